@@ -1,0 +1,42 @@
+# Helpers that run the Windows test programs under Wine through scripts/rig.sh.
+
+# Every COM server of the build is registered in the test prefix by the setup
+# fixture "rig.register", which every Wine test requires.
+function(vireska_register_dll target)
+  set_property(GLOBAL APPEND PROPERTY VIRESKA_REGISTERED_DLLS $<TARGET_FILE:${target}>)
+endfunction()
+
+function(vireska_register_fixture)
+  get_property(dlls GLOBAL PROPERTY VIRESKA_REGISTERED_DLLS)
+  add_test(NAME rig.register COMMAND ${VIRESKA_RIG} register ${dlls})
+  set_tests_properties(rig.register PROPERTIES FIXTURES_SETUP rig TIMEOUT 300)
+endfunction()
+
+# A GoogleTest program run under Wine. Options: SERIAL (needs the display or the
+# single-instance mutex to itself), TIMEOUT seconds.
+function(vireska_wine_gtest target)
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  target_link_libraries(${target} PRIVATE gtest gtest_main)
+  add_test(NAME ${target} COMMAND ${VIRESKA_RIG} run $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED rig TIMEOUT ${ARG_TIMEOUT}
+                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT}")
+  if(ARG_SERIAL)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK vireska_display)
+  endif()
+endfunction()
+
+# A shell script test that drives the real Vireska.exe (or other programs)
+# through the rig. It gets VIRESKA_BIN, VIRESKA_ROOT and VIRESKA_RIG.
+function(vireska_script_test name script)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND bash ${script})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED rig TIMEOUT ${ARG_TIMEOUT}
+                       RESOURCE_LOCK vireska_display
+                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT};VIRESKA_RIG=${VIRESKA_RIG}")
+endfunction()

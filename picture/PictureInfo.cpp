@@ -1,0 +1,2 @@
+// Anchor of the picture library; the kernels live in their own files.
+namespace picture { int LibraryVersion() { return 1; } }
