@@ -1,2 +1,70 @@
+// Entry point: single instance, window class and main window, the graph, the
+// message loop; then the window settings are saved and the process-wide objects
+// tear down in reverse order of creation (reservations, settings, graph).
 #include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "graph/CFilterGraph.h"
+#include "recording/CAudCmp.h"
+#include "recording/CVideoCmp.h"
+#include "settings/CMenu.h"
+#include "shell/MainSettings.h"
+#include "shell/WindowGeometry.h"
+#include "shell/WndProc.h"
+
+namespace {
+
+// Another copy runs: bring its window forward and end.
+int ActivateFirstCopy()
+{
+    HWND other = FindWindowA("VIRESKA", nullptr);
+    if (other) {
+        if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+        SetForegroundWindow(other);
+    }
+    return 0;
+}
+
+bool RegisterWindowClass(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "VIRESKA_ICON");
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "VIRESKA";
+    return RegisterClassA(&wc) != 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    // The mutex is never released: the system drops it when the process ends.
+    if (!CreateMutexA(nullptr, TRUE, "mutexVIRESKA")) return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return ActivateFirstCopy();
+
+    if (!RegisterWindowClass(instance)) return 1;
+    TheMenu = CMenu::Instance();
+    LoadMainSettings();
+
+    HWND hwnd = CreateWindowExA(0, "VIRESKA", "Vireska", NormalWindowStyle, SavedWindowRect.left,
+                                SavedWindowRect.top, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                instance, nullptr);
+    if (!hwnd) return 1;
+
+    ResizeWindow(hwnd);
+    TheGraph.CreateGraph(hwnd);
+    if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), false);
+    if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
+    RefreshTitle(hwnd);
+    SetVolume(Volume);
+
+    MSG msg = {};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    SaveMainSettings();
+    return static_cast<int>(msg.wParam);
+}

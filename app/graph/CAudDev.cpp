@@ -1,0 +1,123 @@
+#include "graph/CAudDev.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "common/Owners.h"
+#include <mmreg.h>
+#include <uuids.h>
+
+namespace {
+
+// Two capture filters of the board's own audio that are never offered.
+bool IsSkippedDevice(const WCHAR* name)
+{
+    return lstrcmpW(name, L"MX A/D Audio Capture") == 0 ||
+           lstrcmpW(name, L"MX A/D Audio Capture Secondary") == 0;
+}
+
+// FriendlyName as read from the property bag (wide) and in the ANSI code page.
+bool ReadFriendlyName(IMoniker* moniker, WCHAR wide[256], char narrow[256])
+{
+    wide[0] = 0;
+    narrow[0] = 0;
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) return false;
+    VARIANT var;
+    VariantInit(&var);
+    bool ok = SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) &&
+              SUCCEEDED(VariantChangeType(&var, &var, 0, VT_BSTR)) && var.bstrVal;
+    if (ok) {
+        lstrcpynW(wide, var.bstrVal, 256);
+        WideCharToMultiByte(CP_ACP, 0, var.bstrVal, -1, narrow, 256, nullptr, nullptr);
+        narrow[255] = 0;
+    }
+    VariantClear(&var);
+    return ok;
+}
+
+}  // namespace
+
+CAudDev::CAudDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
+{
+    ComPtr<ICreateDevEnum> devEnum;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ICreateDevEnum, devEnum.PutVoid())))
+        return;
+    ComPtr<IEnumMoniker> monikers;
+    if (devEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, monikers.Put(), 0) != S_OK ||
+        !monikers)
+        return;
+    Ignore(monikers->Reset());
+
+    int listed = 0;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.Put(), nullptr) == S_OK) {
+        WCHAR wide[256];
+        char name[256];
+        ReadFriendlyName(moniker.Get(), wide, name);
+        if (IsSkippedDevice(wide)) continue;
+        // Only nine items and Devices entries exist; further devices are skipped.
+        if (listed == MaxDevices) continue;
+
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof(item);
+        item.fMask = MIIM_ID | MIIM_TYPE;
+        item.fType = MFT_STRING;
+        item.wID = 5001 + listed;
+        item.dwTypeData = name;
+        InsertMenuItemA(pMenu->PopupMenu, 5000 + listed, FALSE, &item);
+        CheckMenuItem(pMenu->PopupMenu, pMenu->AudDev, MF_BYCOMMAND | MF_CHECKED);
+        ++listed;
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                            Devices[listed].PutVoid())))
+            Ignore(graph->AddFilter(Devices[listed].Get(), L"AudDev"));
+    }
+}
+
+CAudDev::~CAudDev()
+{
+    for (auto& device : Devices) device.Release();
+}
+
+IBaseFilter* CAudDev::ChosenFilter() const
+{
+    int k = pMenu->AudDev - 5000;
+    if (k < 1 || k > MaxDevices) return nullptr;
+    return Devices[k].Get();
+}
+
+void CAudDev::ApplySampleRate(ICaptureGraphBuilder2* builder)
+{
+    const bool a441 = TrySampleRate(builder, 44100);
+    const bool b48 = TrySampleRate(builder, 48000);
+    pMenu->SetSampRateAvailability(a441, b48);
+    // Probing left 48 kHz on a device that takes both; put the chosen rate back.
+    if (pMenu->SampRate == 6001)
+        TrySampleRate(builder, 44100);
+    else if (pMenu->SampRate == 6000)
+        TrySampleRate(builder, 48000);
+}
+
+bool CAudDev::TrySampleRate(ICaptureGraphBuilder2* builder, DWORD rate)
+{
+    IBaseFilter* device = ChosenFilter();
+    if (!device) return false;
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(builder->FindInterface(&PIN_CATEGORY_CAPTURE, nullptr, device, IID_IAMStreamConfig,
+                                      config.PutVoid())) ||
+        !config)
+        return false;
+    UniqueMediaType mt;
+    if (FAILED(config->GetFormat(mt.Put())) || !mt || !mt->pbFormat ||
+        mt->cbFormat < sizeof(WAVEFORMATEX))
+        return false;
+    auto* wfx = reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat);
+    wfx->wFormatTag = WAVE_FORMAT_PCM;
+    wfx->nChannels = 2;
+    wfx->nSamplesPerSec = rate;
+    wfx->nAvgBytesPerSec = rate * 4;
+    wfx->nBlockAlign = 4;
+    wfx->wBitsPerSample = 16;
+    wfx->cbSize = 0;
+    // Only S_OK counts as accepted; another success code does not.
+    return config->SetFormat(mt.Get()) == S_OK;
+}

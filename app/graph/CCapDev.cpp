@@ -1,0 +1,255 @@
+#include "graph/CCapDev.h"
+#include "settings/CMenu.h"
+#include "settings/IniPath.h"
+#include "common/HResult.h"
+#include "common/Owners.h"
+#include <amvideo.h>
+#include <uuids.h>
+
+namespace {
+
+const char* const ConnectorNames[14] = {
+    "Tuner", "Composite", "SVideo", "RGB", "YRYBY", "SerialDigital", "ParallelDigital",
+    "SCSI", "AUX", "1394", "USB", "VideoDecoder", "VideoEncoder", "SCART",
+};
+
+constexpr long PhysConnAudioTuner = 0x1000;
+constexpr long PhysConnAudioDecoder = 0x1009;
+constexpr int VideoDecoderSlot = 11;   // ConnectorPin index of PhysConn_Video_VideoDecoder
+constexpr int TunerSlot = 0;           // ConnectorPin index of PhysConn_Video_Tuner
+
+bool DeviceEnabled(int position)
+{
+    char path[MAX_PATH];
+    IniPath("CapDevEna.ini", path);
+    char key[32];
+    wsprintfA(key, "CapDev%d", position);
+    return GetPrivateProfileIntA("CapDevEna", key, 1, path) != 0;
+}
+
+// FriendlyName of a device moniker in the ANSI code page, or "".
+void FriendlyName(IMoniker* moniker, char name[256])
+{
+    name[0] = 0;
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) return;
+    VARIANT var;
+    VariantInit(&var);
+    if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) &&
+        SUCCEEDED(VariantChangeType(&var, &var, 0, VT_BSTR)) && var.bstrVal) {
+        WideCharToMultiByte(CP_ACP, 0, var.bstrVal, -1, name, 256, nullptr, nullptr);
+        name[255] = 0;
+    }
+    VariantClear(&var);
+}
+
+LONG DibStride(LONG width, WORD bitCount)
+{
+    return ((bitCount * width + 31) / 32) * 4;
+}
+
+bool IsUyvyVideoInfo(const AM_MEDIA_TYPE* mt)
+{
+    return mt->majortype == MEDIATYPE_Video && mt->subtype == MEDIASUBTYPE_UYVY &&
+           mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER) &&
+           mt->pbFormat != nullptr;
+}
+
+void SetVideoFormat(AM_MEDIA_TYPE* mt, LONG width, LONG height, REFERENCE_TIME duration)
+{
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
+    vih->AvgTimePerFrame = duration;
+    LONG h = height < 0 ? -height : height;
+    vih->bmiHeader.biSizeImage = DibStride(width, vih->bmiHeader.biBitCount) * h;
+}
+
+}  // namespace
+
+CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
+{
+    ResetConnectorPins();
+    ComPtr<ICreateDevEnum> devEnum;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ICreateDevEnum, devEnum.PutVoid())))
+        return;
+    ComPtr<IEnumMoniker> monikers;
+    // S_FALSE (an empty category) gives no enumerator.
+    if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != S_OK ||
+        !monikers)
+        return;
+    Ignore(monikers->Reset());
+
+    int seen = 0;
+    int listed = 0;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.Put(), nullptr) == S_OK) {
+        ++seen;
+        if (!DeviceEnabled(seen)) continue;
+        // Only nine items and Devices entries exist; further devices are skipped.
+        if (listed == MaxDevices) continue;
+        char name[256];
+        FriendlyName(moniker.Get(), name);
+
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof(item);
+        item.fMask = MIIM_ID | MIIM_TYPE;
+        item.fType = MFT_STRING;
+        item.wID = 1001 + listed;
+        item.dwTypeData = name;
+        InsertMenuItemA(pMenu->PopupMenu, 1000 + listed, FALSE, &item);
+        DeleteMenu(pMenu->PopupMenu, 1000, MF_BYCOMMAND);
+        CheckMenuItem(pMenu->PopupMenu, pMenu->CapDev, MF_BYCOMMAND | MF_CHECKED);
+
+        ++listed;
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                            Devices[listed].PutVoid())))
+            Ignore(graph->AddFilter(Devices[listed].Get(), L"CapDev"));
+    }
+}
+
+CCapDev::~CCapDev()
+{
+    pTuner.Release();
+    pCrossbar.Release();
+    for (auto& device : Devices) device.Release();
+}
+
+IBaseFilter* CCapDev::ChosenFilter() const
+{
+    int k = pMenu->CapDev - 1000;
+    if (k < 1 || k > MaxDevices) return nullptr;
+    return Devices[k].Get();
+}
+
+CCapDev::Target CCapDev::TargetFormat(int resolution, int frameRate)
+{
+    const bool exact = frameRate == 3000;
+    switch (resolution) {
+    case 4000: return {1920, 1080, exact ? 416666 : 417083};
+    case 4001: return {1920, 1080, exact ? 333333 : 333667};
+    case 4002: return {1280, 720, exact ? 166666 : 166833};
+    case 4003: return {640, 480, exact ? 166666 : 166833};
+    case 4005: return {720, 480, exact ? 166666 : 166833};
+    default: return {640, 480, exact ? 333333 : 333667};   // 4004 and unknown values
+    }
+}
+
+void CCapDev::ResetConnectorPins()
+{
+    AudioTunerPin = NoPin;
+    AudioDecoderPin = NoPin;
+    for (int& pin : ConnectorPin) pin = NoPin;
+}
+
+void CCapDev::PrepareDevice(ICaptureGraphBuilder2* builder)
+{
+    FindCrossbar(builder);
+    if (pCrossbar) RouteInput();
+
+    pTuner.Release();
+    IBaseFilter* device = ChosenFilter();
+    if (device && SUCCEEDED(builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, device,
+                                                   IID_IAMTVTuner, pTuner.PutVoid())) &&
+        pTuner)
+        Ignore(pTuner->put_CountryCode(81));   // Japan
+    ApplyFormat(builder, PIN_CATEGORY_CAPTURE);
+    ApplyFormat(builder, PIN_CATEGORY_PREVIEW);
+}
+
+void CCapDev::FindCrossbar(ICaptureGraphBuilder2* builder)
+{
+    pCrossbar.Release();
+    IBaseFilter* device = ChosenFilter();
+    if (device)
+        Ignore(builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, device, IID_IAMCrossbar,
+                                      pCrossbar.PutVoid()));
+    pMenu->ClearInputList();
+    // Indices of an earlier crossbar must not leak into this one.
+    ResetConnectorPins();
+    if (pCrossbar) {
+        ScanCrossbarPins(true);
+        ScanCrossbarPins(false);
+    }
+}
+
+void CCapDev::ScanCrossbarPins(bool inputs)
+{
+    long outputCount = 0, inputCount = 0;
+    if (FAILED(pCrossbar->get_PinCounts(&outputCount, &inputCount))) return;
+    const long count = inputs ? inputCount : outputCount;
+    for (long i = 0; i < count; ++i) {
+        long related = 0, type = 0;
+        if (FAILED(pCrossbar->get_CrossbarPinInfo(inputs ? TRUE : FALSE, i, &related, &type)))
+            continue;
+        if (type == PhysConnAudioTuner) {
+            AudioTunerPin = i;
+        } else if (type == PhysConnAudioDecoder) {
+            AudioDecoderPin = i;
+        } else if (type >= 1 && type <= 14) {
+            ConnectorPin[type - 1] = i;
+            if (inputs) pMenu->AddInputItem(ConnectorNames[type - 1], 2000 + type);
+        }
+    }
+}
+
+void CCapDev::RouteInput()
+{
+    if (!pCrossbar) return;
+    const int input = pMenu->Input;
+    int inPin = 0;
+    if (input >= 2001 && input <= 2014) inPin = ConnectorPin[input - 2001];
+    const int outPin = ConnectorPin[VideoDecoderSlot];
+    // Route results are ignored: a crossbar that refuses keeps its routing.
+    if (inPin != NoPin && outPin != NoPin) Ignore(pCrossbar->Route(outPin, inPin));
+    const bool tuner = ConnectorPin[TunerSlot] != NoPin && inPin == ConnectorPin[TunerSlot];
+    if (tuner && AudioDecoderPin != NoPin && AudioTunerPin != NoPin)
+        Ignore(pCrossbar->Route(AudioDecoderPin, AudioTunerPin));
+}
+
+void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
+{
+    IBaseFilter* device = ChosenFilter();
+    if (!device) return;
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(builder->FindInterface(&category, nullptr, device, IID_IAMStreamConfig,
+                                      config.PutVoid())) ||
+        !config)
+        return;
+    int count = 0, size = 0;
+    if (FAILED(config->GetNumberOfCapabilities(&count, &size))) return;
+    // The caps structure is not consulted, but GetStreamCaps needs room for it.
+    BYTE caps[sizeof(VIDEO_STREAM_CONFIG_CAPS) > 512 ? sizeof(VIDEO_STREAM_CONFIG_CAPS) : 512];
+    if (size > static_cast<int>(sizeof(caps))) return;
+
+    const int resolution = pMenu->Resolution;
+    const Target target = TargetFormat(resolution, pMenu->FrameRate);
+    const bool interlaced480 = resolution == 4004 || resolution == 4005;
+    for (int i = 0; i < count; ++i) {
+        UniqueMediaType mt;
+        if (FAILED(config->GetStreamCaps(i, mt.Put(), caps)) || !mt) continue;
+        if (!IsUyvyVideoInfo(mt.Get())) continue;
+
+        SetVideoFormat(mt.Get(), target.width, target.height, target.duration);
+        Ignore(config->SetFormat(mt.Get()));
+        UniqueMediaType now;
+        LONG width = target.width, height = target.height;
+        if (SUCCEEDED(config->GetFormat(now.Put())) && now && IsUyvyVideoInfo(now.Get())) {
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(now->pbFormat);
+            width = vih->bmiHeader.biWidth;
+            height = vih->bmiHeader.biHeight;
+        }
+        if (!interlaced480) {
+            NeedsDecompressor = width == 720;
+        } else if (height != 480) {
+            // The board's 480-line modes come as 720 x 486 at 29.97 fps.
+            SetVideoFormat(mt.Get(), 720, 486, 333667);
+            Ignore(config->SetFormat(mt.Get()));
+            NeedsDecompressor = true;
+        } else {
+            NeedsDecompressor = width == 720;
+        }
+        return;
+    }
+}

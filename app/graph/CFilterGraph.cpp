@@ -1,0 +1,285 @@
+#include "graph/CFilterGraph.h"
+#include "graph/CAudDev.h"
+#include "graph/CCapDev.h"
+#include "graph/CVMR.h"
+#include "processing/CDeint.h"
+#include "processing/CHWDeint.h"
+#include "processing/CLumaro.h"
+#include "processing/CSmooth.h"
+#include "recording/CAudCmp.h"
+#include "recording/CRec.h"
+#include "recording/CVideoCmp.h"
+#include "settings/CMenu.h"
+#include "settings/IniPath.h"
+#include "still/CPic.h"
+#include "common/HResult.h"
+#include <uuids.h>
+
+CFilterGraph TheGraph;
+
+namespace {
+
+constexpr DWORD InprocContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+
+template <class T>
+void DeleteOwned(T*& p)
+{
+    delete p;
+    p = nullptr;
+}
+
+// The name of the filter that owns pin, or an empty string.
+void OwnerName(IPin* pin, WCHAR name[MAX_FILTER_NAME], ComPtr<IBaseFilter>& owner)
+{
+    name[0] = 0;
+    PIN_INFO info = {};
+    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return;
+    owner = ComPtr<IBaseFilter>::Attach(info.pFilter);
+    FILTER_INFO fi = {};
+    if (SUCCEEDED(owner->QueryFilterInfo(&fi))) {
+        lstrcpynW(name, fi.achName, MAX_FILTER_NAME);
+        if (fi.pGraph) fi.pGraph->Release();
+    }
+}
+
+ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
+{
+    ComPtr<IPin> pin;
+    if (filter) Ignore(filter->FindPin(id, pin.Put()));
+    return pin;
+}
+
+}  // namespace
+
+CFilterGraph::CFilterGraph()
+{
+    char path[MAX_PATH];
+    IniPath("PreviewStabilizer.ini", path);
+    PreviewStabilizer = GetPrivateProfileIntA("PreviewStabilizer", "Ena", 0, path) == 1;
+}
+
+CFilterGraph::~CFilterGraph()
+{
+    if (pControl) Ignore(pControl->Stop());
+    DeleteOwned(pCapDev);
+    DeleteOwned(pAudDev);
+    DeleteOwned(pVMR);
+    DeleteOwned(pLumaro);
+    DeleteOwned(pDeint);
+    DeleteOwned(pHWDeint);
+    DeleteOwned(pSmooth);
+    DeleteOwned(pRec);
+    DeleteOwned(pVideoCmp);
+    DeleteOwned(pAudCmp);
+    DeleteOwned(pPic);
+    pGraph.Release();
+    pBuilder.Release();
+    pControl.Release();
+    pAviDcmp.Release();
+    pInfPinTee.Release();
+    pSmartTee.Release();
+    if (comInitialised_) CoUninitialize();
+}
+
+// A missing system component leaves a window without video; say which one, so
+// the user is not left with an unexplained black window.
+void CFilterGraph::ReportMissing(const char* what)
+{
+    char text[512];
+    wsprintfA(text, "%sを作成できませんでした。映像なしで続けます。", what);
+    MessageBoxA(hWnd, text, "", MB_OK | MB_ICONWARNING);
+}
+
+void CFilterGraph::CreateGraph(HWND hwnd)
+{
+    hWnd = hwnd;
+    comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, InprocContext, IID_IGraphBuilder,
+                                pGraph.PutVoid()))) {
+        ReportMissing("フィルタグラフマネージャ");
+        return;
+    }
+    if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, InprocContext,
+                                IID_ICaptureGraphBuilder2, pBuilder.PutVoid()))) {
+        ReportMissing("キャプチャグラフビルダ");
+        pGraph.Release();
+        return;
+    }
+    Ignore(pBuilder->SetFiltergraph(pGraph.Get()));
+    Ignore(pGraph.QueryTo(IID_IMediaControl, pControl));
+
+    pCapDev = new CCapDev(pGraph.Get());
+    pAudDev = new CAudDev(pGraph.Get());
+    if (SUCCEEDED(CoCreateInstance(CLSID_AVIDec, nullptr, InprocContext, IID_IBaseFilter,
+                                   pAviDcmp.PutVoid())))
+        Ignore(pGraph->AddFilter(pAviDcmp.Get(), L"AviDcmp"));
+    pVMR = new CVMR(hWnd, pGraph.Get());
+    if (!pVMR->pFilter) ReportMissing("ビデオレンダラ (VMR-7)");
+    pLumaro = new CLumaro(pGraph.Get());
+    if (!pLumaro->pFilter) {
+        MessageBoxA(hWnd,
+                    "YC伸張フィルタ (Lumaro.dll) を作成できませんでした。\n"
+                    "Lumaro.dll を regsvr32 で登録してください。映像なしで続けます。",
+                    "", MB_OK | MB_ICONWARNING);
+    }
+    pDeint = new CDeint(pGraph.Get());
+    pHWDeint = new CHWDeint(pGraph.Get());
+    pSmooth = new CSmooth(pGraph.Get());
+    pRec = new CRec();
+    pVideoCmp = new CVideoCmp();
+    pAudCmp = new CAudCmp();
+    pPic = new CPic();
+    RebuildGraph();
+}
+
+IBaseFilter* CFilterGraph::CaptureFilter() const
+{
+    if (!pCapDev) return nullptr;
+    return pCapDev->ChosenFilter();
+}
+
+void CFilterGraph::RebuildGraph()
+{
+    if (!pGraph) return;
+    CMenu* menu = CMenu::Instance();
+    Ignore(pControl->Stop());
+    DisconnectProcessing();
+    pCapDev->PrepareDevice(pBuilder.Get());
+    if (!ReconnectSmartTee()) BuildPreviewChain(&PIN_CATEGORY_PREVIEW, CaptureFilter());
+    if (pInfPinTee) {
+        Ignore(pGraph->RemoveFilter(pInfPinTee.Get()));
+        pInfPinTee.Release();
+    }
+    if (menu->AudDev == 5000)
+        menu->SetSampRateAvailability(false, false);
+    else
+        pAudDev->ApplySampleRate(pBuilder.Get());
+    BuildAudioPreview();
+    Ignore(pControl->Run());
+}
+
+// One link of the chain. The result is not examined: a link that cannot be
+// made leaves the chain open from there and the window shows black. Without a
+// source or a target the call can only fail, so it is not made (some capture
+// graph builders read through the null source instead of failing).
+void CFilterGraph::RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to)
+{
+    if (!from || !to) return;
+    Ignore(pBuilder->RenderStream(category, nullptr, from, nullptr, to));
+}
+
+void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
+{
+    if (!pGraph) return;
+    const CMenu* menu = CMenu::Instance();
+    pLumaro->ApplyYCEx();
+    IBaseFilter* lumaro = pLumaro->pFilter.Get();
+    RenderLink(category, source, lumaro);
+    IBaseFilter* upstream = lumaro;
+
+    if (menu->Deint != 11003 && menu->Deint != 11004 && pDeint->pFilter) {
+        pDeint->ApplyMode();
+        RenderLink(nullptr, upstream, pDeint->pFilter.Get());
+        upstream = pDeint->pFilter.Get();
+    }
+    if (menu->Deint == 11003 && pHWDeint->pFilter) {
+        RenderLink(nullptr, upstream, pHWDeint->pFilter.Get());
+        upstream = pHWDeint->pFilter.Get();
+    }
+    if (menu->Smooth == 8 && pSmooth->pFilter) {
+        pSmooth->ApplyMode();
+        RenderLink(nullptr, upstream, pSmooth->pFilter.Get());
+        upstream = pSmooth->pFilter.Get();
+    }
+    if ((PreviewStabilizer || pCapDev->NeedsDecompressor) && pAviDcmp) {
+        RenderLink(nullptr, upstream, pAviDcmp.Get());
+        upstream = pAviDcmp.Get();
+    }
+    RenderLink(nullptr, upstream, pVMR->pFilter.Get());
+    pVMR->SetPosition(pCapDev->NeedsDecompressor);
+    InvalidateRect(hWnd, nullptr, TRUE);
+}
+
+bool CFilterGraph::ReconnectSmartTee()
+{
+    IBaseFilter* capture = CaptureFilter();
+    if (!capture) return false;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(capture->EnumPins(pins.Put()))) return false;
+    Ignore(pins->Reset());
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
+        WCHAR name[MAX_FILTER_NAME];
+        ComPtr<IBaseFilter> tee;
+        OwnerName(peer.Get(), name, tee);
+        // Only the tee that the capture graph builder inserted: "Smart Tee",
+        // with anything after it. The recorder's tee is "SmartTee".
+        if (!tee || wcsncmp(name, L"Smart Tee", 9) != 0) continue;
+        ComPtr<IPin> teeInput = FindPin(tee.Get(), L"Input");
+        Ignore(pGraph->Disconnect(pin.Get()));
+        if (teeInput) Ignore(pGraph->Disconnect(teeInput.Get()));
+        RenderLink(nullptr, capture, tee.Get());
+        ComPtr<IPin> preview = FindPin(tee.Get(), L"Preview");
+        BuildPreviewChain(nullptr, preview.Get());
+        return true;
+    }
+    return false;
+}
+
+void CFilterGraph::BuildAudioPreview()
+{
+    const CMenu* menu = CMenu::Instance();
+    IBaseFilter* device = pAudDev ? pAudDev->ChosenFilter() : nullptr;
+    if (menu->AudDev == 5000 || !device) return;
+    if (FAILED(CoCreateInstance(CLSID_InfTee, nullptr, InprocContext, IID_IBaseFilter,
+                                pInfPinTee.PutVoid())))
+        return;
+    Ignore(pGraph->AddFilter(pInfPinTee.Get(), L"InfPinTee"));
+    RenderLink(nullptr, device, pInfPinTee.Get());
+
+    ComPtr<IEnumPins> pins;
+    if (FAILED(pInfPinTee->EnumPins(pins.Put()))) return;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT) {
+            // The graph manager adds and connects the default audio renderer.
+            Ignore(pGraph->Render(pin.Get()));
+            return;
+        }
+    }
+}
+
+void CFilterGraph::DisconnectProcessing()
+{
+    IBaseFilter* filters[] = {
+        pLumaro ? pLumaro->pFilter.Get() : nullptr,
+        pAviDcmp.Get(),
+        pDeint ? pDeint->pFilter.Get() : nullptr,
+        pHWDeint ? pHWDeint->pFilter.Get() : nullptr,
+        pSmooth ? pSmooth->pFilter.Get() : nullptr,
+    };
+    for (IBaseFilter* f : filters) {
+        DisconnectPins(f, PINDIR_INPUT);
+        DisconnectPins(f, PINDIR_OUTPUT);
+    }
+}
+
+void CFilterGraph::DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    if (!filter || !pGraph) return;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != direction) continue;
+        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
+        // Both ends, so the other filter's pin is free as well.
+        Ignore(pGraph->Disconnect(pin.Get()));
+        Ignore(pGraph->Disconnect(peer.Get()));
+    }
+}

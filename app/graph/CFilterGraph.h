@@ -1,0 +1,66 @@
+// The one DirectShow filter graph of the program and the owner of every object
+// that puts filters into it. The graph is built once; changes stop it,
+// disconnect and reconnect pins, and run it again.
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+#include <control.h>
+#include "common/ComPtr.h"
+
+class CCapDev;
+class CAudDev;
+class CVMR;
+class CLumaro;
+class CDeint;
+class CHWDeint;
+class CSmooth;
+class CRec;
+class CVideoCmp;
+class CAudCmp;
+class CPic;
+
+class CFilterGraph {
+public:
+    CFilterGraph();
+    virtual ~CFilterGraph();
+
+    void CreateGraph(HWND hwnd);
+    void RebuildGraph();
+    void BuildPreviewChain(const GUID* category, IUnknown* source);
+    bool ReconnectSmartTee();
+    void BuildAudioPreview();
+    void DisconnectProcessing();
+    void DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction);
+    void TakeStill();
+
+    // The chosen capture device's filter, or null.
+    IBaseFilter* CaptureFilter() const;
+
+    HWND hWnd = nullptr;
+    ComPtr<IGraphBuilder> pGraph;
+    ComPtr<ICaptureGraphBuilder2> pBuilder;
+    ComPtr<IMediaControl> pControl;
+    ComPtr<IBaseFilter> pAviDcmp;
+    ComPtr<IBaseFilter> pInfPinTee;
+    ComPtr<IBaseFilter> pSmartTee;
+    CCapDev* pCapDev = nullptr;
+    CAudDev* pAudDev = nullptr;
+    CVMR* pVMR = nullptr;
+    CLumaro* pLumaro = nullptr;
+    CDeint* pDeint = nullptr;
+    CHWDeint* pHWDeint = nullptr;
+    CSmooth* pSmooth = nullptr;
+    CRec* pRec = nullptr;
+    CVideoCmp* pVideoCmp = nullptr;
+    CAudCmp* pAudCmp = nullptr;
+    CPic* pPic = nullptr;
+    bool PreviewStabilizer = false;
+
+private:
+    void ReportMissing(const char* what);
+    void RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to);
+    bool comInitialised_ = false;
+};
+
+// Constructed during static initialisation, torn down last at process exit.
+extern CFilterGraph TheGraph;

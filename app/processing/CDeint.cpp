@@ -1,0 +1,32 @@
+#include "processing/CDeint.h"
+#include "procfilters/ProcessingControls.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+
+CDeint::CDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
+{
+    if (SUCCEEDED(CoCreateInstance(CLSID_Deint, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                   IID_IBaseFilter, pFilter.PutVoid())))
+        Ignore(graph->AddFilter(pFilter.Get(), L"Tamsel Deint"));
+}
+
+CDeint::~CDeint()
+{
+    pFilter.Release();
+}
+
+int CDeint::ModeFor(int deint)
+{
+    switch (deint) {
+    case 11001: return 1;   // CRT-TV look
+    case 11002: return 2;   // inverse telecine
+    default: return 0;      // linear interpolation
+    }
+}
+
+void CDeint::ApplyMode()
+{
+    ComPtr<IDeintCtrl> ctrl;
+    if (FAILED(pFilter.QueryTo(IID_IDeintCtrl, ctrl))) return;
+    Ignore(ctrl->SetMode(ModeFor(pMenu->Deint)));
+}

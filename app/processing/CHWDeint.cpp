@@ -1,0 +1,25 @@
+#include "processing/CHWDeint.h"
+#include "procfilters/ProcessingControls.h"
+#include "settings/CMenu.h"
+#include "settings/IniPath.h"
+#include "common/HResult.h"
+
+CHWDeint::CHWDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
+{
+    char path[MAX_PATH];
+    IniPath("HWDeint.ini", path);
+    if (GetPrivateProfileIntA("HWDeint", "Ena", 0, path) != 0 &&
+        SUCCEEDED(CoCreateInstance(CLSID_HWDeint, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   pFilter.PutVoid())) &&
+        pFilter) {
+        Ignore(graph->AddFilter(pFilter.Get(), L"HWDeint"));
+        return;
+    }
+    // Without the filter, hardware deinterlacing cannot be chosen.
+    DeleteMenu(pMenu->PopupMenu, 11003, MF_BYCOMMAND);
+}
+
+CHWDeint::~CHWDeint()
+{
+    pFilter.Release();
+}

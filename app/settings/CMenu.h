@@ -1,0 +1,129 @@
+// The settings record behind the popup menu, its load from and save to
+// Setting.ini [Menu], and the rules that keep check marks, grayed states and
+// dynamic items of the menu in step with it. Everything runs on the UI thread.
+#pragma once
+#include <windows.h>
+
+// Command identifiers of the popup menu. Radio settings hold the identifier of
+// the chosen item; the thousands group names the radio group.
+namespace Cmd {
+constexpr int CapDevBase = 1000;      // placeholder; devices 1001 upward
+constexpr int InputNone = 2000;       // placeholder "-"; inputs 2001 to 2014
+constexpr int InputFirst = 2001;
+constexpr int InputLast = 2014;
+constexpr int FrameRate00 = 3000;
+constexpr int FrameRate9x = 3001;
+constexpr int Res1080p24 = 4000;
+constexpr int Res480i = 4004;
+constexpr int AudDevNone = 5000;      // "do not use"; devices 5001 upward
+constexpr int Samp48 = 6000;
+constexpr int Samp441 = 6001;
+constexpr int SampNone = 6002;        // no rate available; no item carries it
+constexpr int Aspect169 = 7000;
+constexpr int SizeFull = 8000;
+constexpr int SizeX1 = 8002;
+constexpr int Clip = 9;
+constexpr int YCEx = 10;
+constexpr int DeintTelecine = 11002;
+constexpr int DeintNone = 11004;
+constexpr int Smooth = 12;
+constexpr int TopMost = 13;
+constexpr int RecStart = 14000;
+constexpr int RecStop = 14001;
+constexpr int RsrvNew = 15000;
+constexpr int CounterRecorded = 16000;
+constexpr int CounterDropped = 16001;
+constexpr int NoPreview = 17;
+constexpr int DrpStop = 18;
+constexpr int VideoCmpNone = 19000;
+constexpr int AudCmpNone = 20000;
+constexpr int RecPath = 21;
+constexpr int Still = 22;
+constexpr int PicBmp = 23000;
+constexpr int PicJpg = 23001;
+constexpr int PicPath = 24;
+constexpr int Version = 25;
+constexpr int Exit = 26;
+}  // namespace Cmd
+
+class CMenu {
+public:
+    // The one record of the process: built on first use, destroyed (and so
+    // saved) at process exit.
+    static CMenu* Instance();
+
+    // Public so tests can work on a fresh record; the program uses Instance().
+    CMenu();
+    virtual ~CMenu();
+
+    // Setting.ini [Menu] into the record and the popup menu. Needs MainWnd and
+    // PopupMenu set first.
+    void LoadMenuSettings();
+    // The record into Setting.ini [Menu]. Writes nothing unless the load ran,
+    // so a run that never built its window keeps the stored settings.
+    void SaveMenuSettings();
+    void SetItemText(int id, const char* text);
+
+    // The state update that every command passes before it is dispatched.
+    void UpdateState(int id);
+    void ShowPopup(LPARAM lParam);
+    void ChooseRecPath();
+    void ChoosePicPath();
+    void InsertCounterItems();
+    // recorded < 0: no counts available, both items show "-".
+    void UpdateCounterItems(int recorded, int dropped);
+    void ClearInputList();
+    void AddInputItem(const char* text, int id);
+    void SetSampRateAvailability(bool avail441, bool avail48);
+
+    // The settings. Radio fields hold a command identifier; toggles hold 0 or 8
+    // (MF_UNCHECKED / MF_CHECKED); Clip 1 means clipping is unavailable.
+    HWND MainWnd = nullptr;
+    HMENU PopupMenu = nullptr;
+    char RecPath[MAX_PATH] = {};
+    char PicPath[MAX_PATH] = {};
+    int CapDev = 0;
+    int Input = 0;
+    int FrameRate = 0;
+    int SavedInput = 0;
+    int InputAnchor = 0;
+    int Resolution = 0;
+    int AudDev = 0;
+    int SampRate = 0;
+    int AspectRatio = 0;
+    int Size = 0;
+    int Deint = 0;
+    int VideoCmp = 0;
+    int AudCmp = 0;
+    int RecState = 0;
+    int PicFmt = 0;
+    int Clip = 0;
+    int Smooth = 0;
+    int YCEx = 0;
+    int TopMost = 0;
+    int NoPreview = 0;
+    int DrpStop = 0;
+    bool InputListBuilt = false;
+    bool Samp48Ena = false;
+    bool Samp441Ena = false;
+
+private:
+    CMenu(const CMenu&) = delete;
+    CMenu& operator=(const CMenu&) = delete;
+
+    int* RadioField(int group);
+    void CheckRadio(int group, int id, UINT flag);
+    void CheckToggle(int id, int value);
+    void Enable(int id, bool enabled);
+    void ApplyClipRule(int newSize);
+    void SwitchRecordItem(int id, const char* text);
+    void ApplyRecordingLock(bool locked);
+    void ShowQualityDialog();
+    void ChooseFolder(int id, const char* title, char* path);
+
+    bool Loaded = false;
+};
+
+extern int JpgQ;  // JPEG quality of still pictures: 20, 50 or 80
+
+INT_PTR CALLBACK QualityDlgProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,0 +1,344 @@
+#include "shell/WndProc.h"
+#include "graph/CCapDev.h"
+#include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "recording/CAudCmp.h"
+#include "recording/CRec.h"
+#include "recording/CRecRsrv.h"
+#include "recording/CVideoCmp.h"
+#include "settings/CMenu.h"
+#include "shell/MainSettings.h"
+#include "shell/WindowGeometry.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+#include <control.h>
+
+bool Dragging = false;
+POINT DragOrigin = {0, 0};
+int SizeBeforeFullScreen = 8002;
+
+namespace {
+
+constexpr int Recording = 14001;
+
+bool IsRecording()
+{
+    return TheMenu->RecState == Recording;
+}
+
+void ShowCursorNow()
+{
+    while (ShowCursor(TRUE) < 0) {}
+}
+
+void HideCursorNow()
+{
+    while (ShowCursor(FALSE) >= 0) {}
+}
+
+void ApplyTopMost(HWND hwnd)
+{
+    SetWindowPos(hwnd, TheMenu->TopMost != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void OnCreate(HWND hwnd, const CREATESTRUCTA* cs)
+{
+    TheMenu->MainWnd = hwnd;
+    TheMenu->PopupMenu = GetSubMenu(LoadMenuA(cs->hInstance, "VIRESKA_MENU"), 0);
+    TheMenu->LoadMenuSettings();
+    ApplyTopMost(hwnd);
+    SetTimer(hwnd, 1, 20000, nullptr);
+}
+
+void OnSize(WPARAM type)
+{
+    if (type == SIZE_MINIMIZED) {
+        // A minimised window stops the picture and mutes; a recording goes on muted.
+        if (!IsRecording() && TheGraph.pGraph) Ignore(TheGraph.pControl->Stop());
+        SetVolume(-10000);
+    } else if (type == SIZE_RESTORED) {
+        if (!IsRecording() && TheGraph.pGraph) Ignore(TheGraph.pControl->Run());
+        SetVolume(Volume);
+    }
+}
+
+void OnClose(HWND hwnd)
+{
+    if (IsRecording() &&
+        MessageBoxA(hwnd, "録画中ですが終了しますか？", "", MB_YESNO) == IDNO)
+        return;
+    DestroyWindow(hwnd);
+}
+
+void OnKeyDown(HWND hwnd, WPARAM key)
+{
+    if (key == VK_ESCAPE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (IsRecording()) {
+        if (ctrl && key == 'S') {
+            TheMenu->UpdateState(14001);
+            SendMessageA(hwnd, WM_COMMAND, 14001, 0);
+        }
+    } else {
+        if (ctrl && key == 'R') {
+            TheMenu->UpdateState(14000);
+            SendMessageA(hwnd, WM_COMMAND, 14000, 0);
+        }
+        if (ctrl && key == 'P') SendMessageA(hwnd, WM_COMMAND, 22, 0);
+    }
+}
+
+void RouteInputLive()
+{
+    if (!TheGraph.pGraph) return;
+    Ignore(TheGraph.pControl->Stop());
+    TheGraph.pCapDev->RouteInput();
+    Ignore(TheGraph.pControl->Run());
+}
+
+void ResizeAndRebuild(HWND hwnd)
+{
+    ResizeWindow(hwnd);
+    TheGraph.RebuildGraph();
+}
+
+void DispatchGroup(HWND hwnd, int id)
+{
+    switch (id / 1000) {
+    case 1: case 3: case 4: case 5: case 6: case 11:
+        ResizeAndRebuild(hwnd);
+        break;
+    case 2:
+        RouteInputLive();
+        break;
+    case 7: case 8:
+        ShowCursorNow();
+        ResizeWindow(hwnd);
+        if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
+        break;
+    case 15:
+        if (id != 15000) CRecRsrv::Instance()->CancelRsrv(id);
+        break;
+    case 19:
+        if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), true);
+        break;
+    case 20:
+        if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
+        break;
+    default:
+        break;
+    }
+}
+
+void DispatchId(HWND hwnd, int id)
+{
+    switch (id) {
+    case 9:
+        if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
+        break;
+    case 10: case 12:
+        TheGraph.RebuildGraph();
+        break;
+    case 13:
+        ApplyTopMost(hwnd);
+        break;
+    case 14000:
+        CRecRsrv::Instance()->RsrvEna = false;
+        if (TheGraph.pRec) TheGraph.pRec->OnRecordStart(hwnd);
+        break;
+    case 14001:
+        CRecRsrv::Instance()->EndActive();
+        if (TheGraph.pRec) TheGraph.pRec->OnRecordStop(hwnd);
+        break;
+    case 15000:
+        CRecRsrv::Instance()->NewRsrv();
+        break;
+    case 21:
+        TheMenu->ChooseRecPath();
+        break;
+    case 22:
+        TheGraph.TakeStill();
+        break;
+    case 24:
+        TheMenu->ChoosePicPath();
+        break;
+    case 26:
+        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnCommand(HWND hwnd, WPARAM wParam)
+{
+    const int id = LOWORD(wParam);
+    TheMenu->UpdateState(id);
+    DispatchGroup(hwnd, id);
+    DispatchId(hwnd, id);
+    RefreshTitle(hwnd);
+}
+
+void OnReservationTimer(HWND hwnd)
+{
+    int channel = 0;
+    if (!CRecRsrv::Instance()->CheckRsrv(&channel)) return;
+    if (IsRecording()) {
+        TheMenu->UpdateState(14001);
+        if (TheGraph.pRec) TheGraph.pRec->OnRecordStop(hwnd);
+        return;
+    }
+    Channel = channel;
+    SetChannel();
+    TunedChannel = Channel;
+    TheMenu->UpdateState(14000);
+    if (TheGraph.pRec) TheGraph.pRec->OnRecordStart(hwnd);
+}
+
+void OnTimer(HWND hwnd, WPARAM id)
+{
+    if (id == 1) OnReservationTimer(hwnd);
+    else if (id == 2 && TheGraph.pRec) TheGraph.pRec->OnRecordTick(hwnd);
+}
+
+void OnMouseMove(HWND hwnd, LPARAM lParam)
+{
+    const int x = LOWORD(lParam), y = HIWORD(lParam);
+    if (TheMenu->Size == 8000) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        // Pushing the mouse to a screen edge hides the cursor.
+        if (x == rc.left || x == rc.right - 1 || y == rc.top || y == rc.bottom - 1)
+            HideCursorNow();
+        else
+            ShowCursorNow();
+    }
+    if (Dragging && TheMenu->Size != 8000) {
+        // Not captured: the move follows only while the cursor is over the client area.
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        SetWindowPos(hwnd, nullptr, wr.left + x - DragOrigin.x, wr.top + y - DragOrigin.y, 0, 0,
+                     SWP_NOSIZE);
+    }
+}
+
+void OnDoubleClick(HWND hwnd)
+{
+    if (TheMenu->Size != 8000) {
+        SizeBeforeFullScreen = TheMenu->Size;
+        SendMessageA(hwnd, WM_COMMAND, 8000, 0);
+    } else {
+        SendMessageA(hwnd, WM_COMMAND, SizeBeforeFullScreen, 0);
+    }
+}
+
+void OnMouseWheel(HWND hwnd, WPARAM wParam)
+{
+    // Ctrl together with Shift or a mouse button does not count as Ctrl.
+    const bool ctrlOnly = LOWORD(wParam) == MK_CONTROL;
+    if (ctrlOnly != ChannelVolumeOperationSwitch)
+        OnWheelVolume(wParam);
+    else
+        OnWheelChannel(hwnd, wParam);
+}
+
+}  // namespace
+
+void SetVolume(int volume)
+{
+    if (!TheGraph.pGraph) return;
+    ComPtr<IBasicAudio> audio;
+    if (SUCCEEDED(TheGraph.pGraph.QueryTo(IID_IBasicAudio, audio))) Ignore(audio->put_Volume(volume));
+}
+
+void SetChannel()
+{
+    if (TheGraph.pCapDev && TheGraph.pCapDev->pTuner)
+        Ignore(TheGraph.pCapDev->pTuner->put_Channel(Channel, -1, -1));
+}
+
+void OnWheelVolume(WPARAM wParam)
+{
+    const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+    Volume += notches * 100;
+    if (Volume < -10000) Volume = -10000;
+    if (Volume > 0) Volume = 0;
+    SetVolume(Volume);
+}
+
+void OnWheelChannel(HWND hwnd, WPARAM wParam)
+{
+    char title[256];
+    if (TheMenu->Input == 2001) {
+        if (!IsRecording()) {
+            Channel += static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+            // Past either end the channel goes round to the other end.
+            if (Channel < 1) Channel = 62;
+            if (Channel > 62) Channel = 1;
+            SetChannel();
+            TunedChannel = Channel;
+        }
+        wsprintfA(title, IsRecording() ? "Vireska　%dch　録画中" : "Vireska　%dch", Channel);
+    } else {
+        lstrcpyA(title, IsRecording() ? "Vireska　録画中" : "Vireska");
+    }
+    SetWindowTextA(hwnd, title);
+}
+
+void RefreshTitle(HWND hwnd)
+{
+    SendMessageA(hwnd, WM_MOUSEWHEEL, ChannelVolumeOperationSwitch ? MK_CONTROL : 0, 0);
+}
+
+void PaintWindow(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 0, 0, rc.right, rc.bottom);
+    if (TheGraph.pVMR && TheGraph.pVMR->pWindowless)
+        Ignore(TheGraph.pVMR->pWindowless->RepaintVideo(hwnd, dc));
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // The reservation list is made on the window's very first message.
+    if (!CRecRsrv::Instance()) CRecRsrv::Create(hwnd);
+
+    switch (msg) {
+    case WM_CREATE: OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam)); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_MOVE:
+        if (TheMenu->Size != 8000) GetWindowRect(hwnd, &SavedWindowRect);
+        return 0;
+    case WM_SIZE: OnSize(wParam); return 0;
+    case WM_PAINT: PaintWindow(hwnd); return 0;
+    case WM_CLOSE: OnClose(hwnd); return 0;
+    case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;
+    case WM_COMMAND: OnCommand(hwnd, wParam); return 0;
+    case WM_SYSCOMMAND:
+        // No screen saver while the window is active.
+        if (wParam == SC_SCREENSAVE) return 1;
+        break;
+    case WM_TIMER: OnTimer(hwnd, wParam); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(hwnd, lParam); return 0;
+    case WM_LBUTTONDOWN:
+        DragOrigin.x = LOWORD(lParam);
+        DragOrigin.y = HIWORD(lParam);
+        Dragging = DragEna;
+        return 0;
+    case WM_LBUTTONUP: Dragging = false; return 0;
+    case WM_LBUTTONDBLCLK: OnDoubleClick(hwnd); return 0;
+    case WM_RBUTTONUP:
+        ShowCursorNow();
+        TheMenu->ShowPopup(lParam);
+        return 0;
+    case WM_MOUSEWHEEL: OnMouseWheel(hwnd, wParam); return 0;
+    default: break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,77 @@
+#include "CDeintFilter.h"
+
+#include "common/HResult.h"
+#include "picture/Deint.h"
+
+CDeintFilter::CDeintFilter(IUnknown* outer, HRESULT* phr)
+    : CProcessingFilter("Tamsel Deint", outer, CLSID_Deint)
+{
+    Ignore(phr);
+}
+
+STDMETHODIMP CDeintFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IDeintCtrl) return GetInterface(static_cast<IDeintCtrl*>(this), ppv);
+    return CProcessingFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CDeintFilter::SetMode(int mode)
+{
+    RETURN_HR_IF(E_INVALIDARG, mode < DeintMode_Fields || mode > DeintMode_InverseTelecine);
+    mode_ = mode;
+    return S_OK;
+}
+
+int CDeintFilter::RateFactor() const
+{
+    return mode_ == DeintMode_Fields ? 2 : 1;
+}
+
+void CDeintFilter::ResetHistory()
+{
+    ivtc_.Reset();
+}
+
+HRESULT CDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
+{
+    const int mode = mode_;
+    if (mode != activeMode_) {
+        ivtc_.Reset();
+        activeMode_ = mode;
+    }
+    switch (mode) {
+    case DeintMode_CrtLook:
+        return DeliverFrame(t.known, t.start, t.start + t.duration,
+                            [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::CrtBlend(src, dst, fit); });
+    case DeintMode_InverseTelecine:
+        return InverseTelecine(src, g, t);
+    default:
+        return Fields(src, t);
+    }
+}
+
+// Both fields, top first, each half a frame long.
+HRESULT CDeintFilter::Fields(picture::FrameIn src, const Timing& t)
+{
+    const REFERENCE_TIME mid = t.start + t.duration / 2;
+    RETURN_IF_FAILED(DeliverFrame(t.known, t.start, mid, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+        picture::SplitField(src, dst, fit, 0);
+    }));
+    return DeliverFrame(t.known, mid, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+        picture::SplitField(src, dst, fit, 1);
+    });
+}
+
+HRESULT CDeintFilter::InverseTelecine(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
+{
+    const auto decision = ivtc_.Analyze(src, g, t.start, t.duration);
+    HRESULT hr = S_OK;
+    for (int i = 0; i < decision.count && SUCCEEDED(hr); ++i) {
+        const auto& out = decision.out[i];
+        hr = DeliverFrame(t.known, out.start, out.stop, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+            ivtc_.Render(out, src, dst, fit);
+        });
+    }
+    ivtc_.Advance(src, g);
+    return hr;
+}

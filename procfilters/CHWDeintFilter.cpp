@@ -1,0 +1,27 @@
+#include "CHWDeintFilter.h"
+
+#include "ProcessingControls.h"
+#include "common/HResult.h"
+#include "picture/Deint.h"
+
+CHWDeintFilter::CHWDeintFilter(IUnknown* outer, HRESULT* phr)
+    : CProcessingFilter("HWDeint", outer, CLSID_HWDeint)
+{
+    Ignore(phr);
+}
+
+HRESULT CHWDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
+{
+    const picture::FrameIn* prev = previous_.Get(g);
+    const REFERENCE_TIME mid = t.start + t.duration / 2;
+    HRESULT hr = DeliverFrame(t.known, t.start, mid, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+        picture::InterpolateField(src, prev, dst, fit, 0);
+    });
+    if (SUCCEEDED(hr)) {
+        hr = DeliverFrame(t.known, mid, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+            picture::InterpolateField(src, prev, dst, fit, 1);
+        });
+    }
+    previous_.Keep(src, g);
+    return hr;
+}

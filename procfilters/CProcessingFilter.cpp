@@ -1,0 +1,225 @@
+#include "CProcessingFilter.h"
+
+#include "common/HResult.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr REFERENCE_TIME kDefaultFrameTime = 333667;   // 29.97 frames per second
+constexpr DWORD kFourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
+// MEDIASUBTYPE_HDYC: same bytes as UYVY, BT.709 colours.
+const GUID kSubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
+{
+    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
+    return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+}
+
+}  // namespace
+
+CProcessingFilter::CProcessingFilter(const char* name, IUnknown* outer, REFCLSID clsid)
+    : CTransformFilter(name, outer, clsid)
+{
+}
+
+CProcessingFilter::~CProcessingFilter() = default;
+
+LONG CProcessingFilter::StrideOf(const VIDEOINFOHEADER& vih)
+{
+    const LONGLONG width = std::max<LONG>(vih.bmiHeader.biWidth, 0);
+    return static_cast<LONG>(((width * 16 + 31) & ~31LL) / 8);
+}
+
+HRESULT CProcessingFilter::CheckInputType(const CMediaType* in)
+{
+    RETURN_HR_IF(E_POINTER, !in);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Video);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != kSubtypeHdyc);
+    const VIDEOINFOHEADER* vih = VideoInfoOf(*in);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vih->bmiHeader.biWidth < 2 || vih->bmiHeader.biHeight == 0 ||
+                                              vih->bmiHeader.biHeight == LONG_MIN);
+    return S_OK;
+}
+
+HRESULT CProcessingFilter::CheckTransform(const CMediaType* in, const CMediaType* out)
+{
+    RETURN_HR_IF(E_POINTER, !in || !out);
+    const VIDEOINFOHEADER* vin = VideoInfoOf(*in);
+    const VIDEOINFOHEADER* vout = VideoInfoOf(*out);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vin || !vout);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, out->majortype != MEDIATYPE_Video || out->subtype != MEDIASUBTYPE_UYVY);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biWidth < vin->bmiHeader.biWidth);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biHeight == LONG_MIN ||
+                                              std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
+    return S_OK;
+}
+
+HRESULT CProcessingFilter::GetMediaType(int position, CMediaType* out)
+{
+    RETURN_HR_IF(E_POINTER, !out);
+    RETURN_HR_IF(E_INVALIDARG, position < 0);
+    RETURN_HR_IF(VFW_S_NO_MORE_ITEMS, position > 0);
+    RETURN_HR_IF(VFW_S_NO_MORE_ITEMS, !InputPin()->IsConnected());
+    RETURN_IF_FAILED(out->Set(InputPin()->CurrentMediaType()));
+    VIDEOINFOHEADER* vih = out->VideoInfo();
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
+    out->SetSubtype(&MEDIASUBTYPE_UYVY);
+    vih->bmiHeader.biCompression = kFourccUyvy;
+    vih->bmiHeader.biBitCount = 16;
+    vih->bmiHeader.biSizeImage = static_cast<DWORD>(StrideOf(*vih) * std::labs(vih->bmiHeader.biHeight));
+    if (vih->AvgTimePerFrame > 0) vih->AvgTimePerFrame /= RateFactor();
+    out->SetSampleSize(vih->bmiHeader.biSizeImage);
+    out->SetTemporalCompression(FALSE);
+    return S_OK;
+}
+
+HRESULT CProcessingFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    RETURN_HR_IF(E_POINTER, !allocator || !props);
+    const CMediaType& mt = OutputPin()->CurrentMediaType();
+    const VIDEOINFOHEADER* vih = mt.VideoInfo();
+    RETURN_HR_IF(E_UNEXPECTED, !vih);
+    const LONG need = StrideOf(*vih) * std::labs(vih->bmiHeader.biHeight);
+    // Three buffers: a field-rate filter delivers two frames per input while the
+    // renderer may still hold the last one.
+    props->cBuffers = std::max<long>(props->cBuffers, 3);
+    props->cbBuffer = std::max<long>(props->cbBuffer, need);
+    props->cbAlign = std::max<long>(props->cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
+    RETURN_HR_IF(E_FAIL, actual.cbBuffer < need || actual.cBuffers < 1);
+    return S_OK;
+}
+
+LONG CProcessingFilter::InputStride() const
+{
+    return static_cast<LONG>(((static_cast<LONGLONG>(std::max<LONG>(inWidth_, 0)) * 16 + 31) & ~31LL) / 8);
+}
+
+picture::FrameGeometry CProcessingFilter::FitGeometry(LONG outSize) const
+{
+    picture::FrameGeometry g;
+    const LONG inStride = InputStride();
+    const LONG inLength = in_ ? in_->GetActualDataLength() : 0;
+    if (inStride <= 0 || outStride_ <= 0 || inLength <= 0 || outSize <= 0) return g;
+    g.rowBytes = static_cast<int>(std::min<LONG>(inWidth_ / 2 * 4, outStride_) & ~3);
+    g.rows = static_cast<int>(std::min({inRows_, inLength / inStride, outSize / outStride_}));
+    return g;
+}
+
+void CProcessingFilter::TakeOutputFormat(const AM_MEDIA_TYPE& mt)
+{
+    if (const VIDEOINFOHEADER* vih = VideoInfoOf(mt)) outStride_ = StrideOf(*vih);
+}
+
+HRESULT CProcessingFilter::StartStreaming()
+{
+    // Stopped: nothing streams, so the formats can be read from the pins.
+    const VIDEOINFOHEADER* vin = InputPin()->CurrentMediaType().VideoInfo();
+    inWidth_ = vin ? vin->bmiHeader.biWidth : 0;
+    inRows_ = vin ? std::labs(vin->bmiHeader.biHeight) : 0;
+    inAvgTime_ = vin ? vin->AvgTimePerFrame : 0;
+    outStride_ = 0;
+    TakeOutputFormat(OutputPin()->CurrentMediaType());
+    resetPending_ = true;
+    return S_OK;
+}
+
+HRESULT CProcessingFilter::EndFlush()
+{
+    resetPending_ = true;
+    return CTransformFilter::EndFlush();
+}
+
+HRESULT CProcessingFilter::Receive(IMediaSample* in)
+{
+    RETURN_HR_IF(E_POINTER, !in);
+    // A format change that comes with the sample (upstream dynamic change).
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (in->GetMediaType(&changed) == S_OK && changed) {
+        if (const VIDEOINFOHEADER* vih = VideoInfoOf(*changed)) {
+            inWidth_ = vih->bmiHeader.biWidth;
+            inRows_ = vih->bmiHeader.biHeight == LONG_MIN ? 0 : std::labs(vih->bmiHeader.biHeight);
+            inAvgTime_ = vih->AvgTimePerFrame;
+        }
+        DeleteMediaType(changed);
+        resetPending_ = true;
+    }
+    if (resetPending_.exchange(false) || in->IsDiscontinuity() == S_OK) ResetHistory();
+
+    BYTE* src = nullptr;
+    RETURN_IF_FAILED(in->GetPointer(&src));
+    in_ = in;
+
+    HRESULT hr = InitializeOutputSample(in, &pending_);
+    if (FAILED(hr)) {
+        in_ = nullptr;
+        return hr;
+    }
+    AM_MEDIA_TYPE* outChanged = nullptr;
+    if (pending_->GetMediaType(&outChanged) == S_OK && outChanged) {
+        TakeOutputFormat(*outChanged);   // the renderer asks for another stride
+        DeleteMediaType(outChanged);
+    }
+    const picture::FrameGeometry g = FitGeometry(pending_->GetSize());
+    Timing t;
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timed = in->GetTime(&start, &stop);
+    t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
+    t.start = start;
+    t.duration = timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : kDefaultFrameTime);
+
+    delivered_ = 0;
+    if (g.Empty()) {
+        // Nothing of the frame fits: pass an empty frame on so timing goes on.
+        hr = DeliverFrame(t.known, t.start, t.start + t.duration, nullptr);
+    } else {
+        hr = ProcessFrame(picture::FrameIn{src, InputStride()}, g, t);
+    }
+    if (pending_) {
+        pending_->Release();
+        pending_ = nullptr;
+    }
+    in_ = nullptr;
+    if (FAILED(hr) && hr != VFW_E_NOT_COMMITTED && hr != VFW_E_WRONG_STATE) {
+        m_bStreamError = true;
+        Ignore(NotifyEvent(EC_ERRORABORT, hr, 0));
+    }
+    return hr;
+}
+
+HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERENCE_TIME stop, const Fill& fill)
+{
+    IMediaSample* out = nullptr;
+    if (pending_) {
+        out = pending_;
+        pending_ = nullptr;
+    } else {
+        RETURN_IF_FAILED(InitializeOutputSample(in_, &out));
+        AM_MEDIA_TYPE* changed = nullptr;
+        if (out->GetMediaType(&changed) == S_OK && changed) {
+            TakeOutputFormat(*changed);
+            DeleteMediaType(changed);
+        }
+    }
+    BYTE* dst = nullptr;
+    HRESULT hr = out->GetPointer(&dst);
+    if (SUCCEEDED(hr)) {
+        // The kernels' geometry is what fits this buffer too.
+        const picture::FrameGeometry g = fill ? FitGeometry(out->GetSize()) : picture::FrameGeometry{};
+        if (!g.Empty()) fill(picture::FrameOut{dst, outStride_}, g);
+        Ignore(out->SetActualDataLength(g.Empty() ? 0 : g.rows * outStride_));
+        if (timed) Ignore(out->SetTime(&start, &stop));
+        else Ignore(out->SetTime(nullptr, nullptr));
+        Ignore(out->SetSyncPoint(TRUE));
+        if (delivered_ > 0) Ignore(out->SetDiscontinuity(FALSE));
+        hr = Deliver(out);
+        ++delivered_;
+    }
+    out->Release();
+    return hr;
+}

@@ -1,0 +1,30 @@
+#include "CSmoothFilter.h"
+
+#include "common/HResult.h"
+#include "picture/Smooth.h"
+
+CSmoothFilter::CSmoothFilter(IUnknown* outer, HRESULT* phr)
+    : CProcessingFilter("Tamsel Smooth", outer, CLSID_Smooth)
+{
+    Ignore(phr);
+}
+
+STDMETHODIMP CSmoothFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_ISmoothCtrl) return GetInterface(static_cast<ISmoothCtrl*>(this), ppv);
+    return CProcessingFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CSmoothFilter::SetMode(int flags)
+{
+    flags_ = flags & (SmoothFlag_FieldsInUpperHalf | SmoothFlag_PspWindow);
+    return S_OK;
+}
+
+HRESULT CSmoothFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
+{
+    const int flags = flags_;
+    return DeliverFrame(t.known, t.start, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+        picture::SmoothFrame(src, dst, fit, picture::SmoothRegionFor(flags, fit));
+    });
+}

@@ -1,0 +1,64 @@
+// TamselFilters.dll: the factory table, the four exports and the registration
+// data of the three processing filters.
+#include "CDeintFilter.h"
+#include "CHWDeintFilter.h"
+#include "CSmoothFilter.h"
+#include "ProcessingControls.h"
+#include "Streaming.h"
+
+#include <new>
+
+namespace {
+
+// HDYC has the bytes of UYVY.
+const GUID kSubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+const REGPINTYPES kInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &kSubtypeHdyc}};
+const REGPINTYPES kOutputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
+const PinSetup kPins[] = {
+    {L"Input", false, false, false, false, nullptr, nullptr, 2, kInputTypes, nullptr},
+    {L"Output", false, true, false, false, nullptr, nullptr, 1, kOutputTypes, nullptr},
+};
+
+// MERIT_DO_NOT_USE: the program puts these filters into its graph itself;
+// intelligent connect must not pick them up on its own.
+const FilterSetup kDeintSetup = {&CLSID_Deint, L"Tamsel Deint", MERIT_DO_NOT_USE, 2, kPins, nullptr};
+const FilterSetup kSmoothSetup = {&CLSID_Smooth, L"Tamsel Smooth", MERIT_DO_NOT_USE, 2, kPins, nullptr};
+const FilterSetup kHWDeintSetup = {&CLSID_HWDeint, L"HWDeint", MERIT_DO_NOT_USE, 2, kPins, nullptr};
+
+template <class T>
+CUnknown* Create(IUnknown* outer, HRESULT* hr)
+{
+    auto* filter = new (std::nothrow) T(outer, hr);
+    if (!filter) *hr = E_OUTOFMEMORY;
+    return filter;
+}
+
+const CFactoryTemplate kTemplates[] = {
+    {L"Tamsel Deint", &CLSID_Deint, Create<CDeintFilter>, &kDeintSetup},
+    {L"Tamsel Smooth", &CLSID_Smooth, Create<CSmoothFilter>, &kSmoothSetup},
+    {L"HWDeint", &CLSID_HWDeint, Create<CHWDeintFilter>, &kHWDeintSetup},
+};
+const int kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
+
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    return GetClassObject(kTemplates, kTemplateCount, clsid, riid, ppv);
+}
+
+STDAPI DllCanUnloadNow()
+{
+    return CanUnloadNow();
+}
+
+STDAPI DllRegisterServer()
+{
+    return RegisterServer(kTemplates, kTemplateCount, true);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return RegisterServer(kTemplates, kTemplateCount, false);
+}

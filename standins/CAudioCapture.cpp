@@ -1,0 +1,41 @@
+#include "CAudioCapture.h"
+#include "CAudioPin.h"
+#include "StandInIds.h"
+
+#include <new>
+
+CUnknown* CAudioCapture::Create(int index, IUnknown* outer, HRESULT* hr)
+{
+    if (outer) {
+        *hr = CLASS_E_NOAGGREGATION;
+        return nullptr;
+    }
+    CTestRigConfig config = CTestRigConfig::Load();
+    const auto& devices = config.AudioDevices();
+    AudioConfig device = index < static_cast<int>(devices.size()) ? devices[index] : AudioConfig{};
+    auto* f = new (std::nothrow) CAudioCapture(index, device, hr);
+    if (!f) *hr = E_OUTOFMEMORY;
+    return f;
+}
+
+CAudioCapture::CAudioCapture(int index, const AudioConfig& config, HRESULT* phr)
+    : CSource("Stand-in audio capture", nullptr, standins::AudioClsid(index))
+{
+    if (config.streamConfig) {
+        if (!new (std::nothrow) CAudioPinWithConfig(this, phr, config)) *phr = E_OUTOFMEMORY;
+    } else {
+        if (!new (std::nothrow) CAudioPin(this, phr, config)) *phr = E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP CAudioCapture::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    return CSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CAudioCapture::GetState(DWORD ms, FILTER_STATE* state)
+{
+    RETURN_IF_FAILED(CSource::GetState(ms, state));
+    return *state == State_Paused ? VFW_S_CANT_CUE : S_OK;
+}

@@ -1,0 +1,121 @@
+#include "CCaptureFilter.h"
+#include "CCapturePin.h"
+#include "CCrossbarFilter.h"
+#include "CTunerFilter.h"
+#include "StandInIds.h"
+
+#include <new>
+
+CUnknown* CCaptureFilter::Create(int index, IUnknown* outer, HRESULT* hr)
+{
+    if (outer) {
+        *hr = CLASS_E_NOAGGREGATION;
+        return nullptr;
+    }
+    CTestRigConfig config = CTestRigConfig::Load();
+    auto* f = new (std::nothrow) CCaptureFilter(index, config.Board(index), hr);
+    if (!f) *hr = E_OUTOFMEMORY;
+    return f;
+}
+
+CCaptureFilter::CCaptureFilter(int index, const BoardConfig& config, HRESULT* phr)
+    : CSource("Stand-in capture board", nullptr, standins::BoardClsid(index)), config_(config),
+      state_(std::make_shared<BoardState>())
+{
+    capture_ = new (std::nothrow) CCapturePin(this, phr, L"Capture", PIN_CATEGORY_CAPTURE, config_, state_);
+    if (!capture_) { *phr = E_OUTOFMEMORY; return; }
+    if (config_.previewPin && !new (std::nothrow) CCapturePin(this, phr, L"Preview", PIN_CATEGORY_PREVIEW, config_, state_))
+        *phr = E_OUTOFMEMORY;
+    analogIn_ = std::make_unique<CAnalogPin>(this, phr, L"Analog Video In", PINDIR_INPUT, MEDIATYPE_AnalogVideo);
+    // Without a crossbar the tuner feeds the decoder directly; without either, nothing is routed.
+    if (!config_.crossbar && config_.tuner) state_->videoInput = PhysConn_Video_Tuner;
+}
+
+CCaptureFilter::~CCaptureFilter() = default;
+
+STDMETHODIMP CCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    return CSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+int CCaptureFilter::GetPinCount()
+{
+    return CSource::GetPinCount() + 1;
+}
+
+CBasePin* CCaptureFilter::GetPin(int index)
+{
+    int outputs = CSource::GetPinCount();
+    if (index >= 0 && index < outputs) return CSource::GetPin(index);
+    return index == outputs ? analogIn_.get() : nullptr;
+}
+
+STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
+{
+    RETURN_IF_FAILED(CSource::JoinFilterGraph(graph, name));
+    // The graph holds the companions; leaving it only drops our references (the
+    // graph may be tearing itself down and must not be called back).
+    ComPtr<IBaseFilter> crossbar, tuner;
+    {
+        AutoLock lock(m_Lock);
+        crossbar = std::move(crossbar_);
+        tuner = std::move(tuner_);
+    }
+    if (!graph) return S_OK;
+    // A board that cannot add its companions still works as a source.
+    (void)AddCompanions(graph);
+    return S_OK;
+}
+
+HRESULT CCaptureFilter::AddCompanions(IFilterGraph* graph)
+{
+    HRESULT hr = S_OK;
+    CCrossbarFilter* crossbar = nullptr;
+    CTunerFilter* tuner = nullptr;
+    ComPtr<IBaseFilter> crossbarRef, tunerRef;
+    if (config_.crossbar) {
+        crossbar = new (std::nothrow) CCrossbarFilter(state_, config_.tuner, &hr);
+        RETURN_IF_NULL_ALLOC(crossbar);
+        crossbarRef = ComPtr<IBaseFilter>(static_cast<IBaseFilter*>(crossbar));
+        RETURN_IF_FAILED(hr);
+    }
+    if (config_.tuner) {
+        tuner = new (std::nothrow) CTunerFilter(state_, &hr);
+        RETURN_IF_NULL_ALLOC(tuner);
+        tunerRef = ComPtr<IBaseFilter>(static_cast<IBaseFilter*>(tuner));
+        RETURN_IF_FAILED(hr);
+    }
+    if (crossbar) {
+        RETURN_IF_FAILED(graph->AddFilter(crossbar, L"Stand-in Crossbar"));
+        RETURN_IF_FAILED(graph->ConnectDirect(crossbar->VideoDecoderOut(), analogIn_.get(), nullptr));
+    }
+    if (tuner) {
+        RETURN_IF_FAILED(graph->AddFilter(tuner, L"Stand-in TV Tuner"));
+        if (crossbar) {
+            RETURN_IF_FAILED(graph->ConnectDirect(tuner->VideoOut(), crossbar->VideoTunerIn(), nullptr));
+            RETURN_IF_FAILED(graph->ConnectDirect(tuner->AudioOut(), crossbar->AudioTunerIn(), nullptr));
+        } else {
+            RETURN_IF_FAILED(graph->ConnectDirect(tuner->VideoOut(), analogIn_.get(), nullptr));
+        }
+    }
+    AutoLock lock(m_Lock);
+    crossbar_ = std::move(crossbarRef);
+    tuner_ = std::move(tunerRef);
+    return S_OK;
+}
+
+STDMETHODIMP CCaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
+{
+    RETURN_IF_FAILED(CSource::GetState(ms, state));
+    return *state == State_Paused ? VFW_S_CANT_CUE : S_OK;
+}
+
+STDMETHODIMP CCaptureFilter::GetNumDropped(LONG* count) { return capture_->GetNumDropped(count); }
+STDMETHODIMP CCaptureFilter::GetNumNotDropped(LONG* count) { return capture_->GetNumNotDropped(count); }
+STDMETHODIMP CCaptureFilter::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
+{
+    return capture_->GetDroppedInfo(size, frames, copied);
+}
+STDMETHODIMP CCaptureFilter::GetAverageFrameSize(LONG* size) { return capture_->GetAverageFrameSize(size); }

@@ -1,0 +1,53 @@
+// The stand-in HD capture board's video capture filter. Output pins "Capture"
+// (PIN_CATEGORY_CAPTURE) and, for the preview model, "Preview"; an analog input
+// pin "Analog Video In". When it joins a graph it adds its crossbar and TV tuner
+// filters and connects them upstream of that input, so that
+// ICaptureGraphBuilder2::FindInterface(LOOK_UPSTREAM_ONLY) finds them as it finds
+// a real board's.
+#pragma once
+#include "BoardState.h"
+#include "CAnalogPin.h"
+#include "CTestRigConfig.h"
+#include "Streaming.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+
+#include <memory>
+
+class CCapturePin;
+
+class CCaptureFilter : public CSource, public IAMDroppedFrames, public IAMFilterMiscFlags {
+public:
+    // index: the board's number (0 for the first), which picks its configuration.
+    static CUnknown* Create(int index, IUnknown* outer, HRESULT* hr);
+    CCaptureFilter(int index, const BoardConfig& config, HRESULT* phr);
+    ~CCaptureFilter() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+    // Paused: VFW_S_CANT_CUE, as for every live source.
+    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;
+
+    // IAMDroppedFrames of the capture pin.
+    STDMETHODIMP GetNumDropped(LONG* count) override;
+    STDMETHODIMP GetNumNotDropped(LONG* count) override;
+    STDMETHODIMP GetDroppedInfo(LONG size, LONG* frames, LONG* copied) override;
+    STDMETHODIMP GetAverageFrameSize(LONG* size) override;
+
+    // IAMFilterMiscFlags
+    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+
+private:
+    HRESULT AddCompanions(IFilterGraph* graph);
+
+    BoardConfig config_;
+    SharedBoardState state_;
+    CCapturePin* capture_ = nullptr;           // owned by CSource's pin list
+    std::unique_ptr<CAnalogPin> analogIn_;
+    ComPtr<IBaseFilter> crossbar_, tuner_;     // companions while in a graph; guarded by m_Lock
+};

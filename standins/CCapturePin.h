@@ -1,0 +1,77 @@
+// A video output pin of the stand-in board (capture or preview). Renders the
+// test picture at the format in force, paced and time-stamped on the graph
+// clock; counts frames delivered and frames dropped (a frame slot that passed
+// before its frame could go out, or one a test asked to drop).
+#pragma once
+#include "BoardState.h"
+#include "CTestRigConfig.h"
+#include "Streaming.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+#include "TestPattern.h"
+
+#include <atomic>
+
+class CCapturePin : public CSourceStream, public IAMStreamConfig, public IKsPropertySet, public IAMDroppedFrames {
+public:
+    CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category, const BoardConfig& config,
+                SharedBoardState state);
+
+    STDMETHODIMP QueryInterface(REFIID r, void** p) override { return CBasePin::QueryInterface(r, p); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Connection: the format in force first; any listed format is accepted and
+    // becomes the format in force.
+    HRESULT GetMediaType(int position, CMediaType* mt) override;
+    HRESULT CheckMediaType(const CMediaType* mt) override;
+    HRESULT SetMediaType(const CMediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
+    HRESULT FillBuffer(IMediaSample* sample) override;
+    HRESULT OnThreadStart() override;
+
+    // IAMStreamConfig. Guarded by the filter lock.
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** pmt) override;
+    STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
+    STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* caps) override;
+
+    // IKsPropertySet: the pin category.
+    STDMETHODIMP Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD) override;
+    STDMETHODIMP Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    // IAMDroppedFrames: counted since the stream last started.
+    STDMETHODIMP GetNumDropped(LONG* count) override;
+    STDMETHODIMP GetNumNotDropped(LONG* count) override;
+    STDMETHODIMP GetDroppedInfo(LONG size, LONG* frames, LONG* copied) override;
+    STDMETHODIMP GetAverageFrameSize(LONG* size) override;
+
+private:
+    // Waits for the slot of the next frame; false when asked to stop.
+    bool WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart);
+    HRESULT Now(REFERENCE_TIME* t);
+    void CountDropped(LONGLONG frame);
+
+    GUID category_;
+    BoardConfig config_;
+    SharedBoardState state_;
+    bool countsDrops_;                  // the capture pin; the preview pin only paces
+
+    CMediaType format_;                 // format in force; guarded by the filter lock
+
+    // Streaming thread only.
+    picture::TestPattern pattern_;
+    LONGLONG nextFrame_ = 0;            // slot index of the next frame
+    bool discontinuity_ = true;
+    REFERENCE_TIME lastPoll_ = 0;
+    LONG pendingDrops_ = 0;
+    LARGE_INTEGER ownStart_{}, ownFrequency_{};   // pacing without a graph clock
+
+    // Read by the graph's thread while the streaming thread counts.
+    std::atomic<LONG> delivered_{0};
+    std::atomic<LONG> dropped_{0};
+    static constexpr int DropLog = 64;
+    std::atomic<LONG> dropLog_[DropLog] = {};
+};

@@ -1,0 +1,44 @@
+// The Infinite Pin Tee: one input "Input", outputs "Output1", "Output2", ...;
+// a new free output appears each time the last free one connects, and every
+// sample goes to every connected output. Outputs copy the sample into buffers
+// of their own allocators, so a slow branch cannot starve the others' buffers.
+#pragma once
+#include "Streaming.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+
+#include <memory>
+#include <vector>
+
+class CInfTeeInput;
+class CInfTeeOutput;
+
+class CInfTee : public CBaseFilter {
+public:
+    static CUnknown* Create(IUnknown* outer, HRESULT* hr);
+    explicit CInfTee(HRESULT* phr);
+    ~CInfTee() override;
+
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+
+    CInfTeeInput* Input() const { return input_.get(); }
+
+    // From the pins. Under the filter lock: adds an output when none is free.
+    void OutputConnected();
+    // On the streaming thread: pass on to every connected output.
+    HRESULT DeliverToAll(IMediaSample* sample);
+    HRESULT EndOfStreamAll();
+    HRESULT BeginFlushAll();
+    HRESULT EndFlushAll();
+    HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+
+private:
+    template <class F> HRESULT ForEachConnected(F f);
+
+    std::unique_ptr<CInfTeeInput> input_;
+    // Outputs only grow, and only while stopped (connections need a stopped graph);
+    // outputsLock_ keeps the list steady for the streaming thread meanwhile.
+    CritSec outputsLock_;
+    std::vector<std::unique_ptr<CInfTeeOutput>> outputs_;
+};

@@ -1,0 +1,57 @@
+// The test configuration of the stand-ins: registry key
+// HKCU\Software\Vireska\TestRig (see README.md). Read when the DLL registers
+// (which devices are listed) and when a device is created (how it behaves).
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+struct BoardConfig {
+    std::wstring name;          // FriendlyName in the video input category
+    bool previewPin = true;     // false: capture pin only
+    bool crossbar = true;
+    bool tuner = true;
+    bool answer486 = false;     // a 640 x 480 request gets 720 x 486
+    bool hdyc = false;          // HDYC instead of UYVY
+};
+
+struct AudioConfig {
+    std::wstring name;
+    bool rate44100 = true;
+    bool rate48000 = true;
+    bool streamConfig = true;   // false: no IAMStreamConfig on the capture pin
+};
+
+class CTestRigConfig {
+public:
+    virtual ~CTestRigConfig() = default;
+
+    static const wchar_t* KeyPath() { return L"Software\\Vireska\\TestRig"; }
+
+    // Reads the key (missing key or values: the defaults: one board with preview
+    // pin, crossbar and tuner; one audio device with both rates).
+    static CTestRigConfig Load();
+
+    int BoardCount() const { return boards_; }
+    // index: 0 for the first board. Value "<Name><n>" (n = index + 1) overrides
+    // "<Name>" for that board.
+    BoardConfig Board(int index) const;
+    const std::vector<AudioConfig>& AudioDevices() const { return audio_; }
+
+    // Frames a test asked the boards to drop (value InjectDrops); the value is
+    // removed as it is read, so each request is served once.
+    static LONG TakeInjectedDrops();
+
+    // Parses an AudioDevices list: entries separated by ',', each "kind" or
+    // "kind:friendly name"; kind is both, 48, 44, noconfig, mx or mx2.
+    static std::vector<AudioConfig> ParseAudioList(const std::wstring& list);
+
+private:
+    bool Flag(const wchar_t* name, int index, bool fallback) const;
+    std::wstring Text(const wchar_t* name, int index, const std::wstring& fallback) const;
+
+    HKEY key_ = nullptr;        // open only inside Load
+    int boards_ = 1;
+    std::vector<BoardConfig> boardList_;
+    std::vector<AudioConfig> audio_;
+};

@@ -1,0 +1,11 @@
+# StandIns.dll: boards, audio devices, Infinite Pin Tee.
+add_library(StandIns SHARED
+  StandInsEntry.cpp StandIns.def
+  BoardFormats.cpp CTestRigConfig.cpp PinCategory.cpp CAnalogPin.cpp
+  CCaptureFilter.cpp CCapturePin.cpp CCrossbarFilter.cpp CTunerFilter.cpp
+  CAudioCapture.cpp CAudioPin.cpp
+  CInfTee.cpp CInfTeeInput.cpp CInfTeeOutput.cpp)
+set_target_properties(StandIns PROPERTIES PREFIX "")
+target_include_directories(StandIns PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(StandIns PRIVATE streaming picture strmiids ole32 oleaut32 uuid advapi32)
+vireska_register_dll(StandIns)

@@ -1,0 +1,122 @@
+#include "BaseOutputPin.h"
+#include "../common/ComPtr.h"
+#include "../common/HResult.h"
+
+CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, HRESULT* phr,
+                               LPCWSTR name)
+    : CBasePin(objectName, filter, phr, name, PINDIR_OUTPUT) {}
+
+CBaseOutputPin::~CBaseOutputPin() {
+    if (m_pAllocator) m_pAllocator->Release();
+    if (m_pInputPin) m_pInputPin->Release();
+}
+
+HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
+HRESULT CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
+HRESULT CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
+
+HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
+    if (m_pInputPin) {
+        m_pInputPin->Release();
+        m_pInputPin = nullptr;
+    }
+    HRESULT hr = pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+    return FAILED(hr) ? E_NOINTERFACE : S_OK;
+}
+
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
+    RETURN_HR_IF(E_UNEXPECTED, !m_pInputPin);
+    return DecideAllocator(m_pInputPin, &m_pAllocator);
+}
+
+HRESULT CBaseOutputPin::BreakConnect() {
+    if (m_pAllocator) {
+        Ignore(m_pAllocator->Decommit());
+        m_pAllocator->Release();
+        m_pAllocator = nullptr;
+    }
+    if (m_pInputPin) {
+        m_pInputPin->Release();
+        m_pInputPin = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
+    return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_IMemAllocator, reinterpret_cast<void**>(allocator));
+}
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+    RETURN_HR_IF(E_POINTER, !pin || !allocator);
+    if (*allocator) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    ALLOCATOR_PROPERTIES wanted = {};
+    Ignore(pin->GetAllocatorRequirements(&wanted));
+    // Some pins fill only part of it; an alignment of 0 is not valid.
+    if (wanted.cbAlign == 0) wanted.cbAlign = 1;
+
+    HRESULT hr = E_FAIL;
+    ComPtr<IMemAllocator> candidate;
+    if (SUCCEEDED(pin->GetAllocator(candidate.Put())) && candidate) {
+        ALLOCATOR_PROPERTIES props = wanted;
+        hr = DecideBufferSize(candidate.Get(), &props);
+        if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(candidate.Get(), FALSE);
+        if (SUCCEEDED(hr)) {
+            *allocator = candidate.Detach();
+            return S_OK;
+        }
+    }
+    candidate = nullptr;
+    RETURN_IF_FAILED(InitAllocator(candidate.Put()));
+    ALLOCATOR_PROPERTIES props = wanted;
+    RETURN_IF_FAILED(DecideBufferSize(candidate.Get(), &props));
+    RETURN_IF_FAILED(pin->NotifyAllocator(candidate.Get(), FALSE));
+    *allocator = candidate.Detach();
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::Active() {
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
+    return m_pAllocator->Commit();
+}
+
+HRESULT CBaseOutputPin::Inactive() {
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
+    return m_pAllocator->Decommit();
+}
+
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                          REFERENCE_TIME* stop, DWORD flags) {
+    RETURN_HR_IF(E_POINTER, !sample);
+    *sample = nullptr;
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
+    return m_pAllocator->GetBuffer(sample, start, stop, flags);
+}
+
+HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pInputPin);
+    return m_pInputPin->Receive(sample);
+}
+
+HRESULT CBaseOutputPin::DeliverEndOfStream() {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
+    return m_Connected->EndOfStream();
+}
+
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
+    return m_Connected->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
+    return m_Connected->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
+    return m_Connected->NewSegment(start, stop, rate);
+}

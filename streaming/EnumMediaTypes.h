@@ -1,0 +1,26 @@
+// CEnumMediaTypes: IEnumMediaTypes over CBasePin::GetMediaType. Holds a reference
+// on the pin; after the pin bumps its type version Next and Skip answer
+// VFW_E_ENUM_OUT_OF_SYNC until Reset. Types come as task memory (DeleteMediaType).
+#pragma once
+#include "BasePin.h"
+
+class CEnumMediaTypes : public IEnumMediaTypes {
+public:
+    CEnumMediaTypes(CBasePin* pin, int position, int version);
+    virtual ~CEnumMediaTypes();
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
+    STDMETHODIMP Skip(ULONG count) override;
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP Clone(IEnumMediaTypes** ppEnum) override;
+
+private:
+    std::atomic<LONG> ref_{1};
+    CBasePin* pin_;
+    int position_;
+    int version_;
+};

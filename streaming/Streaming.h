@@ -1,0 +1,16 @@
+// The streaming-filter layer: include this for everything.
+#pragma once
+#include "Unknown.h"
+#include "MediaType.h"
+#include "FilterSetup.h"
+#include "ClassFactory.h"
+#include "Register.h"
+#include "BaseFilter.h"
+#include "BasePin.h"
+#include "BaseInputPin.h"
+#include "BaseOutputPin.h"
+#include "EnumPins.h"
+#include "EnumMediaTypes.h"
+#include "TransformFilter.h"
+#include "Source.h"
+#include "SourceStream.h"

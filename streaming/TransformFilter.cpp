@@ -1,0 +1,107 @@
+#include "TransformFilter.h"
+#include "../common/HResult.h"
+
+CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
+    : CBaseFilter(name, outer, clsid) {
+    HRESULT hr = S_OK;
+    m_pInput = new CTransformInputPin("Transform input", this, &hr, L"Input");
+    m_pOutput = new CTransformOutputPin("Transform output", this, &hr, L"Output");
+}
+
+CTransformFilter::~CTransformFilter() {
+    delete m_pOutput;
+    delete m_pInput;
+}
+
+CBasePin* CTransformFilter::GetPin(int index) {
+    if (index == 0) return m_pInput;
+    if (index == 1) return m_pOutput;
+    return nullptr;
+}
+
+HRESULT CTransformFilter::Pause() {
+    AutoLock lock(m_Lock);
+    HRESULT hr = S_OK;
+    if (m_State == State_Stopped) {
+        m_bStreamError = false;
+        hr = StartStreaming();
+        if (FAILED(hr)) return hr;
+    }
+    return CBaseFilter::Pause();
+}
+
+HRESULT CTransformFilter::Stop() {
+    AutoLock lock(m_Lock);
+    if (m_State == State_Stopped) return S_OK;
+    // First make Receive refuse new samples and unblock one waiting for a buffer
+    // (the pins' Inactive decommits the allocators), then wait for a Receive in
+    // flight by taking the streaming lock.
+    HRESULT hr = CBaseFilter::Stop();
+    AutoLock receive(m_csReceive);
+    HRESULT hr2 = StopStreaming();
+    return FAILED(hr) ? hr : hr2;
+}
+
+HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }
+
+HRESULT CTransformFilter::GetDeliveryBuffer(IMediaSample** out) {
+    return m_pOutput->GetDeliveryBuffer(out);
+}
+
+HRESULT CTransformFilter::Deliver(IMediaSample* out) { return m_pOutput->Deliver(out); }
+
+HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample** out) {
+    RETURN_HR_IF(E_POINTER, !in || !out);
+    *out = nullptr;
+    IMediaSample* sample = nullptr;
+    RETURN_IF_FAILED(GetDeliveryBuffer(&sample));
+
+    REFERENCE_TIME start = 0, stop = 0;
+    HRESULT hr = in->GetTime(&start, &stop);
+    if (hr == S_OK) Ignore(sample->SetTime(&start, &stop));
+    else if (hr == VFW_S_NO_STOP_TIME) Ignore(sample->SetTime(&start, nullptr));
+    else Ignore(sample->SetTime(nullptr, nullptr));
+
+    LONGLONG mediaStart = 0, mediaStop = 0;
+    if (in->GetMediaTime(&mediaStart, &mediaStop) == S_OK)
+        Ignore(sample->SetMediaTime(&mediaStart, &mediaStop));
+    else
+        Ignore(sample->SetMediaTime(nullptr, nullptr));
+
+    Ignore(sample->SetSyncPoint(in->IsSyncPoint() == S_OK));
+    Ignore(sample->SetDiscontinuity(in->IsDiscontinuity() == S_OK));
+    Ignore(sample->SetPreroll(in->IsPreroll() == S_OK));
+    *out = sample;
+    return S_OK;
+}
+
+HRESULT CTransformFilter::Receive(IMediaSample* in) {
+    IMediaSample* out = nullptr;
+    RETURN_IF_FAILED(InitializeOutputSample(in, &out));
+    HRESULT hr = Transform(in, out);
+    if (hr == S_OK) hr = Deliver(out);
+    else if (hr == S_FALSE) hr = S_OK;     // dropped on purpose
+    else if (SUCCEEDED(hr)) hr = S_OK;
+    else {
+        m_bStreamError = true;
+        Ignore(NotifyEvent(EC_ERRORABORT, hr, 0));
+    }
+    out->Release();
+    return hr;
+}
+
+HRESULT CTransformFilter::EndOfStream() {
+    return m_pOutput->IsConnected() ? m_pOutput->DeliverEndOfStream() : S_OK;
+}
+
+HRESULT CTransformFilter::BeginFlush() {
+    return m_pOutput->IsConnected() ? m_pOutput->DeliverBeginFlush() : S_OK;
+}
+
+HRESULT CTransformFilter::EndFlush() {
+    return m_pOutput->IsConnected() ? m_pOutput->DeliverEndFlush() : S_OK;
+}
+
+HRESULT CTransformFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    return m_pOutput->IsConnected() ? m_pOutput->DeliverNewSegment(start, stop, rate) : S_OK;
+}

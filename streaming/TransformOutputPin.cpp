@@ -1,0 +1,46 @@
+#include "TransformOutputPin.h"
+#include "TransformFilter.h"
+#include "../common/HResult.h"
+
+CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter,
+                                         HRESULT* phr, LPCWSTR name)
+    : CBaseOutputPin(objectName, filter, phr, name), transform_(filter) {}
+
+HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt) {
+    CTransformInputPin* in = transform_->InputPin();
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !in->IsConnected());
+    HRESULT hr = transform_->CheckTransform(&in->CurrentMediaType(), mt);
+    if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* mt) {
+    if (position < 0) return E_INVALIDARG;
+    if (!transform_->InputPin()->IsConnected()) return VFW_S_NO_MORE_ITEMS;
+    return transform_->GetMediaType(position, mt);
+}
+
+HRESULT CTransformOutputPin::SetMediaType(const CMediaType* mt) {
+    RETURN_IF_FAILED(CBaseOutputPin::SetMediaType(mt));
+    return transform_->SetMediaType(PINDIR_OUTPUT, mt);
+}
+
+HRESULT CTransformOutputPin::CheckConnect(IPin* pin) {
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !transform_->InputPin()->IsConnected());
+    RETURN_IF_FAILED(transform_->CheckConnect(PINDIR_OUTPUT, pin));
+    return CBaseOutputPin::CheckConnect(pin);
+}
+
+HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin) {
+    RETURN_IF_FAILED(transform_->CompleteConnect(PINDIR_OUTPUT, receivePin));
+    return CBaseOutputPin::CompleteConnect(receivePin);
+}
+
+HRESULT CTransformOutputPin::BreakConnect() {
+    Ignore(transform_->BreakConnect(PINDIR_OUTPUT));
+    return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
+    return transform_->DecideBufferSize(allocator, props);
+}

@@ -1,0 +1,78 @@
+#include "FilterRun.h"
+
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION dir)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CMediaType VideoType(LONG width, LONG height, bool hdyc)
+{
+    static const GUID kHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    CMediaType mt;
+    Ignore(mt.SetVideoInfo(hdyc ? kHdyc : MEDIASUBTYPE_UYVY, width, height, 16,
+                           hdyc ? MAKEFOURCC('H', 'D', 'Y', 'C') : MAKEFOURCC('U', 'Y', 'V', 'Y'), 333667));
+    return mt;
+}
+
+std::vector<PushedFrame> Timed(const std::vector<Frame>& frames)
+{
+    std::vector<PushedFrame> out;
+    for (size_t n = 0; n < frames.size(); ++n)
+        out.push_back({frames[n], static_cast<REFERENCE_TIME>(n) * 333667, static_cast<REFERENCE_TIME>(n + 1) * 333667, true});
+    return out;
+}
+
+RunResult RunFilter(const RunSpec& spec)
+{
+    RunResult r;
+    IBaseFilter* filter = nullptr;
+    HRESULT hr = CoCreateInstance(spec.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&filter));
+    EXPECT_EQ(hr, S_OK) << "filter not registered";
+    if (FAILED(hr)) return r;
+    if (spec.configure) spec.configure(filter);
+    {
+        ComPtr<IGraphBuilder> graph;
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
+        auto* source = new CFrameSource(spec.inputType, spec.frames);
+        ComPtr<IBaseFilter> sourceFilter(static_cast<IBaseFilter*>(source));
+        auto* sink = new CRecordingSink(spec.sinkWidth, spec.sinkWidth > 0 ? spec.inputType.VideoInfo()->bmiHeader.biHeight : 0);
+        ComPtr<IBaseFilter> sinkFilter(static_cast<IBaseFilter*>(sink));
+        EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
+        EXPECT_EQ(graph->AddFilter(filter, L"Filter under test"), S_OK);
+        EXPECT_EQ(graph->AddFilter(sinkFilter.Get(), L"Sink"), S_OK);
+        r.upstream = graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT).Get(), PinOf(filter, PINDIR_INPUT).Get(), nullptr);
+        if (SUCCEEDED(r.upstream))
+            r.downstream = graph->ConnectDirect(PinOf(filter, PINDIR_OUTPUT).Get(), PinOf(sink, PINDIR_INPUT).Get(), nullptr);
+        if (SUCCEEDED(r.upstream) && SUCCEEDED(r.downstream)) {
+            r.outputType = sink->ConnectedType();
+            ComPtr<IMediaControl> control;
+            EXPECT_EQ(graph.QueryTo(IID_IMediaControl, control), S_OK);
+            EXPECT_TRUE(SUCCEEDED(control->Run()));
+            r.ended = sink->WaitForEnd(20000);
+            EXPECT_TRUE(SUCCEEDED(control->Stop()));
+            r.samples = sink->Samples();
+        }
+        Ignore(graph->RemoveFilter(sourceFilter.Get()));
+        Ignore(graph->RemoveFilter(filter));
+        Ignore(graph->RemoveFilter(sinkFilter.Get()));
+    }
+    r.lastRelease = filter->Release();
+    return r;
+}

@@ -1,0 +1,37 @@
+// Runs crafted frames through one processing filter in the real filter graph
+// (source -> filter -> recording sink) and hands back what arrived.
+#pragma once
+#include "GraphPeers.h"
+#include "picture/DeintFrame.h"
+
+#include <functional>
+#include <string>
+
+struct RunResult {
+    HRESULT upstream = E_FAIL;      // connecting source -> filter
+    HRESULT downstream = E_FAIL;    // connecting filter -> sink
+    bool ended = false;             // end of stream reached the sink
+    std::vector<ReceivedSample> samples;
+    CMediaType outputType;
+    ULONG lastRelease = 99;         // what the filter's last Release returned
+};
+
+struct RunSpec {
+    CLSID clsid;
+    // Called with the filter before it is connected (SetMode and so on).
+    std::function<void(IBaseFilter*)> configure;
+    CMediaType inputType;
+    std::vector<PushedFrame> frames;
+    LONG sinkWidth = 0;             // > 0: the sink asks for this (wider) width
+};
+
+RunResult RunFilter(const RunSpec& spec);
+
+// A UYVY (or HDYC) type of the given size at 29.97 frames per second.
+CMediaType VideoType(LONG width, LONG height, bool hdyc = false);
+
+using Frame = std::vector<uint8_t>;
+// Frames n = 0, 1, ... at n x 333667, each lasting 333667.
+std::vector<PushedFrame> Timed(const std::vector<Frame>& frames);
+
+inline picture::FrameIn View(const std::vector<uint8_t>& f, int stride) { return picture::FrameIn{f.data(), stride}; }

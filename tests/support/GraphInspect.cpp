@@ -1,0 +1,127 @@
+#include "support/GraphInspect.h"
+#include "common/ComPtr.h"
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+std::string FilterName(IBaseFilter* f)
+{
+    FILTER_INFO fi = {};
+    if (FAILED(f->QueryFilterInfo(&fi))) return "?";
+    if (fi.pGraph) fi.pGraph->Release();
+    return Narrow(fi.achName);
+}
+
+std::string PinName(IPin* p)
+{
+    PIN_INFO pi = {};
+    if (FAILED(p->QueryPinInfo(&pi))) return "?";
+    std::string name = (pi.pFilter ? FilterName(pi.pFilter) : std::string("?")) + "." + Narrow(pi.achName);
+    if (pi.pFilter) pi.pFilter->Release();
+    return name;
+}
+
+template <class F>
+void ForEachFilter(IFilterGraph* graph, F f)
+{
+    ComPtr<IEnumFilters> e;
+    if (FAILED(graph->EnumFilters(e.Put()))) return;
+    ComPtr<IBaseFilter> filter;
+    while (e->Next(1, filter.Put(), nullptr) == S_OK) f(filter.Get());
+}
+
+template <class F>
+void ForEachPin(IBaseFilter* filter, F f)
+{
+    ComPtr<IEnumPins> e;
+    if (FAILED(filter->EnumPins(e.Put()))) return;
+    ComPtr<IPin> pin;
+    while (e->Next(1, pin.Put(), nullptr) == S_OK) f(pin.Get());
+}
+
+}  // namespace
+
+std::string Narrow(const wchar_t* w)
+{
+    char buf[512];
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, sizeof(buf), nullptr, nullptr);
+    return buf;
+}
+
+std::vector<std::string> FilterNames(IFilterGraph* graph)
+{
+    std::vector<std::string> names;
+    ForEachFilter(graph, [&](IBaseFilter* f) { names.push_back(FilterName(f)); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int CountFilters(IFilterGraph* graph, const std::string& name)
+{
+    int n = 0;
+    ForEachFilter(graph, [&](IBaseFilter* f) { n += FilterName(f) == name; });
+    return n;
+}
+
+std::vector<std::string> Connections(IFilterGraph* graph)
+{
+    std::vector<std::string> lines;
+    ForEachFilter(graph, [&](IBaseFilter* f) {
+        ForEachPin(f, [&](IPin* p) {
+            PIN_DIRECTION dir;
+            ComPtr<IPin> peer;
+            if (SUCCEEDED(p->QueryDirection(&dir)) && dir == PINDIR_OUTPUT &&
+                SUCCEEDED(p->ConnectedTo(peer.Put())))
+                lines.push_back(PinName(p) + " -> " + PinName(peer.Get()));
+        });
+    });
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name)
+{
+    IBaseFilter* found = nullptr;
+    ForEachFilter(graph, [&](IBaseFilter* f) {
+        if (!found && FilterName(f) == name) {
+            found = f;
+            f->AddRef();
+        }
+    });
+    return found;
+}
+
+std::string Downstream(IFilterGraph* graph, const std::string& filterName)
+{
+    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(graph, filterName));
+    if (!f) return "";
+    std::string next;
+    ForEachPin(f.Get(), [&](IPin* p) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (next.empty() && SUCCEEDED(p->QueryDirection(&dir)) && dir == PINDIR_OUTPUT &&
+            SUCCEEDED(p->ConnectedTo(peer.Put()))) {
+            PIN_INFO pi = {};
+            if (SUCCEEDED(peer->QueryPinInfo(&pi)) && pi.pFilter) {
+                next = FilterName(pi.pFilter);
+                pi.pFilter->Release();
+            }
+        }
+    });
+    return next;
+}
+
+std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filterName)
+{
+    std::vector<std::string> chain{filterName};
+    for (int i = 0; i < 16; ++i) {
+        std::string next = Downstream(graph, chain.back());
+        if (next.empty()) break;
+        chain.push_back(next);
+    }
+    return chain;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,25 @@
+// Reads back what a filter graph holds: the filters by name and which pins are
+// connected to which, as "Filter.Pin -> Filter.Pin" lines.
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::vector<std::string> FilterNames(IFilterGraph* graph);
+int CountFilters(IFilterGraph* graph, const std::string& name);
+// Every connection, from the output pin's side, sorted.
+std::vector<std::string> Connections(IFilterGraph* graph);
+// The name of the filter connected downstream of the named filter's first
+// connected output pin, or "" when none.
+std::string Downstream(IFilterGraph* graph, const std::string& filterName);
+// The chain of filter names from the named filter downstream, following the
+// first connected output pin of each.
+std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filterName);
+IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name);   // new reference or null
+
+std::string Narrow(const wchar_t* w);
+
+}  // namespace testsupport

@@ -1,0 +1,87 @@
+#include "support/ProcessDriver.h"
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+struct FindArgs { DWORD pid; const char* cls; HWND found; int count; };
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp)
+{
+    auto* a = reinterpret_cast<FindArgs*>(lp);
+    char cls[64];
+    if (!GetClassNameA(hwnd, cls, sizeof(cls)) || lstrcmpA(cls, a->cls) != 0) return TRUE;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (a->pid == 0 || pid == a->pid) {
+        ++a->count;
+        if (!a->found) a->found = hwnd;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+ProcessDriver::~ProcessDriver()
+{
+    if (pi_.hProcess) {
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi_.hProcess, 99);
+            WaitForSingleObject(pi_.hProcess, 5000);
+        }
+        CloseHandle(pi_.hProcess);
+        CloseHandle(pi_.hThread);
+    }
+}
+
+bool ProcessDriver::Start(const std::string& exe, const std::string& workDir)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    std::vector<char> cmd(exe.begin(), exe.end());
+    cmd.insert(cmd.begin(), '"');
+    cmd.push_back('"');
+    cmd.push_back(0);
+    return CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workDir.c_str(), &si, &pi_) != 0;
+}
+
+HWND ProcessDriver::WaitForWindow(const char* className, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        FindArgs a = {pi_.dwProcessId, className, nullptr, 0};
+        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
+        // Visible means the program got past its window creation.
+        if (a.found && IsWindowVisible(a.found)) {
+            hwnd_ = a.found;
+            return hwnd_;
+        }
+        if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+long ProcessDriver::WaitForExit(DWORD timeoutMs)
+{
+    if (!pi_.hProcess || WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<long>(code);
+}
+
+long ProcessDriver::Close(DWORD timeoutMs)
+{
+    if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    return WaitForExit(timeoutMs);
+}
+
+int CountWindows(const char* className)
+{
+    FindArgs a = {0, className, nullptr, 0};
+    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
+    return a.count;
+}
+
+}  // namespace testsupport

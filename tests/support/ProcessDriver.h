@@ -1,0 +1,35 @@
+// Starts the real Vireska.exe in a working directory and drives it from outside
+// through its window, as a user's actions and the system would.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace testsupport {
+
+class ProcessDriver {
+public:
+    ProcessDriver() = default;
+    ~ProcessDriver();   // kills the process if it still runs
+    ProcessDriver(const ProcessDriver&) = delete;
+    ProcessDriver& operator=(const ProcessDriver&) = delete;
+
+    // Starts exe (a Windows path) with the given working directory.
+    bool Start(const std::string& exe, const std::string& workDir);
+    // The process's top-level window of the class, or null after the timeout.
+    HWND WaitForWindow(const char* className = "VIRESKA", DWORD timeoutMs = 20000);
+    // The exit code, or -1 when the process did not end in time.
+    long WaitForExit(DWORD timeoutMs = 20000);
+    // WM_CLOSE to the window, then the exit code.
+    long Close(DWORD timeoutMs = 20000);
+    DWORD Pid() const { return pi_.dwProcessId; }
+    HWND Window() const { return hwnd_; }
+
+private:
+    PROCESS_INFORMATION pi_ = {};
+    HWND hwnd_ = nullptr;
+};
+
+// Top-level windows of a class, of any process.
+int CountWindows(const char* className);
+
+}  // namespace testsupport

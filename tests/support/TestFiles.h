@@ -1,0 +1,33 @@
+// Temporary working directories and small file helpers for the Windows tests.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A new empty directory under the temp folder, removed with its files on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+private:
+    std::string path_;
+};
+
+// A Windows path of a file in the build's bin folder (VIRESKA_BIN, a Unix path).
+std::string BinPath(const std::string& name);
+
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+// The sections and key=value lines of an INI file, in file order.
+struct IniLine { std::string section, key, value; };
+std::vector<IniLine> ReadIni(const std::string& path);
+
+}  // namespace testsupport
