@@ -8,7 +8,7 @@ endfunction()
 
 function(vireska_register_fixture)
   get_property(dlls GLOBAL PROPERTY VIRESKA_REGISTERED_DLLS)
-  add_test(NAME rig.register COMMAND ${VIRESKA_RIG} register ${dlls})
+  add_test(NAME rig.register COMMAND ${VIRESKA_ROOT}/scripts/register-all.sh ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(rig.register PROPERTIES FIXTURES_SETUP rig TIMEOUT 300)
 endfunction()
 

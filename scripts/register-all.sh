@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Registers every COM server of the build in the project's Wine prefix: Lumaro,
-# the processing filters and the test stand-ins (board, audio device, tee, codec).
+# Registers every COM server of a build in the project's Wine prefix: Lumaro,
+# the processing filters and the test stand-ins (boards, audio devices, tee),
+# and installs the stand-in UYVY codec. BIN defaults to build/bin.
+#   scripts/register-all.sh [BIN]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$here/build/bin"
+bin="${1:-$here/build/bin}"
 dlls=()
-for name in Lumaro TamselFilters VirtualBoard; do
+for name in Lumaro TamselFilters StandIns; do
     [[ -f $bin/$name.dll ]] && dlls+=("$bin/$name.dll")
 done
-((${#dlls[@]})) && "$here/scripts/rig.sh" register "${dlls[@]}"
-[[ -x $here/scripts/register-codec.sh ]] && "$here/scripts/register-codec.sh"
-exit 0
+if ((${#dlls[@]})); then
+    "$here/scripts/rig.sh" register "${dlls[@]}"
+fi
+if [[ -f $bin/UyvyCodec.dll ]]; then
+    "$here/scripts/register-codec.sh" "$bin/UyvyCodec.dll"
+fi

@@ -9,16 +9,17 @@ namespace {
 bool ReadDword(HKEY key, const std::wstring& name, DWORD* value)
 {
     if (!key) return false;
-    DWORD type = 0, size = sizeof(DWORD);
-    DWORD v = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS)
-        return false;
-    if (type == REG_DWORD) { *value = v; return true; }
-    // A string value ("1", "0") from a hand-written configuration.
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        return RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+               ERROR_SUCCESS;
+    }
+    // A string value ("1", "11") as reg.exe or a hand-written configuration leaves it.
     wchar_t text[32] = {};
     size = sizeof(text) - sizeof(wchar_t);
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
+    if (type != REG_SZ ||
+        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
         return false;
     *value = static_cast<DWORD>(wcstoul(text, nullptr, 10));
     return true;

@@ -42,6 +42,17 @@ void OwnerName(IPin* pin, WCHAR name[MAX_FILTER_NAME], ComPtr<IBaseFilter>& owne
     }
 }
 
+// The tee that the capture graph builder inserted for a device without a preview
+// pin: named "Smart Tee" with anything after it. Some builders give it another
+// name; a Smart Tee by class counts as well, except the recorder's "SmartTee".
+bool IsBuildersSmartTee(IBaseFilter* filter, const WCHAR* name)
+{
+    if (wcsncmp(name, L"Smart Tee", 9) == 0) return true;
+    if (lstrcmpW(name, L"SmartTee") == 0) return false;
+    CLSID clsid = {};
+    return SUCCEEDED(filter->GetClassID(&clsid)) && clsid == CLSID_SmartTee;
+}
+
 ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
 {
     ComPtr<IPin> pin;
@@ -214,9 +225,7 @@ bool CFilterGraph::ReconnectSmartTee()
         WCHAR name[MAX_FILTER_NAME];
         ComPtr<IBaseFilter> tee;
         OwnerName(peer.Get(), name, tee);
-        // Only the tee that the capture graph builder inserted: "Smart Tee",
-        // with anything after it. The recorder's tee is "SmartTee".
-        if (!tee || wcsncmp(name, L"Smart Tee", 9) != 0) continue;
+        if (!tee || !IsBuildersSmartTee(tee.Get(), name)) continue;
         ComPtr<IPin> teeInput = FindPin(tee.Get(), L"Input");
         Ignore(pGraph->Disconnect(pin.Get()));
         if (teeInput) Ignore(pGraph->Disconnect(teeInput.Get()));

@@ -71,7 +71,11 @@ LRESULT CUyvyCodec::GetFormat(const BITMAPINFO* in, BITMAPINFO* out) const
 
 LRESULT CUyvyCodec::Begin(const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out)
 {
-    if (!PairAccepted(in, out)) return ICERR_BADFORMAT;
+    // Only the input is checked here: Wine's AVI Decompressor hands the input
+    // header as the output one to ICM_DECOMPRESS_BEGIN, while every
+    // ICM_DECOMPRESS carries the right pair, which is checked there.
+    (void)out;
+    if (!InputAccepted(in)) return ICERR_BADFORMAT;
     begun_ = true;
     return ICERR_OK;
 }

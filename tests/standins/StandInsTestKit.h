@@ -87,7 +87,7 @@ public:
         std::string path = BinPath("StandIns.dll");
         HMODULE dll = LoadLibraryA(path.c_str());
         if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-        auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(dll, "DllRegisterServer"));
+        auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
         HRESULT hr = reg ? reg() : E_FAIL;
         FreeLibrary(dll);
         return hr;

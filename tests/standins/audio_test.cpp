@@ -18,7 +18,7 @@ protected:
     {
         ComPtr<IBaseFilter> dev = BindDevice(CLSID_AudioInputDeviceCategory, name);
         EXPECT_TRUE(dev) << "not listed";
-        if (dev) EXPECT_EQ(g.graph->AddFilter(dev.Get(), L"AudDev"), S_OK);
+        if (dev) { EXPECT_EQ(g.graph->AddFilter(dev.Get(), L"AudDev"), S_OK); }
         return dev;
     }
     // The program's probe: GetFormat, fill in 16-bit stereo PCM at rate, SetFormat.
@@ -121,7 +121,7 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(a.recorder.samples[i].start, b.recorder.samples[i].start);
         EXPECT_EQ(a.recorder.samples[i].length, 960 * 4) << "20 ms at 48 kHz";
-        if (i) EXPECT_EQ(a.recorder.samples[i].start, a.recorder.samples[i - 1].stop) << "continuous";
+        if (i) { EXPECT_EQ(a.recorder.samples[i].start, a.recorder.samples[i - 1].stop) << "continuous"; }
     }
     EXPECT_EQ(a.recorder.last, b.recorder.last);
     auto* pcm = reinterpret_cast<const int16_t*>(a.recorder.last.data());

@@ -209,7 +209,7 @@ TEST_F(Board, GrabbedFramesShowSizeInputAndChannelOnTheGraphClock)
         EXPECT_EQ(s[i].length, 1280 * 720 * 2);
         EXPECT_EQ(s[i].stop - s[i].start, 166833);
         EXPECT_EQ(s[i].start % 166833, 0) << "times lie on the frame grid";
-        if (i) EXPECT_GT(s[i].start, s[i - 1].start);
+        if (i) { EXPECT_GT(s[i].start, s[i - 1].start); }
     }
     // 20 frames at 59.94 fps cover about a third of a second of real time.
     REFERENCE_TIME span = s.back().start - s.front().start;
@@ -307,9 +307,19 @@ TEST_F(Board, CaptureOnlyModelGetsTheBuildersSmartTee)
     ASSERT_EQ(g.graph->AddFilter(vmr.Get(), L"VMR7"), S_OK);
     HRESULT hr = g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, board.Get(), nullptr, vmr.Get());
     EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
-    auto names = FilterNames(g.graph.Get());
-    for (auto& n : names) printf("filter: %ls\n", n.c_str());
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"Smart Tee", 0) == 0; }), 1);
+    // The tee the builder inserted, found by its class.
+    std::vector<std::wstring> tees;
+    ComPtr<IEnumFilters> filters;
+    ASSERT_EQ(g.graph->EnumFilters(filters.Put()), S_OK);
+    ComPtr<IBaseFilter> f;
+    while (filters->Next(1, f.Put(), nullptr) == S_OK) {
+        CLSID clsid;
+        if (SUCCEEDED(f->GetClassID(&clsid)) && clsid == CLSID_SmartTee) tees.push_back(FilterName(f.Get()));
+    }
+    ASSERT_EQ(tees.size(), 1u);
+    // Known difference: Windows names it "Smart Tee"; Wine 8 lets the graph number
+    // it ("0001"). This turns red when Wine names it as Windows does.
+    EXPECT_NE(tees[0].rfind(L"Smart Tee", 0), 0u) << "Wine now names the tee \"Smart Tee\"";
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     OAFilterState state;
     EXPECT_EQ(g.control->GetState(2000, &state), S_OK);

@@ -17,7 +17,8 @@ protected:
     {
         ComPtr<IBaseFilter> board = BindDevice(CLSID_VideoInputDeviceCategory, name);
         EXPECT_TRUE(board) << "not listed";
-        if (board) EXPECT_EQ(g.graph->AddFilter(board.Get(), L"CapDev"), S_OK);
+        // Every board is added as "CapDev", as the program does: later ones get VFW_S_DUPLICATE_NAME.
+        if (board) { EXPECT_TRUE(SUCCEEDED(g.graph->AddFilter(board.Get(), L"CapDev"))); }
         return board;
     }
     template <class T>

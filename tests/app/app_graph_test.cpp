@@ -1,0 +1,244 @@
+// The preview graph the program builds, read back filter by filter and pin by
+// pin, against the stand-in boards of the test rig.
+#include "ProgramRun.h"
+#include "graph/CCapDev.h"
+#include "settings/CMenu.h"
+#include "support/GraphInspect.h"
+#include <amvideo.h>
+#include <uuids.h>
+
+using namespace testsupport;
+using Chain = std::vector<std::string>;
+
+namespace {
+
+// The format in force on a pin category of the chosen capture device.
+struct Format { LONG width, height; REFERENCE_TIME duration; };
+Format FormatInForce(CFilterGraph& g, const GUID& category)
+{
+    Format f = {0, 0, 0};
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(g.pBuilder->FindInterface(&category, nullptr, g.CaptureFilter(), IID_IAMStreamConfig,
+                                         config.PutVoid())))
+        return f;
+    AM_MEDIA_TYPE* mt = nullptr;
+    if (FAILED(config->GetFormat(&mt)) || !mt) return f;
+    if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+        f = {vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, vih->AvgTimePerFrame};
+    }
+    if (mt->pbFormat) CoTaskMemFree(mt->pbFormat);
+    if (mt->pUnk) mt->pUnk->Release();
+    CoTaskMemFree(mt);
+    return f;
+}
+
+std::string MenuIni(const std::string& lines)
+{
+    return "[Menu]\r\n" + lines;
+}
+
+}  // namespace
+
+
+TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
+{
+    ProgramRun run;
+    run.Start();
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
+    EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 0);
+    // Everything the program creates is in the graph once, under its name.
+    for (const char* name : {"AviDcmp", "VMR7", "Tamsel Lumaro", "Tamsel Deint", "Tamsel Smooth"})
+        EXPECT_EQ(CountFilters(run.Graph(), name), 1) << name;
+    EXPECT_EQ(CountFilters(run.Graph(), "HWDeint"), 0);
+    // The capture graph builder used the preview pin.
+    bool previewConnected = false;
+    for (const auto& c : Connections(run.Graph()))
+        if (c.rfind("CapDev.", 0) == 0 && c.find("Tamsel Lumaro") != std::string::npos)
+            previewConnected = c.find("Preview") != std::string::npos || c.find("プレビュー") != std::string::npos;
+    EXPECT_TRUE(previewConnected);
+}
+
+TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
+{
+    ProgramRun run;
+    run.Rig({{L"Model", L"capture"}});
+    run.Start();
+    EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 1);
+    EXPECT_EQ(ChainFrom(run.Graph(), "Smart Tee"), (Chain{"Smart Tee", "Tamsel Lumaro", "VMR7"}));
+    for (int i = 0; i < 2; ++i) {
+        run.Menu().UpdateState(4002);
+        run.G().RebuildGraph();
+    }
+    EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 1);
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Smart Tee", "Tamsel Lumaro", "VMR7"}));
+    // The tee was reconnected with the new format.
+    EXPECT_EQ(FormatInForce(run.G(), PIN_CATEGORY_CAPTURE).width, 1280);
+}
+
+TEST(Graph, ChainOrderFollowsTheProcessingSettings)
+{
+    struct Row { const char* settings; const char* hwdeint; Chain chain; };
+    const Row rows[] = {
+        {"Deint=11004\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
+        {"Deint=11004\r\nSmooth=0\r\nResolution=4001\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
+        {"Deint=11000\r\nSmooth=8\r\nResolution=4002\r\n", nullptr,
+         {"Tamsel Lumaro", "Tamsel Deint", "Tamsel Smooth", "VMR7"}},
+        {"Deint=11002\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "Tamsel Deint", "VMR7"}},
+        // No hardware filter: 11003 leaves the picture without a deinterlacer.
+        {"Deint=11003\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
+        {"Deint=11003\r\nSmooth=8\r\nResolution=4002\r\n", "[HWDeint]\r\nEna=2\r\n",
+         {"Tamsel Lumaro", "HWDeint", "Tamsel Smooth", "VMR7"}},
+        // A 720-wide format needs the AVI Decompressor in front of the renderer.
+        {"Deint=11004\r\nSmooth=0\r\nResolution=4005\r\n", nullptr, {"Tamsel Lumaro", "AviDcmp", "VMR7"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.settings);
+        // One program run per row.
+        ProgramRun run;
+        run.Ini("Setting.ini", MenuIni(r.settings));
+        if (r.hwdeint) run.Ini("HWDeint.ini", r.hwdeint);
+        run.Start();
+        EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), r.chain);
+        EXPECT_EQ(run.ItemText(11003).empty(), r.hwdeint == nullptr) << "item 11003";
+    }
+}
+
+TEST(Graph, PreviewStabilizerPutsTheDecompressorInForEveryFormat)
+{
+    ProgramRun run;
+    run.Ini("PreviewStabilizer.ini", "[PreviewStabilizer]\r\nEna=1\r\n");
+    run.Ini("Setting.ini", MenuIni("Resolution=4002\r\n"));
+    run.Start();
+    EXPECT_TRUE(run.G().PreviewStabilizer);
+    EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), (Chain{"Tamsel Lumaro", "AviDcmp", "VMR7"}));
+}
+
+TEST(Graph, ChainWithoutSourceKeepsLumarosInput)
+{
+    ProgramRun run;
+    run.Start();
+    ASSERT_EQ(Downstream(run.Graph(), "CapDev"), "Tamsel Lumaro");
+    Ignore(run.G().pControl->Stop());
+    run.G().DisconnectPins(run.G().pVMR->pFilter.Get(), PINDIR_INPUT);
+    run.G().BuildPreviewChain(nullptr, nullptr);
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
+}
+
+TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
+{
+    ProgramRun run;
+    struct Row { int res, rate; Format want; bool wide; };
+    const Row rows[] = {
+        {4000, 3001, {1920, 1080, 417083}, false}, {4000, 3000, {1920, 1080, 416666}, false},
+        {4001, 3001, {1920, 1080, 333667}, false}, {4001, 3000, {1920, 1080, 333333}, false},
+        {4002, 3001, {1280, 720, 166833}, false},  {4002, 3000, {1280, 720, 166666}, false},
+        {4003, 3001, {640, 480, 166833}, false},   {4004, 3000, {640, 480, 333333}, false},
+        {4005, 3001, {720, 480, 166833}, true},    {4005, 3000, {720, 480, 166666}, true},
+    };
+    run.Start();
+    for (const Row& r : rows) {
+        run.Menu().Resolution = r.res;
+        run.Menu().FrameRate = r.rate;
+        run.G().RebuildGraph();
+        for (const GUID* cat : {&PIN_CATEGORY_CAPTURE, &PIN_CATEGORY_PREVIEW}) {
+            Format f = FormatInForce(run.G(), *cat);
+            EXPECT_EQ(f.width, r.want.width) << r.res << "/" << r.rate;
+            EXPECT_EQ(f.height, r.want.height) << r.res << "/" << r.rate;
+            EXPECT_EQ(f.duration, r.want.duration) << r.res << "/" << r.rate;
+        }
+        EXPECT_EQ(run.G().pCapDev->NeedsDecompressor, r.wide) << r.res;
+    }
+}
+
+TEST(Graph, BoardThatAnswers486LinesGetsTheSecondRequest)
+{
+    ProgramRun run;
+    run.Rig({{L"Answer486", L"1"}});
+    run.Ini("Setting.ini", MenuIni("Resolution=4004\r\nFrameRate=3000\r\n"));
+    run.Start();
+    Format f = FormatInForce(run.G(), PIN_CATEGORY_PREVIEW);
+    EXPECT_EQ(f.width, 720);
+    EXPECT_EQ(f.height, 486);
+    EXPECT_EQ(f.duration, 333667);
+    EXPECT_TRUE(run.G().pCapDev->NeedsDecompressor);
+    EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), (Chain{"Tamsel Lumaro", "AviDcmp", "VMR7"}));
+}
+
+TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
+{
+    ProgramRun run;
+    run.Rig({{L"Boards", L"3"}});
+    run.Ini("CapDevEna.ini", "[CapDevEna]\r\nCapDev1=0\r\nCapDev2=1\r\n");
+    run.Start();
+    // Boards 2 and 3 of the system are listed, as 1001 and 1002, the newer on top.
+    EXPECT_EQ(run.SubmenuIds(1001), (std::vector<int>{1002, 1001}));
+    EXPECT_NE(run.G().pCapDev->Devices[1].Get(), nullptr);
+    EXPECT_NE(run.G().pCapDev->Devices[2].Get(), nullptr);
+    EXPECT_EQ(run.G().pCapDev->Devices[3].Get(), nullptr);
+    EXPECT_EQ(CountFilters(run.Graph(), "CapDev"), 2);
+    EXPECT_EQ(run.ItemText(1001), "Stand-in HD Capture 2");
+}
+
+TEST(Graph, OnlyNineOfElevenBoardsAreListed)
+{
+    ProgramRun run;
+    run.Rig({{L"Boards", L"11"}});
+    run.Start();
+    EXPECT_EQ(run.SubmenuIds(1001), (std::vector<int>{1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001}));
+    EXPECT_EQ(CountFilters(run.Graph(), "CapDev"), 9);
+}
+
+TEST(Graph, CrossbarInputsAndRouting)
+{
+    struct Row { int saved; int input; long routedVideo; bool tunerAudio; };
+    // Composite is pin 0, SVideo pin 1, Tuner pin 2.
+    const Row rows[] = {{2003, 2003, 1, false}, {2000, 2001, 2, true}, {2005, 2001, 2, true},
+                        {2002, 2002, 0, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.saved);
+        ProgramRun run;
+        run.Ini("Setting.ini", MenuIni("Input=" + std::to_string(r.saved) + "\r\n"));
+        run.Start();
+        EXPECT_EQ(run.SubmenuIds(2001), (std::vector<int>{2001, 2003, 2002}));
+        EXPECT_EQ(run.ItemText(2001), "Tuner");
+        EXPECT_EQ(run.ItemText(2003), "SVideo");
+        EXPECT_EQ(run.ItemText(2002), "Composite");
+        EXPECT_EQ(run.Menu().Input, r.input);
+        IAMCrossbar* xbar = run.G().pCapDev->pCrossbar.Get();
+        ASSERT_NE(xbar, nullptr);
+        const CCapDev& dev = *run.G().pCapDev;
+        long routed = -1;
+        xbar->get_IsRoutedTo(dev.ConnectorPin[11], &routed);
+        EXPECT_EQ(routed, r.routedVideo);
+        long audio = -1;
+        xbar->get_IsRoutedTo(dev.AudioDecoderPin, &audio);
+        if (r.tunerAudio) EXPECT_EQ(audio, dev.AudioTunerPin);
+        EXPECT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
+    }
+}
+
+TEST(Graph, BoardWithoutCrossbarOrTuner)
+{
+    ProgramRun run;
+    run.Rig({{L"NoCrossbar", L"1"}, {L"NoTuner", L"1"}});
+    run.Ini("Setting.ini", MenuIni("Input=2003\r\n"));
+    run.Start();
+    EXPECT_EQ(run.G().pCapDev->pCrossbar.Get(), nullptr);
+    EXPECT_EQ(run.G().pCapDev->pTuner.Get(), nullptr);
+    EXPECT_EQ(run.Menu().Input, 2000);
+    EXPECT_EQ(run.Menu().SavedInput, 2003);
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
+}
+
+TEST(Graph, NoBoardAndUnknownDeviceNumberBuildNoChain)
+{
+    for (const char* capdev : {"CapDev=1005\r\n", "CapDev=0\r\n", "CapDev=99999\r\n"}) {
+        SCOPED_TRACE(capdev);
+        ProgramRun run;
+        run.Ini("Setting.ini", MenuIni(capdev));
+        run.Start();
+        EXPECT_EQ(run.G().CaptureFilter(), nullptr);
+        EXPECT_EQ(Downstream(run.Graph(), "Tamsel Lumaro"), "");
+    }
+}
