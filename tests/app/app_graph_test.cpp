@@ -64,14 +64,18 @@ TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
     ProgramRun run;
     run.Rig({{L"Model", L"capture"}});
     run.Start();
-    EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 1);
-    EXPECT_EQ(ChainFrom(run.Graph(), "Smart Tee"), (Chain{"Smart Tee", "Tamsel Lumaro", "VMR7"}));
+    EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_SmartTee), 1);
+    const std::string tee = Downstream(run.Graph(), "CapDev");
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", tee, "Tamsel Lumaro", "VMR7"}));
+    // Known difference: Windows' capture graph builder names its tee "Smart Tee",
+    // Wine's gives it a number. When this turns red, Wine has caught up.
+    EXPECT_NE(tee, "Smart Tee") << "the builder's tee now has its Windows name";
     for (int i = 0; i < 2; ++i) {
         run.Menu().UpdateState(4002);
         run.G().RebuildGraph();
     }
-    EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 1);
-    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Smart Tee", "Tamsel Lumaro", "VMR7"}));
+    EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_SmartTee), 1);
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", tee, "Tamsel Lumaro", "VMR7"}));
     // The tee was reconnected with the new format.
     EXPECT_EQ(FormatInForce(run.G(), PIN_CATEGORY_CAPTURE).width, 1280);
 }
@@ -176,7 +180,8 @@ TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
     EXPECT_NE(run.G().pCapDev->Devices[1].Get(), nullptr);
     EXPECT_NE(run.G().pCapDev->Devices[2].Get(), nullptr);
     EXPECT_EQ(run.G().pCapDev->Devices[3].Get(), nullptr);
-    EXPECT_EQ(CountFilters(run.Graph(), "CapDev"), 2);
+    // The graph manager makes duplicate names unique ("CapDev 0001").
+    EXPECT_EQ(CountFiltersNamed(run.Graph(), "CapDev"), 2);
     EXPECT_EQ(run.ItemText(1001), "Stand-in HD Capture 2");
 }
 
@@ -186,7 +191,7 @@ TEST(Graph, OnlyNineOfElevenBoardsAreListed)
     run.Rig({{L"Boards", L"11"}});
     run.Start();
     EXPECT_EQ(run.SubmenuIds(1001), (std::vector<int>{1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001}));
-    EXPECT_EQ(CountFilters(run.Graph(), "CapDev"), 9);
+    EXPECT_EQ(CountFiltersNamed(run.Graph(), "CapDev"), 9);
 }
 
 TEST(Graph, CrossbarInputsAndRouting)

@@ -65,6 +65,26 @@ int CountFilters(IFilterGraph* graph, const std::string& name)
     return n;
 }
 
+int CountFiltersNamed(IFilterGraph* graph, const std::string& name)
+{
+    int n = 0;
+    ForEachFilter(graph, [&](IBaseFilter* f) {
+        std::string s = FilterName(f);
+        n += s == name || s.rfind(name + " ", 0) == 0;
+    });
+    return n;
+}
+
+int CountFiltersOfClass(IFilterGraph* graph, REFCLSID clsid)
+{
+    int n = 0;
+    ForEachFilter(graph, [&](IBaseFilter* f) {
+        CLSID c = {};
+        n += SUCCEEDED(f->GetClassID(&c)) && c == clsid;
+    });
+    return n;
+}
+
 std::vector<std::string> Connections(IFilterGraph* graph)
 {
     std::vector<std::string> lines;

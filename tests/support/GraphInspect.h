@@ -10,6 +10,9 @@ namespace testsupport {
 
 std::vector<std::string> FilterNames(IFilterGraph* graph);
 int CountFilters(IFilterGraph* graph, const std::string& name);
+// Filters named name or, as the graph manager makes duplicates unique, "name 0001" and on.
+int CountFiltersNamed(IFilterGraph* graph, const std::string& name);
+int CountFiltersOfClass(IFilterGraph* graph, REFCLSID clsid);
 // Every connection, from the output pin's side, sorted.
 std::vector<std::string> Connections(IFilterGraph* graph);
 // The name of the filter connected downstream of the named filter's first
