@@ -19,7 +19,10 @@ static void Dump(const char* what)
 
 TEST(Probe, Graph)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    printf("starting\n");
     auto& a = InProcessApp::Start({});
+    printf("started\n");
     ASSERT_TRUE(a.Window());
     Dump("start");
     printf("state %ld vol %ld tuner %ld samp %d auddev %d input %d\n", a.GraphState(), a.GraphVolume(), a.TunerChannel(), TheMenu->SampRate, TheMenu->AudDev, TheMenu->Input);

@@ -1,0 +1,139 @@
+// What a person sees of the live preview: screenshots of the real program's
+// window under the rig's display, with the stand-in board's picture.
+#include <gtest/gtest.h>
+#include "TestPattern.h"
+#include "support/ProcessDriver.h"
+#include "support/Screenshot.h"
+#include "support/TestFiles.h"
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+// The board's tag strip read from the screen, with the screenshot sampled back
+// to the frame's own size (the renderer stretches the frame to the window).
+bool ReadTag(const Screenshot& s, picture::PatternTag* tag, int frameW = 640, int frameH = 480)
+{
+    const int w = frameW & ~1, h = frameH;
+    std::vector<uint8_t> uyvy(static_cast<size_t>(w) * 2 * h, 128);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            uyvy[(static_cast<size_t>(y) * w + x) * 2 + 1] = static_cast<uint8_t>(
+                s.Luma((2 * x + 1) * s.Width() / (2 * w), (2 * y + 1) * s.Height() / (2 * h)));
+    return picture::ReadPatternTag(uyvy.data(), w * 2, w, h, tag);
+}
+
+SIZE ClientSize(HWND hwnd)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return {rc.right, rc.bottom};
+}
+
+class ScreenTest : public testing::Test {
+protected:
+    HWND Launch(const std::string& setting = "")
+    {
+        if (!setting.empty()) WriteText(dir_.File("Setting.ini"), setting);
+        EXPECT_TRUE(vireska_.Start(BinPath("Vireska.exe"), dir_.Path()));
+        HWND hwnd = vireska_.WaitForWindow();
+        EXPECT_NE(hwnd, nullptr);
+        if (hwnd) EXPECT_TRUE(WaitForPicture(hwnd)) << "no picture in the window";
+        return hwnd;
+    }
+    void Command(int id)
+    {
+        SendMessageA(vireska_.Window(), WM_COMMAND, id, 0);
+        Sleep(1500);   // the rebuilt graph runs and the renderer shows new frames
+    }
+    void TearDown() override { EXPECT_EQ(vireska_.Close(), 0); }
+
+    TempDir dir_;
+    ProcessDriver vireska_;
+};
+
+}  // namespace
+
+TEST_F(ScreenTest, FirstStartShowsTheMovingPictureIn853x480)
+{
+    HWND hwnd = Launch();
+    ASSERT_NE(hwnd, nullptr);
+    SIZE c = ClientSize(hwnd);
+    EXPECT_EQ(c.cx, 853);
+    EXPECT_EQ(c.cy, 480);
+    Screenshot a = Screenshot::OfClient(hwnd);
+    a.Save("preview-480i");
+    Sleep(400);
+    Screenshot b = Screenshot::OfClient(hwnd);
+    picture::PatternTag ta, tb;
+    ASSERT_TRUE(ReadTag(a, &ta));
+    ASSERT_TRUE(ReadTag(b, &tb));
+    EXPECT_EQ(ta.width, 640);
+    EXPECT_EQ(ta.height, 480);
+    EXPECT_EQ(ta.inputCode, 1) << "the tuner is the default input";
+    EXPECT_GT(tb.frame, ta.frame) << "the picture does not move";
+}
+
+TEST_F(ScreenTest, Choosing720pGivesA1280x720PictureOfThatSize)
+{
+    HWND hwnd = Launch();
+    ASSERT_NE(hwnd, nullptr);
+    Command(4002);
+    SIZE c = ClientSize(hwnd);
+    EXPECT_EQ(c.cx, 1280);
+    EXPECT_EQ(c.cy, 720);
+    Screenshot s = Screenshot::OfClient(hwnd);
+    s.Save("preview-720p");
+    picture::PatternTag tag;
+    ASSERT_TRUE(ReadTag(s, &tag, 1280, 720));
+    EXPECT_EQ(tag.width, 1280);
+    EXPECT_EQ(tag.height, 720);
+}
+
+TEST_F(ScreenTest, FullScreenFourThreeHasBlackBarsOf240)
+{
+    HWND hwnd = Launch("[Menu]\r\nAspectRatio=7001\r\n");
+    ASSERT_NE(hwnd, nullptr);
+    Command(8000);
+    SIZE c = ClientSize(hwnd);
+    ASSERT_EQ(c.cx, 1920);
+    ASSERT_EQ(c.cy, 1080);
+    Screenshot s = Screenshot::OfClient(hwnd);
+    s.Save("fullscreen-4x3");
+    EXPECT_LT(s.MeanLuma(0, 0, 240, 1080), 1.0);
+    EXPECT_LT(s.MeanLuma(1680, 0, 1920, 1080), 1.0);
+    // The picture's own edges: its colour bars start at 240 and end at 1679.
+    EXPECT_GT(s.MeanLuma(240, 0, 250, 400), 100);
+    EXPECT_GT(s.MeanLuma(1670, 0, 1680, 400), 5);
+}
+
+TEST_F(ScreenTest, YcExpansionStretchesTheLevelStrip)
+{
+    HWND hwnd = Launch("[Menu]\r\nResolution=4002\r\nSize=8002\r\n");
+    ASSERT_NE(hwnd, nullptr);
+    // The level strip of a 1280 x 720 frame: rows 324 to 395, black third,
+    // ramp, white third.
+    auto strip = [&](int x0, int x1) { return Screenshot::OfClient(hwnd).MeanLuma(x0, 340, x1, 380); };
+    const double darkBefore = strip(480, 520), brightBefore = strip(760, 800);
+    Screenshot::OfClient(hwnd).Save("ycex-off");
+    Command(10);
+    const double darkAfter = strip(480, 520), brightAfter = strip(760, 800);
+    Screenshot::OfClient(hwnd).Save("ycex-on");
+    EXPECT_LT(darkAfter, darkBefore - 4) << darkBefore << " -> " << darkAfter;
+    EXPECT_GT(brightAfter, brightBefore + 4) << brightBefore << " -> " << brightAfter;
+}
+
+TEST_F(ScreenTest, ChangingTheInputShowsTheNewInput)
+{
+    HWND hwnd = Launch();
+    ASSERT_NE(hwnd, nullptr);
+    picture::PatternTag before, after;
+    ASSERT_TRUE(ReadTag(Screenshot::OfClient(hwnd), &before));
+    EXPECT_EQ(before.inputCode, 1);
+    Command(2003);   // SVideo
+    Screenshot s = Screenshot::OfClient(hwnd);
+    s.Save("input-svideo");
+    ASSERT_TRUE(ReadTag(s, &after));
+    EXPECT_EQ(after.inputCode, 3);
+}
