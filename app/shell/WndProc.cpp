@@ -63,6 +63,13 @@ void OnSize(WPARAM type)
     }
 }
 
+void OnMove(HWND hwnd)
+{
+    // A minimised window is parked off its place (at -32000, -32000 on Windows):
+    // keeping that would start the next run with the window out of sight.
+    if (TheMenu->Size != 8000 && !IsIconic(hwnd)) GetWindowRect(hwnd, &SavedWindowRect);
+}
+
 void OnClose(HWND hwnd)
 {
     if (IsRecording() &&
@@ -312,9 +319,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_CREATE: OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam)); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE:
-        if (TheMenu->Size != 8000) GetWindowRect(hwnd, &SavedWindowRect);
-        return 0;
+    case WM_MOVE: OnMove(hwnd); return 0;
     case WM_SIZE: OnSize(wParam); return 0;
     case WM_PAINT: PaintWindow(hwnd); return 0;
     case WM_CLOSE: OnClose(hwnd); return 0;

@@ -97,12 +97,4 @@ long InProcessApp::TunerChannel() const
     return channel;
 }
 
-void InProcessApp::Stop()
-{
-    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    hwnd_ = nullptr;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
-}
-
 }  // namespace interaction

@@ -38,9 +38,6 @@ public:
     long GraphVolume() const;   // through the graph's IBasicAudio; 1 when it has none
     long TunerChannel() const;  // through the board's IAMTVTuner; -1 without a tuner
 
-    // The message loop's end: destroys the window as WM_CLOSE would.
-    void Stop();
-
 private:
     InProcessApp() = default;
     testsupport::TempDir dir_;

@@ -31,7 +31,13 @@ Screenshot Screenshot::OfScreen(RECT r)
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, s.w_, s.h_, screen, r.left, r.top, SRCCOPY);
+    // Only the part on the screen: a source rectangle past the screen's edge
+    // makes the whole copy fail on some systems. The rest stays black.
+    RECT onScreen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT part;
+    if (IntersectRect(&part, &onScreen, &r))
+        BitBlt(mem, part.left - r.left, part.top - r.top, part.right - part.left, part.bottom - part.top,
+               screen, part.left, part.top, SRCCOPY);
     GdiFlush();
     const int stride = (s.w_ * 3 + 3) & ~3;
     s.bgr_.resize(static_cast<size_t>(s.w_) * s.h_ * 3);
