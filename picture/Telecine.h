@@ -46,7 +46,9 @@ public:
     bool VideoMode() const { return video_; }
 
     // Best match that still combs more than this (of CombBlockMax) is video.
-    static constexpr int CleanComb = 20;
+    // A moving edge that shifts two pixels between the fields combs 16 samples
+    // of a block (two columns over its eight line pairs): that must count.
+    static constexpr int CleanComb = 6;
 
 private:
     void Unlock() { locked_ = false; }

@@ -5,6 +5,8 @@
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace testsupport;
@@ -136,4 +138,60 @@ TEST_F(ScreenTest, ChangingTheInputShowsTheNewInput)
     s.Save("input-svideo");
     ASSERT_TRUE(ReadTag(s, &after));
     EXPECT_EQ(after.inputCode, 3);
+}
+
+namespace {
+
+// Vertical high-frequency energy of a band, in its worst column: interlace
+// combing (rows of the two fields disagreeing at a moving edge) makes it large;
+// a deinterlaced picture keeps it small.
+double Combing(const Screenshot& s, int y0, int y1)
+{
+    double worst = 0;
+    for (int x = 0; x < s.Width(); ++x) {
+        double sum = 0;
+        for (int y = y0 + 1; y < y1 - 1; ++y) {
+            int d = 2 * s.Luma(x, y) - s.Luma(x, y - 1) - s.Luma(x, y + 1);
+            sum += d < 0 ? -d : d;
+        }
+        worst = std::max(worst, sum / (y1 - y0 - 2));
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
+{
+    // 480i at x1: one screen row per frame row. The motion band of a 480-line
+    // frame is rows 408 to 467.
+    struct Row { const char* name; int deint; };
+    const Row rows[] = {{"none", 11004}, {"linear", 11000}, {"crt", 11001}, {"telecine", 11002}, {"hw", 11003}};
+    double none = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        WriteText(dir.File("Setting.ini"), "[Menu]\r\nDeint=" + std::to_string(r.deint) + "\r\n");
+        WriteText(dir.File("HWDeint.ini"), "[HWDeint]\r\nEna=1\r\n");
+        ProcessDriver vireska;
+        ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+        HWND hwnd = vireska.WaitForWindow();
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_TRUE(WaitForPicture(hwnd));
+        Sleep(500);
+        Screenshot s = Screenshot::OfClient(hwnd);
+        s.Save(std::string("deint-live-") + r.name);
+        EXPECT_EQ(s.Height(), 480);
+        const double comb = Combing(s, 410, 466);
+        if (r.deint == 11004) {
+            none = comb;
+            EXPECT_GT(comb, 60.0) << "the board's interlaced motion should comb without deinterlacing";
+        } else if (r.deint == 11001) {
+            // The tube look: scan lines over flat areas (the grey of the motion band).
+            EXPECT_GT(std::abs(s.Luma(100, 420) - s.Luma(100, 421)), 8);
+        } else {
+            EXPECT_LT(comb, none / 3) << "combing " << comb << " against " << none << " without deinterlacing";
+        }
+        EXPECT_EQ(vireska.Close(), 0);
+    }
 }
