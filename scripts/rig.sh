@@ -12,12 +12,15 @@
 #
 # Environment: VIRESKA_CACHE (default .cache), VIRESKA_PREFIX (default
 # $VIRESKA_CACHE/wineprefix), DISPLAY (used when set and reachable, unless
-# VIRESKA_OWN_DISPLAY=1).
+# VIRESKA_OWN_DISPLAY=1), VIRESKA_ALSA_FILE (a WAV file that receives the sound).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${VIRESKA_CACHE:-$here/.cache}"
 prefix="${VIRESKA_PREFIX:-$cache/wineprefix}"
 home="$cache/wine-home"
+# A run that records its sound gets a home of its own: the ALSA configuration
+# lives there, and other runs of the rig keep writing theirs.
+[[ -n ${VIRESKA_ALSA_FILE:-} ]] && home="$cache/wine-home-sound"
 wine_bin=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 wine() { env LC_ALL=ja_JP.UTF-8 "$wine_bin" "$@"; }
@@ -70,8 +73,16 @@ reg_add() { wine reg add "$@" /f >/dev/null 2>&1 || die "could not write the reg
 ensure_prefix() {
     wine_env
     mkdir -p "$home"
-    # Null ALSA device: DirectSound works with no sound card.
-    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+    # Null ALSA device: DirectSound works with no sound card. With
+    # VIRESKA_ALSA_FILE set, what is played is also written to that WAV file, so a
+    # test can hear it.
+    if [[ -n ${VIRESKA_ALSA_FILE:-} ]]; then
+        # 16-bit samples into the file: its WAV header names no float format.
+        printf 'pcm.!default { type plug slave { pcm "vireska_tap" format S16_LE } }\npcm.vireska_tap { type file slave.pcm "null" file "%s" format "wav" }\nctl.!default { type hw card 0 }\n' \
+            "$VIRESKA_ALSA_FILE" > "$home/.asoundrc"
+    else
+        printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+    fi
     if [[ ! -f $prefix/.vireska-ready ]]; then
         mkdir -p "$(dirname "$prefix")"
         exec 7>"$cache/prefix.lock"

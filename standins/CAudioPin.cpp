@@ -109,6 +109,19 @@ HRESULT CAudioPin::OnThreadStart()
     return S_OK;
 }
 
+namespace {
+constexpr REFERENCE_TIME PresentationDelay = 2000000;   // 200 ms
+
+// 100-ns units of the performance counter.
+REFERENCE_TIME DeviceTime()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<REFERENCE_TIME>(c.QuadPart / f.QuadPart * 10000000 + c.QuadPart % f.QuadPart * 10000000 / f.QuadPart);
+}
+}
+
 HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
 {
     const DWORD rate = streamRate_;
@@ -117,30 +130,33 @@ HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
     RETURN_IF_FAILED(sample->GetPointer(&data));
     if (sample->GetSize() < static_cast<LONG>(frames * BytesPerFrame)) return VFW_E_BUFFER_OVERFLOW;
 
-    // A buffer goes out when the time it covers has passed, as from a sound card.
-    REFERENCE_TIME start = 0, stop = 0;
+    // A buffer goes out when the time it covers has passed on the device's own
+    // clock (the performance counter), as from a sound card. Pacing on the
+    // graph clock instead would starve an audio renderer that is that clock.
     for (;;) {
         if (StopRequested()) return S_OK;
         REFERENCE_TIME now = 0;
         if (RunState() != State_Running || StreamTime(&now) != S_OK) {
+            started_ = false;
             if (WaitForStop(5)) return S_OK;
             continue;
         }
         if (!started_) {
-            samplesSent_ = std::max<REFERENCE_TIME>(0, now) * rate / 10000000;
+            // The first buffer starts now on the stream clock; later ones follow
+            // by sample count, so the stamps have no jitter.
+            streamOrigin_ = std::max<REFERENCE_TIME>(0, now);
+            deviceOrigin_ = DeviceTime();
+            samplesSent_ = 0;
             started_ = true;
         }
-        start = samplesSent_ * 10000000 / rate;
-        stop = (samplesSent_ + frames) * 10000000 / rate;
-        // After a long stall, start again from now rather than bursting the backlog.
-        if (now - stop > 10000000) {
-            samplesSent_ = now * rate / 10000000;
-            continue;
-        }
-        if (now >= stop) break;
-        DWORD ms = static_cast<DWORD>((stop - now) / 10000);
+        const REFERENCE_TIME due = (samplesSent_ + frames) * 10000000 / rate;
+        const REFERENCE_TIME elapsed = DeviceTime() - deviceOrigin_;
+        if (elapsed >= due) break;
+        DWORD ms = static_cast<DWORD>((due - elapsed) / 10000);
         if (WaitForStop(ms ? ms : 1)) return S_OK;
     }
+    REFERENCE_TIME start = streamOrigin_ + samplesSent_ * 10000000 / rate;
+    REFERENCE_TIME stop = streamOrigin_ + (samplesSent_ + frames) * 10000000 / rate;
 
     auto* out = reinterpret_cast<int16_t*>(data);
     const double stepLeft = 2 * Pi * 1000.0 / rate, stepRight = 2 * Pi * 1500.0 / rate;
@@ -150,6 +166,10 @@ HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
         phaseLeft_ = std::fmod(phaseLeft_ + stepLeft, 2 * Pi);
         phaseRight_ = std::fmod(phaseRight_ + stepRight, 2 * Pi);
     }
+    // Stamped a little ahead of the capture time, as a capture driver's latency
+    // offset does: an audio renderer may skip a buffer that is already late.
+    start += PresentationDelay;
+    stop += PresentationDelay;
     sample->SetTime(&start, &stop);
     LONGLONG mediaStart = samplesSent_, mediaStop = samplesSent_ + frames;
     sample->SetMediaTime(&mediaStart, &mediaStop);

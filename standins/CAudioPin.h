@@ -45,6 +45,8 @@ private:
     LONGLONG samplesSent_ = 0;
     double phaseLeft_ = 0, phaseRight_ = 0;
     bool started_ = false;
+    REFERENCE_TIME streamOrigin_ = 0;   // stream time of the first sample
+    REFERENCE_TIME deviceOrigin_ = 0;   // device clock at the first sample
 };
 
 class CAudioPinWithConfig : public CAudioPin, public IAMStreamConfig {

@@ -93,6 +93,36 @@ TEST_F(ScreenTest, Choosing720pGivesA1280x720PictureOfThatSize)
     EXPECT_EQ(tag.height, 720);
 }
 
+// Known fault of Wine 8's windowless VMR-7 (measured): of the source rectangle
+// it draws only the part inside (0, 0, client width, client height), taken in
+// frame pixels, mapped to the destination at the right scale. Whenever the
+// source is larger than the client (every size below x1 of the frame) the rest
+// of the window stays black: at x0.5 only the top-left quarter shows. No
+// rectangle form, call order or repaint changes it. This test expects the fault
+// so the suite stays green, and fails once the renderer draws the whole picture.
+TEST_F(ScreenTest, KnownFaultHalfSizeShowsOnlyTheTopLeftQuarter)
+{
+    HWND hwnd = Launch("[Menu]\r\nResolution=4002\r\nSize=8004\r\n");
+    ASSERT_NE(hwnd, nullptr);
+    SIZE c = ClientSize(hwnd);
+    ASSERT_EQ(c.cx, 640);
+    ASSERT_EQ(c.cy, 360);
+    Screenshot s = Screenshot::OfClient(hwnd);
+    s.Save("half-size-720p");
+    // The frame's colour bars fill its rows 0 to 323, all seven across, so at
+    // x0.5 the top 160 rows of the window are bars from edge to edge.
+    ASSERT_GT(s.MeanLuma(10, 10, 310, 150), 100) << "no picture in the top-left quarter";
+    picture::PatternTag tag;
+    const bool whole = ReadTag(s, &tag, 1280, 720) && tag.width == 1280;
+    const double right = s.MeanLuma(330, 10, 630, 150);
+    if (whole || right > 8)
+        FAIL() << "the x0.5 picture now fills the window (right half of the bars: mean luma " << right
+               << "): the renderer's clipping fault is gone; replace this test by one that reads "
+                  "the tag over the whole client";
+    EXPECT_LT(right, 1.0);
+    EXPECT_LT(s.MeanLuma(0, 190, 640, 360), 1.0) << "the bottom half should be black while the fault lasts";
+}
+
 TEST_F(ScreenTest, FullScreenFourThreeHasBlackBarsOf240)
 {
     HWND hwnd = Launch("[Menu]\r\nAspectRatio=7001\r\n");

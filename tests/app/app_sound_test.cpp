@@ -1,0 +1,138 @@
+// The board's sound as a person hears it: the rig writes what the audio
+// renderer plays to a WAV file (VIRESKA_ALSA_FILE), and the stand-in audio
+// device's tone (1000 Hz left, 1500 Hz right) must be in it.
+#include <gtest/gtest.h>
+#include "support/ProcessDriver.h"
+#include "support/TestFiles.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+struct Wave {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<int16_t> samples;   // interleaved
+};
+
+bool ParseWave(const std::string& bytes, Wave* w)
+{
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        const std::string id = bytes.substr(at, 4);
+        if (id == "fmt " && at + 24 <= bytes.size()) {
+            uint16_t ch, bits;
+            uint32_t rate;
+            std::memcpy(&ch, &bytes[at + 10], 2);
+            std::memcpy(&rate, &bytes[at + 12], 4);
+            std::memcpy(&bits, &bytes[at + 22], 2);
+            w->channels = ch;
+            w->rate = static_cast<int>(rate);
+            w->bits = bits;
+        } else if (id == "data") {
+            // The data size may be left 0 by the writer: take what the file holds.
+            // Samples of 32 bits keep their upper 16.
+            if (w->channels <= 0 || (w->bits != 16 && w->bits != 32)) return false;
+            const size_t bytesPerSample = w->bits / 8;
+            const size_t n = (bytes.size() - at - 8) / bytesPerSample;
+            w->samples.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const char* s = &bytes[at + 8 + i * bytesPerSample];
+                if (w->bits == 16) {
+                    std::memcpy(&w->samples[i], s, 2);
+                } else {
+                    int32_t v;
+                    std::memcpy(&v, s, 4);
+                    w->samples[i] = static_cast<int16_t>(v >> 16);
+                }
+            }
+            return true;
+        }
+        at += 8 + size;
+    }
+    return false;
+}
+
+// The tone of one channel: its frequency from the spacing of rising zero
+// crossings inside stretches of sound, its peak, and the share of 10 ms windows
+// that carry sound.
+struct Tone { double frequency = 0, peak = 0, share = 0; };
+Tone Measure(const Wave& w, int channel)
+{
+    const size_t frames = w.samples.size() / w.channels;
+    auto at = [&](size_t i) { return static_cast<int>(w.samples[i * w.channels + channel]); };
+    Tone t;
+    double spacing = 0;
+    long spacings = 0;
+    size_t lastCrossing = 0;
+    for (size_t i = 1; i < frames; ++i) {
+        t.peak = std::max(t.peak, std::fabs(static_cast<double>(at(i))));
+        if (!(at(i - 1) < 0 && at(i) >= 0)) continue;
+        // A spacing across a silent gap is no period of the tone.
+        if (lastCrossing && i - lastCrossing < static_cast<size_t>(w.rate) / 200) {
+            spacing += static_cast<double>(i - lastCrossing);
+            ++spacings;
+        }
+        lastCrossing = i;
+    }
+    if (spacings) t.frequency = w.rate / (spacing / spacings);
+    const size_t window = static_cast<size_t>(w.rate) / 100;
+    long loud = 0, all = 0;
+    for (size_t first = 0; first + window <= frames; first += window, ++all) {
+        int peak = 0;
+        for (size_t i = first; i < first + window; ++i) peak = std::max(peak, std::abs(at(i)));
+        loud += peak >= 2000;
+    }
+    if (all) t.share = static_cast<double>(loud) / all;
+    return t;
+}
+
+std::string WindowsPath(const char* unix)
+{
+    std::string p = std::string("Z:") + unix;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+}  // namespace
+
+TEST(Sound, TheBoardsToneReachesTheAudioRenderer)
+{
+    char file[MAX_PATH] = {};
+    ASSERT_TRUE(GetEnvironmentVariableA("VIRESKA_ALSA_FILE", file, MAX_PATH)) << "run through ctest";
+    const std::string wav = WindowsPath(file);
+    DeleteFileA(wav.c_str());
+
+    TempDir dir;
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    ASSERT_NE(vireska.WaitForWindow(), nullptr);
+    Sleep(4000);
+    EXPECT_EQ(vireska.Close(), 0);
+
+    Wave w;
+    ASSERT_TRUE(ParseWave(ReadText(wav), &w)) << "no sound was played into " << wav;
+    ASSERT_EQ(w.channels, 2);
+    ASSERT_GT(w.samples.size() / 2, static_cast<size_t>(w.rate)) << "less than a second of sound";
+    const Tone left = Measure(w, 0), right = Measure(w, 1);
+    EXPECT_NEAR(left.frequency, 1000, 10) << "left channel";
+    EXPECT_NEAR(right.frequency, 1500, 15) << "right channel";
+    // Volume 0 is full volume: the tone's own amplitude of 8000.
+    EXPECT_NEAR(left.peak, 8000, 400);
+    EXPECT_NEAR(right.peak, 8000, 400);
+    // Known difference: Wine 8's DirectSound renderer takes the live source's
+    // 20 ms buffers slower than they come and leaves about 50 ms of silence
+    // after each, so only about a quarter of the time carries the tone. The
+    // check is that the tone is there, not that it is continuous.
+    EXPECT_GT(left.share, 0.1) << "too little of the tone reached the renderer";
+    EXPECT_LT(left.share, 0.6) << "the renderer now plays the tone without gaps: tighten this test";
+}
