@@ -1,6 +1,7 @@
 // Lumaro.dll: the factory table, the four exports and the registration data of the
 // filter "Tamsel Lumaro".
 #include "CLumaro.h"
+#include "DllExports.h"
 
 namespace {
 
@@ -19,22 +20,4 @@ constexpr int kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
 
 }  // namespace
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    return GetClassObject(kTemplates, kTemplateCount, clsid, riid, ppv);
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return CanUnloadNow();
-}
-
-STDAPI DllRegisterServer()
-{
-    return RegisterServer(kTemplates, kTemplateCount, true);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return RegisterServer(kTemplates, kTemplateCount, false);
-}
+STREAMING_DLL_EXPORTS(kTemplates, kTemplateCount)

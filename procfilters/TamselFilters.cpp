@@ -3,6 +3,7 @@
 #include "CDeintFilter.h"
 #include "CHWDeintFilter.h"
 #include "CSmoothFilter.h"
+#include "DllExports.h"
 #include "ProcessingControls.h"
 #include "Streaming.h"
 
@@ -43,22 +44,4 @@ const int kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
 
 }  // namespace
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    return GetClassObject(kTemplates, kTemplateCount, clsid, riid, ppv);
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return CanUnloadNow();
-}
-
-STDAPI DllRegisterServer()
-{
-    return RegisterServer(kTemplates, kTemplateCount, true);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return RegisterServer(kTemplates, kTemplateCount, false);
-}
+STREAMING_DLL_EXPORTS(kTemplates, kTemplateCount)

@@ -5,6 +5,7 @@
 #include "CCaptureFilter.h"
 #include "CInfTee.h"
 #include "CTestRigConfig.h"
+#include "DllExports.h"
 #include "StandInIds.h"
 #include "Streaming.h"
 #include "common/HResult.h"
@@ -111,16 +112,7 @@ HRESULT UnlistDevices()
 
 }  // namespace
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv)
-{
-    const Table& t = Templates();
-    return GetClassObject(t.all.data(), static_cast<int>(t.all.size()), clsid, iid, ppv);
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return CanUnloadNow();
-}
+STREAMING_CLASS_OBJECT_EXPORTS(Templates().all.data(), static_cast<int>(Templates().all.size()))
 
 STDAPI DllRegisterServer()
 {

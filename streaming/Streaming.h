@@ -5,6 +5,7 @@
 #include "FilterSetup.h"
 #include "ClassFactory.h"
 #include "Register.h"
+#include "DllExports.h"
 #include "BaseFilter.h"
 #include "BasePin.h"
 #include "BaseInputPin.h"

@@ -1,4 +1,5 @@
 #include "graph/CAudDev.h"
+#include "graph/DeviceMonikers.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 #include "common/Owners.h"
@@ -14,63 +15,22 @@ bool IsSkippedDevice(const WCHAR* name)
            lstrcmpW(name, L"MX A/D Audio Capture Secondary") == 0;
 }
 
-// FriendlyName as read from the property bag (wide) and in the ANSI code page.
-bool ReadFriendlyName(IMoniker* moniker, WCHAR wide[256], char narrow[256])
-{
-    wide[0] = 0;
-    narrow[0] = 0;
-    ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) return false;
-    VARIANT var;
-    VariantInit(&var);
-    bool ok = SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) &&
-              SUCCEEDED(VariantChangeType(&var, &var, 0, VT_BSTR)) && var.bstrVal;
-    if (ok) {
-        lstrcpynW(wide, var.bstrVal, 256);
-        WideCharToMultiByte(CP_ACP, 0, var.bstrVal, -1, narrow, 256, nullptr, nullptr);
-        narrow[255] = 0;
-    }
-    VariantClear(&var);
-    return ok;
-}
-
 }  // namespace
 
 CAudDev::CAudDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    ComPtr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devEnum.PutVoid())))
-        return;
-    ComPtr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, monikers.Put(), 0) != S_OK ||
-        !monikers)
-        return;
-    Ignore(monikers->Reset());
-
-    int listed = 0;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.Put(), nullptr) == S_OK) {
-        WCHAR wide[256];
-        char name[256];
-        ReadFriendlyName(moniker.Get(), wide, name);
-        if (IsSkippedDevice(wide)) continue;
+    int listed = 0;   // devices listed so far: numbers the items and Devices
+    ForEachDevice(CLSID_AudioInputDeviceCategory, [&](IMoniker* moniker, const DeviceName& name) {
+        if (IsSkippedDevice(name.wide)) return;
         // Only nine items and Devices entries exist; further devices are skipped.
-        if (listed == MaxDevices) continue;
-
-        MENUITEMINFOA item = {};
-        item.cbSize = sizeof(item);
-        item.fMask = MIIM_ID | MIIM_TYPE;
-        item.fType = MFT_STRING;
-        item.wID = 5001 + listed;
-        item.dwTypeData = name;
-        InsertMenuItemA(pMenu->PopupMenu, 5000 + listed, FALSE, &item);
+        if (listed == MaxDevices) return;
+        // In front of the item made before: the newest stands on top, "使わない" stays last.
+        pMenu->InsertItem(5000 + listed, 5001 + listed, name.narrow);
         CheckMenuItem(pMenu->PopupMenu, pMenu->AudDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
-        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                            Devices[listed].PutVoid())))
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
             Ignore(graph->AddFilter(Devices[listed].Get(), L"AudDev"));
-    }
+    });
 }
 
 CAudDev::~CAudDev()

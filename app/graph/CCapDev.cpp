@@ -1,4 +1,5 @@
 #include "graph/CCapDev.h"
+#include "graph/DeviceMonikers.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
 #include "common/HResult.h"
@@ -25,22 +26,6 @@ bool DeviceEnabled(int position)
     char key[32];
     wsprintfA(key, "CapDev%d", position);
     return GetPrivateProfileIntA("CapDevEna", key, 1, path) != 0;
-}
-
-// FriendlyName of a device moniker in the ANSI code page, or "".
-void FriendlyName(IMoniker* moniker, char name[256])
-{
-    name[0] = 0;
-    ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) return;
-    VARIANT var;
-    VariantInit(&var);
-    if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) &&
-        SUCCEEDED(VariantChangeType(&var, &var, 0, VT_BSTR)) && var.bstrVal) {
-        WideCharToMultiByte(CP_ACP, 0, var.bstrVal, -1, name, 256, nullptr, nullptr);
-        name[255] = 0;
-    }
-    VariantClear(&var);
 }
 
 LONG DibStride(LONG width, WORD bitCount)
@@ -70,43 +55,20 @@ void SetVideoFormat(AM_MEDIA_TYPE* mt, LONG width, LONG height, REFERENCE_TIME d
 CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
     ResetConnectorPins();
-    ComPtr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devEnum.PutVoid())))
-        return;
-    ComPtr<IEnumMoniker> monikers;
-    // S_FALSE (an empty category) gives no enumerator.
-    if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != S_OK ||
-        !monikers)
-        return;
-    Ignore(monikers->Reset());
-
-    int seen = 0;
-    int listed = 0;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.Put(), nullptr) == S_OK) {
+    int seen = 0;     // devices of the system so far: numbers the CapDevEna.ini keys
+    int listed = 0;   // devices listed so far: numbers the items and Devices
+    ForEachDevice(CLSID_VideoInputDeviceCategory, [&](IMoniker* moniker, const DeviceName& name) {
         ++seen;
-        if (!DeviceEnabled(seen)) continue;
+        if (!DeviceEnabled(seen)) return;
         // Only nine items and Devices entries exist; further devices are skipped.
-        if (listed == MaxDevices) continue;
-        char name[256];
-        FriendlyName(moniker.Get(), name);
-
-        MENUITEMINFOA item = {};
-        item.cbSize = sizeof(item);
-        item.fMask = MIIM_ID | MIIM_TYPE;
-        item.fType = MFT_STRING;
-        item.wID = 1001 + listed;
-        item.dwTypeData = name;
-        InsertMenuItemA(pMenu->PopupMenu, 1000 + listed, FALSE, &item);
+        if (listed == MaxDevices) return;
+        pMenu->InsertItem(1000 + listed, 1001 + listed, name.narrow);
         DeleteMenu(pMenu->PopupMenu, 1000, MF_BYCOMMAND);
         CheckMenuItem(pMenu->PopupMenu, pMenu->CapDev, MF_BYCOMMAND | MF_CHECKED);
-
         ++listed;
-        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                            Devices[listed].PutVoid())))
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
             Ignore(graph->AddFilter(Devices[listed].Get(), L"CapDev"));
-    }
+    });
 }
 
 CCapDev::~CCapDev()

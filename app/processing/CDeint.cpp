@@ -1,13 +1,12 @@
 #include "processing/CDeint.h"
 #include "procfilters/ProcessingControls.h"
+#include "processing/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CDeint::CDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    if (SUCCEEDED(CoCreateInstance(CLSID_Deint, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                   IID_IBaseFilter, pFilter.PutVoid())))
-        Ignore(graph->AddFilter(pFilter.Get(), L"Tamsel Deint"));
+    Ignore(CreateFilterInGraph(CLSID_Deint, ProcessingContext, graph, L"Tamsel Deint", pFilter));
 }
 
 CDeint::~CDeint()

@@ -1,5 +1,6 @@
 #include "processing/CHWDeint.h"
 #include "procfilters/ProcessingControls.h"
+#include "processing/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
 #include "common/HResult.h"
@@ -9,12 +10,8 @@ CHWDeint::CHWDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
     char path[MAX_PATH];
     IniPath("HWDeint.ini", path);
     if (GetPrivateProfileIntA("HWDeint", "Ena", 0, path) != 0 &&
-        SUCCEEDED(CoCreateInstance(CLSID_HWDeint, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   pFilter.PutVoid())) &&
-        pFilter) {
-        Ignore(graph->AddFilter(pFilter.Get(), L"HWDeint"));
+        CreateFilterInGraph(CLSID_HWDeint, CLSCTX_INPROC_SERVER, graph, L"HWDeint", pFilter))
         return;
-    }
     // Without the filter, hardware deinterlacing cannot be chosen.
     DeleteMenu(pMenu->PopupMenu, 11003, MF_BYCOMMAND);
 }

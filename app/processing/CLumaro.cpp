@@ -1,13 +1,12 @@
 #include "processing/CLumaro.h"
 #include "filter/IYCEx.h"
+#include "processing/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CLumaro::CLumaro(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    if (SUCCEEDED(CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                   IID_IBaseFilter, pFilter.PutVoid())))
-        Ignore(graph->AddFilter(pFilter.Get(), L"Tamsel Lumaro"));
+    Ignore(CreateFilterInGraph(CLSID_Lumaro, ProcessingContext, graph, L"Tamsel Lumaro", pFilter));
 }
 
 CLumaro::~CLumaro()

@@ -1,13 +1,12 @@
 #include "processing/CSmooth.h"
 #include "procfilters/ProcessingControls.h"
+#include "processing/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CSmooth::CSmooth(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    if (SUCCEEDED(CoCreateInstance(CLSID_Smooth, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                   IID_IBaseFilter, pFilter.PutVoid())))
-        Ignore(graph->AddFilter(pFilter.Get(), L"Tamsel Smooth"));
+    Ignore(CreateFilterInGraph(CLSID_Smooth, ProcessingContext, graph, L"Tamsel Smooth", pFilter));
 }
 
 CSmooth::~CSmooth()

@@ -163,6 +163,11 @@ void CMenu::SaveMenuSettings()
     WritePrivateProfileStringA(Section, "PicPath", PicPath, ini);
 }
 
+bool CMenu::InsertItem(int before, int id, const char* text)
+{
+    return InsertItemBefore(PopupMenu, before, id, text);
+}
+
 void CMenu::SetItemText(int id, const char* text)
 {
     MENUITEMINFOA mii = {};

@@ -63,6 +63,9 @@ public:
     // so a run that never built its window keeps the stored settings.
     void SaveMenuSettings();
     void SetItemText(int id, const char* text);
+    // A new string item id in front of the item before (both by command); the
+    // dynamic lists (devices, inputs, counters) grow this way.
+    bool InsertItem(int before, int id, const char* text);
 
     // The state update that every command passes before it is dispatched.
     void UpdateState(int id);

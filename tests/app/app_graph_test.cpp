@@ -218,7 +218,9 @@ TEST(Graph, CrossbarInputsAndRouting)
         EXPECT_EQ(routed, r.routedVideo);
         long audio = -1;
         xbar->get_IsRoutedTo(dev.AudioDecoderPin, &audio);
-        if (r.tunerAudio) EXPECT_EQ(audio, dev.AudioTunerPin);
+        if (r.tunerAudio) {
+            EXPECT_EQ(audio, dev.AudioTunerPin);
+        }
         EXPECT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
     }
 }

@@ -194,7 +194,9 @@ TEST_F(AudioDevices, SamplingRateFollowsWhatTheDeviceAccepts)
         EXPECT_EQ((GetMenuState(m->PopupMenu, 6001, MF_BYCOMMAND) & MF_GRAYED) == 0, r.ena441);
         for (int id : {6000, 6001})
             EXPECT_EQ((GetMenuState(m->PopupMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == r.after) << id;
-        if (r.rate) EXPECT_EQ(RateInForce(dev.ChosenFilter()), r.rate);
+        if (r.rate) {
+            EXPECT_EQ(RateInForce(dev.ChosenFilter()), r.rate);
+        }
     }
     // A device without stream configuration keeps its own format but is still there.
     m->AudDev = noconfig;

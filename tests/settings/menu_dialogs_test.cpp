@@ -2,6 +2,7 @@
 // pickers and the popup menu itself, driven from inside their modal loops.
 #include "MenuFixture.h"
 #include "res/resource.h"
+#include "support/Screenshot.h"
 
 using namespace menutest;
 
@@ -18,46 +19,6 @@ void PressKey(HWND dialog, UINT key)
     HWND target = GetFocus() ? GetFocus() : dialog;
     PostMessageA(target, WM_KEYDOWN, key, 0);
     PostMessageA(target, WM_KEYUP, key, 0xC0000000);
-}
-
-// The screen area of rect as a 24-bit BMP file (kept as an artefact for a
-// look at the rendered Japanese texts).
-void SaveScreenArea(const RECT& rect, const std::string& path)
-{
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (w <= 0 || h <= 0) return;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    const DWORD stride = (w * 3 + 3) & ~3u, size = stride * h;
-    BITMAPFILEHEADER fh = {0x4D42, static_cast<DWORD>(sizeof(fh) + sizeof(bi.bmiHeader) + size), 0, 0,
-                           static_cast<DWORD>(sizeof(fh) + sizeof(bi.bmiHeader))};
-    std::string data(reinterpret_cast<const char*>(&fh), sizeof(fh));
-    data.append(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(bi.bmiHeader));
-    data.append(static_cast<const char*>(bits), size);
-    testsupport::WriteText(path, data);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-}
-
-// artifacts/ of the source tree, when the test runs from the build.
-std::string ArtifactPath(const char* name)
-{
-    char root[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("VIRESKA_ROOT", root, MAX_PATH)) return {};
-    std::string dir = std::string("Z:") + root + "\\artifacts";
-    for (char& c : dir)
-        if (c == '/') c = '\\';
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + name;
 }
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM wanted)
@@ -189,15 +150,14 @@ TEST_F(MenuTest, PopupOpensAtTheClickPosition)
 
     static RECT shownAt;
     static bool seen;
-    static std::string shot;
     shownAt = {};
     seen = false;
-    shot = ArtifactPath("menu-popup.bmp");
     UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
         if (HWND popup = FindWindowA("#32768", nullptr); popup && IsWindowVisible(popup)) {
             GetWindowRect(popup, &shownAt);
             seen = true;
-            if (!shot.empty()) SaveScreenArea(shownAt, shot);
+            // Kept under artifacts/ for a look at the rendered Japanese texts.
+            testsupport::Screenshot::OfScreen(shownAt).Save("menu-popup");
             EndMenu();
         }
     });

@@ -3,6 +3,7 @@
 // rendered Japanese texts.
 #include <gtest/gtest.h>
 #include "support/ProcessDriver.h"
+#include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <string>
 
@@ -39,44 +40,17 @@ HWND WaitForPopup(DWORD pid, DWORD timeoutMs)
     return nullptr;
 }
 
-// Writes the screen area as a 24-bit BMP; false when nothing was drawn there
-// (every byte the same).
-bool SaveScreenArea(const RECT& rect, const std::string& path)
+// Something was drawn in the picture: not one colour all over.
+bool HasContent(const Screenshot& shot)
 {
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    const DWORD stride = (w * 3 + 3) & ~3u, size = stride * h;
-    const std::string pixels(static_cast<const char*>(bits), size);
-    BITMAPFILEHEADER fh = {0x4D42, static_cast<DWORD>(sizeof(fh) + sizeof(bi.bmiHeader) + size), 0, 0,
-                           static_cast<DWORD>(sizeof(fh) + sizeof(bi.bmiHeader))};
-    std::string data(reinterpret_cast<const char*>(&fh), sizeof(fh));
-    data.append(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(bi.bmiHeader));
-    data += pixels;
-    if (!path.empty()) WriteText(path, data);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return !pixels.empty() && pixels.find_first_not_of(pixels[0]) != std::string::npos;
-}
-
-std::string ArtifactPath(const char* name)
-{
-    char root[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("VIRESKA_ROOT", root, MAX_PATH)) return {};
-    std::string dir = std::string("Z:") + root + "/artifacts";
-    for (char& c : dir)
-        if (c == '/') c = '\\';
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + name;
+    if (shot.Width() <= 0 || shot.Height() <= 0) return false;
+    const Rgb first = shot.At(0, 0);
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            const Rgb c = shot.At(x, y);
+            if (c.r != first.r || c.g != first.g || c.b != first.b) return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -102,7 +76,9 @@ TEST(RunningProgram, RightClickOpensThePopupMenu)
     ClientToScreen(hwnd, &want);
     EXPECT_EQ(rect.left, want.x);
     EXPECT_EQ(rect.top, want.y);
-    EXPECT_TRUE(SaveScreenArea(rect, ArtifactPath("popup-running.bmp"))) << "the menu area is blank";
+    const Screenshot shot = Screenshot::OfScreen(rect);
+    shot.Save("popup-running");
+    EXPECT_TRUE(HasContent(shot)) << "the menu area is blank";
 
     // Closing cleanly is the start-up tests' concern; here the menu is let go.
     PostMessageA(hwnd, WM_CANCELMODE, 0, 0);
