@@ -4,24 +4,24 @@
 // noise, the way its sample handler calls the kernels (including the copy it
 // keeps of the previous frame).
 #include "Deint.h"
+#include "PictureFixtures.h"
 #include "Smooth.h"
 #include "Telecine.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
 using namespace picture;
+using namespace picturetest;
 
 namespace {
 
 constexpr int kWidth = 1920, kRows = 1080;
 constexpr FrameGeometry kG{kWidth * 2, kRows};
 constexpr int64_t kDuration = 333667;
-using Frame = std::vector<uint8_t>;
 
 Frame Picture(int t, std::mt19937& rng)
 {
@@ -34,14 +34,6 @@ Frame Picture(int t, std::mt19937& rng)
             row[2 * x + 1] = static_cast<uint8_t>((bar ? 180 : 60) + (y % 64) / 8 + rng() % 5);
         }
     }
-    return f;
-}
-
-Frame Interlace(const Frame& top, const Frame& bottom)
-{
-    Frame f(top.size());
-    for (int y = 0; y < kRows; ++y)
-        std::memcpy(&f[static_cast<size_t>(y) * kG.rowBytes], &(y & 1 ? bottom : top)[static_cast<size_t>(y) * kG.rowBytes], kG.rowBytes);
     return f;
 }
 
@@ -64,12 +56,10 @@ int main()
     std::vector<Frame> film;
     for (int i = 0; i < 8; ++i) film.push_back(Picture(i * 5, rng));
     // 3:2 pulldown: 8 film frames in 10 interlaced frames.
-    std::vector<int> fields;
-    for (int i = 0; i < 8; ++i)
-        for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
+    const std::vector<int> fields = PulldownFields(8);
     std::vector<Frame> telecined, video;
-    for (size_t f = 0; f + 1 < fields.size(); f += 2) telecined.push_back(Interlace(film[fields[f]], film[fields[f + 1]]));
-    for (int n = 0; n < 10; ++n) video.push_back(Interlace(Picture(2 * n, rng), Picture(2 * n + 1, rng)));
+    for (size_t f = 0; f + 1 < fields.size(); f += 2) telecined.push_back(Interlace(film[fields[f]], film[fields[f + 1]], kG));
+    for (int n = 0; n < 10; ++n) video.push_back(Interlace(Picture(2 * n, rng), Picture(2 * n + 1, rng), kG));
 
     Frame out(static_cast<size_t>(kG.rowBytes) * kRows), out2(out.size());
     const FrameOut dst{out.data(), kG.rowBytes}, dst2{out2.data(), kG.rowBytes};

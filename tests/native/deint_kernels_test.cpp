@@ -2,6 +2,7 @@
 // random pictures with odd sizes and padded strides, plus what each method must
 // do to a picture: field order, black half, motion handling, combing score.
 #include "Deint.h"
+#include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,9 @@
 #include <vector>
 
 using namespace picture;
+using namespace picturetest;
 
 namespace {
-
-struct Buffer {
-    FrameGeometry g;
-    int stride;
-    std::vector<uint8_t> bytes;
-    Buffer(FrameGeometry geometry, int pad, uint8_t fill = 0)
-        : g(geometry), stride(geometry.rowBytes + pad), bytes(static_cast<size_t>(stride) * geometry.rows, fill) {}
-    FrameIn In() const { return FrameIn{bytes.data(), stride}; }
-    FrameOut Out() { return FrameOut{bytes.data(), stride}; }
-    uint8_t& At(int x, int y) { return bytes[static_cast<size_t>(y) * stride + x]; }
-    uint8_t At(int x, int y) const { return bytes[static_cast<size_t>(y) * stride + x]; }
-};
 
 Buffer Random(FrameGeometry g, int pad, uint32_t seed)
 {

@@ -1,6 +1,7 @@
 // Inverse telecine on synthetic film: every 3:2 phase restores each film frame
 // byte for byte, drops none and spaces the locked frames by 5/4 of a frame;
 // video without a cadence comes out at the field rate; a cadence break re-locks.
+#include "PictureFixtures.h"
 #include "Telecine.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,13 @@
 #include <vector>
 
 using namespace picture;
+using namespace picturetest;
 
 namespace {
 
 constexpr int kWidth = 96, kRows = 64;
 constexpr FrameGeometry kG{kWidth * 2, kRows};
 constexpr int64_t kDuration = 333667;
-
-using Frame = std::vector<uint8_t>;
 
 // Progressive film frame i: a grey ramp and a bright bar that moves 6 pixels per
 // film frame, with the frame number written into the first pixels.
@@ -35,35 +35,13 @@ Frame FilmFrame(int i)
     return f;
 }
 
-// Interlaced frame of two fields taken from two frames.
-Frame Interlace(const Frame& top, const Frame& bottom)
-{
-    Frame f(top.size());
-    for (int y = 0; y < kRows; ++y)
-        std::memcpy(&f[y * kG.rowBytes], &(y & 1 ? bottom : top)[y * kG.rowBytes], kG.rowBytes);
-    return f;
-}
-
-// Film frame of each field of a 3:2 pulldown of film frames 0..count-1: film
-// frames take 2, 3, 2, 3 ... fields; skip drops the first fields, so that every
-// phase of the cadence (and both kinds of field repeated) can be tried.
-std::vector<int> PulldownFields(int count, int skip)
-{
-    std::vector<int> fields;
-    for (int i = 0; i < count; ++i)
-        for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
-    fields.erase(fields.begin(), fields.begin() + skip);
-    if (fields.size() % 2) fields.pop_back();
-    return fields;
-}
-
 // Interlaced frames of those fields, top field first.
 std::vector<Frame> Pulldown(int count, int skip)
 {
     const auto fields = PulldownFields(count, skip);
     std::vector<Frame> out;
     for (size_t f = 0; f + 1 < fields.size(); f += 2)
-        out.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1])));
+        out.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1]), kG));
     return out;
 }
 
@@ -136,7 +114,7 @@ TEST(InverseTelecine, VideoWithoutCadenceComesOutFieldByField)
 {
     // Every field a moment of its own: the bar moves between the two fields.
     std::vector<Frame> input;
-    for (int n = 0; n < 12; ++n) input.push_back(Interlace(FilmFrame(2 * n), FilmFrame(2 * n + 1)));
+    for (int n = 0; n < 12; ++n) input.push_back(Interlace(FilmFrame(2 * n), FilmFrame(2 * n + 1), kG));
     InverseTelecine ivtc;
     const auto out = Feed(ivtc, input, 1000);
     ASSERT_EQ(out.size(), 2 * input.size());

@@ -2,6 +2,7 @@
 // picture (flat areas and strong edges unchanged, noise reduced), and the region
 // each control flag gives.
 #include "Smooth.h"
+#include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,9 @@
 #include <vector>
 
 using namespace picture;
+using namespace picturetest;
 
 namespace {
-
-struct Buffer {
-    FrameGeometry g;
-    int stride;
-    std::vector<uint8_t> bytes;
-    Buffer(FrameGeometry geometry, int pad, uint8_t fill = 0)
-        : g(geometry), stride(geometry.rowBytes + pad), bytes(static_cast<size_t>(stride) * geometry.rows, fill) {}
-    FrameIn In() const { return FrameIn{bytes.data(), stride}; }
-    FrameOut Out() { return FrameOut{bytes.data(), stride}; }
-    uint8_t& At(int x, int y) { return bytes[static_cast<size_t>(y) * stride + x]; }
-    uint8_t At(int x, int y) const { return bytes[static_cast<size_t>(y) * stride + x]; }
-};
 
 Buffer Reference(const Buffer& src, const SmoothRegion& r)
 {

@@ -5,22 +5,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION dir)
-{
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 CMediaType VideoType(LONG width, LONG height, bool hdyc)
 {
     static const GUID kHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

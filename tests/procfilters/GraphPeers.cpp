@@ -8,6 +8,18 @@
 const CLSID CLSID_TestFrameSource = {0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x01}};
 const CLSID CLSID_TestRecordingSink = {0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x02}};
 
+ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION dir)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
+    }
+    return nullptr;
+}
+
 CFrameSource::CFrameSource(const CMediaType& type, std::vector<PushedFrame> frames)
     : CSource("Frame source", nullptr, CLSID_TestFrameSource), type_(type), frames_(std::move(frames))
 {

@@ -3,6 +3,7 @@
 // every sample it gets. Both are plain objects of the test (not registered).
 #pragma once
 #include "Streaming.h"
+#include "common/ComPtr.h"
 
 #include <cstdint>
 #include <vector>
@@ -88,3 +89,6 @@ private:
 // The test-side CLSIDs of the peers (only for GetClassID).
 extern const CLSID CLSID_TestFrameSource;
 extern const CLSID CLSID_TestRecordingSink;
+
+// The first pin of filter in direction dir, or null.
+ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION dir);

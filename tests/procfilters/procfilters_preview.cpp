@@ -106,18 +106,6 @@ LRESULT CALLBACK WndProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProcW(h, m, w, l);
 }
 
-ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION dir)
-{
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
