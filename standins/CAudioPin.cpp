@@ -1,5 +1,4 @@
 #include "CAudioPin.h"
-#include "PinCategory.h"
 
 #include <mmreg.h>
 
@@ -18,7 +17,8 @@ DWORD BufferFrames(DWORD rate) { return rate * BufferMs / 1000; }
 }  // namespace
 
 CAudioPin::CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config)
-    : CSourceStream("Stand-in audio pin", phr, filter, L"Capture"), config_(config),
+    : CSourceStream("Stand-in audio pin", phr, filter, L"Capture"), PinCategory(PIN_CATEGORY_CAPTURE),
+      config_(config),
       rate_(config.rate48000 || !config.rate44100 ? 48000 : 44100)
 {
 }
@@ -177,21 +177,6 @@ HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
     sample->SetActualDataLength(static_cast<LONG>(frames * BytesPerFrame));
     samplesSent_ += frames;
     return S_OK;
-}
-
-STDMETHODIMP CAudioPin::Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD)
-{
-    return pincategory::Set(set, id);
-}
-
-STDMETHODIMP CAudioPin::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned)
-{
-    return pincategory::Get(PIN_CATEGORY_CAPTURE, set, id, data, size, returned);
-}
-
-STDMETHODIMP CAudioPin::QuerySupported(REFGUID set, DWORD id, DWORD* support)
-{
-    return pincategory::QuerySupported(set, id, support);
 }
 
 CAudioPinWithConfig::CAudioPinWithConfig(CSource* filter, HRESULT* phr, const AudioConfig& config)

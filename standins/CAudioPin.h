@@ -5,11 +5,12 @@
 // configuration" device.
 #pragma once
 #include "CTestRigConfig.h"
+#include "PinCategory.h"
 #include "Streaming.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
-class CAudioPin : public CSourceStream, public IKsPropertySet {
+class CAudioPin : public CSourceStream, public PinCategory {
 public:
     CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config);
 
@@ -24,10 +25,6 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadStart() override;
-
-    STDMETHODIMP Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD) override;
-    STDMETHODIMP Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned) override;
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
 protected:
     bool RateSupported(DWORD rate) const;

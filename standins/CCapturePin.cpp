@@ -1,6 +1,5 @@
 #include "CCapturePin.h"
 #include "BoardFormats.h"
-#include "PinCategory.h"
 
 #include <algorithm>
 
@@ -12,7 +11,7 @@ constexpr REFERENCE_TIME PollInterval = 2500000;   // 250 ms between looks at In
 
 CCapturePin::CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category,
                          const BoardConfig& config, SharedBoardState state)
-    : CSourceStream("Board video pin", phr, filter, name), category_(category), config_(config),
+    : CSourceStream("Board video pin", phr, filter, name), PinCategory(category), config_(config),
       state_(std::move(state)), countsDrops_(category == PIN_CATEGORY_CAPTURE)
 {
     HRESULT hr = board::DefaultFormat(config_.hdyc, &format_);
@@ -235,21 +234,6 @@ STDMETHODIMP CCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* ca
     if (hr != S_OK) return hr;
     *pmt = CreateMediaType(&mt);
     return *pmt ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP CCapturePin::Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD)
-{
-    return pincategory::Set(set, id);
-}
-
-STDMETHODIMP CCapturePin::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned)
-{
-    return pincategory::Get(category_, set, id, data, size, returned);
-}
-
-STDMETHODIMP CCapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support)
-{
-    return pincategory::QuerySupported(set, id, support);
 }
 
 STDMETHODIMP CCapturePin::GetNumDropped(LONG* count)

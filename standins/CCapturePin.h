@@ -5,6 +5,7 @@
 #pragma once
 #include "BoardState.h"
 #include "CTestRigConfig.h"
+#include "PinCategory.h"
 #include "Streaming.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
@@ -12,7 +13,8 @@
 
 #include <atomic>
 
-class CCapturePin : public CSourceStream, public IAMStreamConfig, public IKsPropertySet, public IAMDroppedFrames {
+class CCapturePin : public CSourceStream, public IAMStreamConfig, public PinCategory,
+                    public IAMDroppedFrames {
 public:
     CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category, const BoardConfig& config,
                 SharedBoardState state);
@@ -37,11 +39,6 @@ public:
     STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
     STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* caps) override;
 
-    // IKsPropertySet: the pin category.
-    STDMETHODIMP Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD) override;
-    STDMETHODIMP Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned) override;
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
-
     // IAMDroppedFrames: counted since the stream last started.
     STDMETHODIMP GetNumDropped(LONG* count) override;
     STDMETHODIMP GetNumNotDropped(LONG* count) override;
@@ -54,7 +51,6 @@ private:
     HRESULT Now(REFERENCE_TIME* t);
     void CountDropped(LONGLONG frame);
 
-    GUID category_;
     BoardConfig config_;
     SharedBoardState state_;
     bool countsDrops_;                  // the capture pin; the preview pin only paces

@@ -1,13 +1,20 @@
-// IKsPropertySet answers of a pin that has a category (PIN_CATEGORY_CAPTURE,
+// IKsPropertySet of a pin that has a category (PIN_CATEGORY_CAPTURE,
 // PIN_CATEGORY_PREVIEW): the one read-only property AMPROPERTY_PIN_CATEGORY.
+// A pin derives from PinCategory in place of IKsPropertySet, answers
+// IID_IKsPropertySet in its NonDelegatingQueryInterface and supplies the three
+// IUnknown methods, as for any interface it adds.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
 
-namespace pincategory {
+class PinCategory : public IKsPropertySet {
+public:
+    explicit PinCategory(const GUID& category) : category_(category) {}
 
-HRESULT Get(const GUID& category, REFGUID set, DWORD id, void* data, DWORD size, DWORD* returned);
-HRESULT QuerySupported(REFGUID set, DWORD id, DWORD* support);
-HRESULT Set(REFGUID set, DWORD id);
+    STDMETHODIMP Set(REFGUID set, DWORD id, void*, DWORD, void*, DWORD) override;
+    STDMETHODIMP Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD size, DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-}  // namespace pincategory
+private:
+    const GUID category_;
+};
