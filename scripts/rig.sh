@@ -77,9 +77,10 @@ ensure_prefix() {
     # VIRESKA_ALSA_FILE set, what is played is also written to that WAV file, so a
     # test can hear it.
     if [[ -n ${VIRESKA_ALSA_FILE:-} ]]; then
-        # 16-bit samples into the file: its WAV header names no float format.
-        printf 'pcm.!default { type plug slave { pcm "vireska_tap" format S16_LE } }\npcm.vireska_tap { type file slave.pcm "null" file "%s" format "wav" }\nctl.!default { type hw card 0 }\n' \
-            "$VIRESKA_ALSA_FILE" > "$home/.asoundrc"
+        # 16-bit samples (the WAV header names no float format), through a sink
+        # that takes them in real time as a card does.
+        printf 'pcm.!default { type plug slave { pcm "vireska_tap" format S16_LE } }\npcm.vireska_tap { type file slave.pcm "null" file "|/usr/bin/env python3 %s %s" format "wav" }\nctl.!default { type hw card 0 }\n' \
+            "$here/scripts/realtime-sink.py" "$VIRESKA_ALSA_FILE" > "$home/.asoundrc"
     else
         printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
     fi

@@ -63,7 +63,7 @@ bool ParseWave(const std::string& bytes, Wave* w)
 
 // The tone of one channel: its frequency from the spacing of rising zero
 // crossings inside stretches of sound, its peak, and the share of 10 ms windows
-// that carry sound.
+// that carry sound from the first sound on.
 struct Tone { double frequency = 0, peak = 0, share = 0; };
 Tone Measure(const Wave& w, int channel)
 {
@@ -84,12 +84,14 @@ Tone Measure(const Wave& w, int channel)
         lastCrossing = i;
     }
     if (spacings) t.frequency = w.rate / (spacing / spacings);
+    // Counted from the first sound: before it the graph is still starting.
     const size_t window = static_cast<size_t>(w.rate) / 100;
     long loud = 0, all = 0;
-    for (size_t first = 0; first + window <= frames; first += window, ++all) {
+    for (size_t first = 0; first + window <= frames; first += window) {
         int peak = 0;
         for (size_t i = first; i < first + window; ++i) peak = std::max(peak, std::abs(at(i)));
-        loud += peak >= 2000;
+        if (peak >= 2000) ++loud;
+        if (loud) ++all;
     }
     if (all) t.share = static_cast<double>(loud) / all;
     return t;
@@ -129,10 +131,7 @@ TEST(Sound, TheBoardsToneReachesTheAudioRenderer)
     // Volume 0 is full volume: the tone's own amplitude of 8000.
     EXPECT_NEAR(left.peak, 8000, 400);
     EXPECT_NEAR(right.peak, 8000, 400);
-    // Known difference: Wine 8's DirectSound renderer takes the live source's
-    // 20 ms buffers slower than they come and leaves about 50 ms of silence
-    // after each, so only about a quarter of the time carries the tone. The
-    // check is that the tone is there, not that it is continuous.
-    EXPECT_GT(left.share, 0.1) << "too little of the tone reached the renderer";
-    EXPECT_LT(left.share, 0.6) << "the renderer now plays the tone without gaps: tighten this test";
+    // The sound goes on once it has started: Wine's renderer leaves a short gap
+    // or two in a run, so not all of it.
+    EXPECT_GT(left.share, 0.85) << "the tone has gaps";
 }
