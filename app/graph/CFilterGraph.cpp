@@ -188,7 +188,9 @@ void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
     RenderLink(category, source, lumaro);
     IBaseFilter* upstream = lumaro;
 
-    if (menu->Deint != 11003 && menu->Deint != 11004 && pDeint->pFilter) {
+    // The software modes are 11000 to 11002; a value from a hand-edited file that
+    // names no mode gets no deinterlacer, as the renderer shows it full height.
+    if (menu->Deint >= 11000 && menu->Deint <= 11002 && pDeint->pFilter) {
         pDeint->ApplyMode();
         RenderLink(nullptr, upstream, pDeint->pFilter.Get());
         upstream = pDeint->pFilter.Get();

@@ -93,6 +93,8 @@ TEST(Graph, ChainOrderFollowsTheProcessingSettings)
         {"Deint=11003\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
         {"Deint=11003\r\nSmooth=8\r\nResolution=4002\r\n", "[HWDeint]\r\nEna=2\r\n",
          {"Tamsel Lumaro", "HWDeint", "Tamsel Smooth", "VMR7"}},
+        // A deinterlace value that names no mode (a hand-edited file): none.
+        {"Deint=12345\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
         // A 720-wide format needs the AVI Decompressor in front of the renderer.
         {"Deint=11004\r\nSmooth=0\r\nResolution=4005\r\n", nullptr, {"Tamsel Lumaro", "AviDcmp", "VMR7"}},
     };
