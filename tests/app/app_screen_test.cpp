@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +25,33 @@ bool ReadTag(const Screenshot& s, picture::PatternTag* tag, int frameW = 640, in
             uyvy[(static_cast<size_t>(y) * w + x) * 2 + 1] = static_cast<uint8_t>(
                 s.Luma((2 * x + 1) * s.Width() / (2 * w), (2 * y + 1) * s.Height() / (2 * h)));
     return picture::ReadPatternTag(uyvy.data(), w * 2, w, h, tag);
+}
+
+// Screenshots until the tag strip reads back and satisfies want, or the time is
+// up: a rebuilt graph needs a moment before new frames are on screen. The last
+// screenshot and tag are kept for the checks and the record.
+bool PollTag(HWND hwnd, int frameW, int frameH, const std::function<bool(const picture::PatternTag&)>& want,
+             picture::PatternTag* tag, Screenshot* shot, DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        *shot = Screenshot::OfClient(hwnd);
+        const bool read = ReadTag(*shot, tag, frameW, frameH);
+        if (read && want(*tag)) return true;
+        if (GetTickCount() - start > timeoutMs) return read;
+        Sleep(100);
+    }
+}
+
+// Screenshots until the predicate holds on one, or the time is up.
+Screenshot PollScreen(HWND hwnd, const std::function<bool(const Screenshot&)>& want, DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Screenshot s = Screenshot::OfClient(hwnd);
+        if (want(s) || GetTickCount() - start > timeoutMs) return s;
+        Sleep(100);
+    }
 }
 
 SIZE ClientSize(HWND hwnd)
@@ -47,7 +75,6 @@ protected:
     void Command(int id)
     {
         SendMessageA(vireska_.Window(), WM_COMMAND, id, 0);
-        Sleep(1500);   // the rebuilt graph runs and the renderer shows new frames
     }
     void TearDown() override { EXPECT_EQ(vireska_.Close(), 0); }
 
@@ -85,10 +112,10 @@ TEST_F(ScreenTest, Choosing720pGivesA1280x720PictureOfThatSize)
     SIZE c = ClientSize(hwnd);
     EXPECT_EQ(c.cx, 1280);
     EXPECT_EQ(c.cy, 720);
-    Screenshot s = Screenshot::OfClient(hwnd);
-    s.Save("preview-720p");
+    Screenshot s;
     picture::PatternTag tag;
-    ASSERT_TRUE(ReadTag(s, &tag, 1280, 720));
+    ASSERT_TRUE(PollTag(hwnd, 1280, 720, [](const picture::PatternTag& t) { return t.width == 1280; }, &tag, &s));
+    s.Save("preview-720p");
     EXPECT_EQ(tag.width, 1280);
     EXPECT_EQ(tag.height, 720);
 }
@@ -131,7 +158,7 @@ TEST_F(ScreenTest, FullScreenFourThreeHasBlackBarsOf240)
     SIZE c = ClientSize(hwnd);
     ASSERT_EQ(c.cx, 1920);
     ASSERT_EQ(c.cy, 1080);
-    Screenshot s = Screenshot::OfClient(hwnd);
+    Screenshot s = PollScreen(hwnd, [](const Screenshot& x) { return x.MeanLuma(240, 0, 250, 400) > 100; });
     s.Save("fullscreen-4x3");
     EXPECT_LT(s.MeanLuma(0, 0, 240, 1080), 1.0);
     EXPECT_LT(s.MeanLuma(1680, 0, 1920, 1080), 1.0);
@@ -150,6 +177,10 @@ TEST_F(ScreenTest, YcExpansionStretchesTheLevelStrip)
     const double darkBefore = strip(480, 520), brightBefore = strip(760, 800);
     Screenshot::OfClient(hwnd).Save("ycex-off");
     Command(10);
+    // The rebuilt graph shows black for a moment before its first frame.
+    PollScreen(hwnd, [&](const Screenshot& x) {
+        return x.MeanLuma(480, 340, 520, 380) < darkBefore - 4 && x.MeanLuma(760, 340, 800, 380) > brightBefore + 4;
+    });
     const double darkAfter = strip(480, 520), brightAfter = strip(760, 800);
     Screenshot::OfClient(hwnd).Save("ycex-on");
     EXPECT_LT(darkAfter, darkBefore - 4) << darkBefore << " -> " << darkAfter;
@@ -164,9 +195,9 @@ TEST_F(ScreenTest, ChangingTheInputShowsTheNewInput)
     ASSERT_TRUE(ReadTag(Screenshot::OfClient(hwnd), &before));
     EXPECT_EQ(before.inputCode, 1);
     Command(2003);   // SVideo
-    Screenshot s = Screenshot::OfClient(hwnd);
+    Screenshot s;
+    ASSERT_TRUE(PollTag(hwnd, 640, 480, [](const picture::PatternTag& t) { return t.inputCode == 3; }, &after, &s));
     s.Save("input-svideo");
-    ASSERT_TRUE(ReadTag(s, &after));
     EXPECT_EQ(after.inputCode, 3);
 }
 
