@@ -44,14 +44,21 @@ void WriteInt(const char* key, int value, const char* ini)
     WritePrivateProfileStringA(Section, key, text, ini);
 }
 
-bool InsertItemBefore(HMENU menu, int before, int id, const char* text)
+// A string item's description; id < 0 leaves the identifier out of the mask.
+MENUITEMINFOA StringItem(int id, const char* text)
 {
     MENUITEMINFOA mii = {};
     mii.cbSize = sizeof(mii);
-    mii.fMask = MIIM_ID | MIIM_TYPE;
+    mii.fMask = MIIM_TYPE | (id >= 0 ? MIIM_ID : 0);
     mii.fType = MFT_STRING;
-    mii.wID = static_cast<UINT>(id);
+    mii.wID = id >= 0 ? static_cast<UINT>(id) : 0;
     mii.dwTypeData = const_cast<char*>(text);
+    return mii;
+}
+
+bool InsertItemBefore(HMENU menu, int before, int id, const char* text)
+{
+    MENUITEMINFOA mii = StringItem(id, text);
     return InsertMenuItemA(menu, static_cast<UINT>(before), FALSE, &mii) != FALSE;
 }
 
@@ -170,11 +177,7 @@ bool CMenu::InsertItem(int before, int id, const char* text)
 
 void CMenu::SetItemText(int id, const char* text)
 {
-    MENUITEMINFOA mii = {};
-    mii.cbSize = sizeof(mii);
-    mii.fMask = MIIM_TYPE;
-    mii.fType = MFT_STRING;
-    mii.dwTypeData = const_cast<char*>(text);
+    MENUITEMINFOA mii = StringItem(-1, text);
     SetMenuItemInfoA(PopupMenu, static_cast<UINT>(id), FALSE, &mii);
 }
 
@@ -271,12 +274,7 @@ void CMenu::SwitchRecordItem(int id, const char* text)
     // Only 14000 and 14001 ever name the record item; before the load RecState
     // is 0, the identifier of every separator.
     if (RecState == Cmd::RecStart || RecState == Cmd::RecStop) {
-        MENUITEMINFOA mii = {};
-        mii.cbSize = sizeof(mii);
-        mii.fMask = MIIM_ID | MIIM_TYPE;
-        mii.fType = MFT_STRING;
-        mii.wID = static_cast<UINT>(id);
-        mii.dwTypeData = const_cast<char*>(text);
+        MENUITEMINFOA mii = StringItem(id, text);
         SetMenuItemInfoA(PopupMenu, static_cast<UINT>(RecState), FALSE, &mii);
     }
     RecState = id;
