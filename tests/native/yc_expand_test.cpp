@@ -87,8 +87,9 @@ TEST(YcExpandKernels, MatchTheFormulasForEveryValueLengthAndAlignment)
         ASSERT_EQ(got, want);
 
         // Every tail length and misaligned buffers: nothing beyond the last
-        // macropixel is touched.
-        for (size_t offset : {1u, 3u}) {
+        // macropixel is touched. The vector forms first step the output up to an
+        // aligned address, so the offsets include every 4-byte step of 32.
+        for (size_t offset : {1u, 3u, 4u, 8u, 12u, 16u, 20u, 24u, 28u}) {
             for (size_t n = 0; n <= 70; ++n) {
                 std::vector<uint8_t> src(offset + n * 4), dst(offset + n * 4 + 8, 0xEE);
                 std::memcpy(src.data() + offset, all.data() + 4 * n, n * 4);
