@@ -74,7 +74,7 @@ HRESULT CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt) {
 }
 
 HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt) {
-    if (pmt && !pmt->IsPartiallySpecified()) return AttemptConnection(receivePin, pmt);
+    if (pmt && !pmt->IsPartialType()) return AttemptConnection(receivePin, pmt);
 
     HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int pass = 0; pass < 2; ++pass) {

@@ -132,7 +132,7 @@ void CMediaType::ResetFormatBuffer() {
 
 bool CMediaType::IsValid() const { return majortype != GUID_NULL; }
 
-bool CMediaType::IsPartiallySpecified() const {
+bool CMediaType::IsPartialType() const {
     return majortype == GUID_NULL || subtype == GUID_NULL || formattype == GUID_NULL;
 }
 

@@ -52,7 +52,7 @@ public:
     // majortype is not GUID_NULL.
     bool IsValid() const;
     // Any of majortype, subtype, formattype is GUID_NULL.
-    bool IsPartiallySpecified() const;
+    bool IsPartialType() const;
     // Every non-null GUID of partial equals this type's (a format block of partial,
     // when its formattype is given, must match too).
     bool MatchesPartial(const CMediaType* partial) const;

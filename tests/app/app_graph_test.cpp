@@ -3,7 +3,7 @@
 #include "ProgramRun.h"
 #include "graph/CCapDev.h"
 #include "settings/CMenu.h"
-#include "support/GraphInspect.h"
+#include "support/GraphReadback.h"
 #include <amvideo.h>
 #include <uuids.h>
 

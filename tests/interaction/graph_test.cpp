@@ -10,7 +10,7 @@
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
 #include "shell/WndProc.h"
-#include "support/GraphInspect.h"
+#include "support/GraphReadback.h"
 #include "support/Screenshot.h"
 #include "common/ComPtr.h"
 #include "common/Owners.h"

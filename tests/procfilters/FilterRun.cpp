@@ -22,21 +22,21 @@ std::vector<PushedFrame> Timed(const std::vector<Frame>& frames)
     return out;
 }
 
-RunResult RunFilter(const RunSpec& spec)
+RunResult RunFilter(const RunSetup& setup)
 {
     RunResult r;
     IBaseFilter* filter = nullptr;
-    HRESULT hr = CoCreateInstance(spec.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    HRESULT hr = CoCreateInstance(setup.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&filter));
     EXPECT_EQ(hr, S_OK) << "filter not registered";
     if (FAILED(hr)) return r;
-    if (spec.configure) spec.configure(filter);
+    if (setup.configure) setup.configure(filter);
     {
         ComPtr<IGraphBuilder> graph;
         EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
-        auto* source = new CFrameSource(spec.inputType, spec.frames);
+        auto* source = new CFrameSource(setup.inputType, setup.frames);
         ComPtr<IBaseFilter> sourceFilter(static_cast<IBaseFilter*>(source));
-        auto* sink = new CRecordingSink(spec.sinkWidth, spec.sinkWidth > 0 ? spec.inputType.VideoInfo()->bmiHeader.biHeight : 0);
+        auto* sink = new CRecordingSink(setup.sinkWidth, setup.sinkWidth > 0 ? setup.inputType.VideoInfo()->bmiHeader.biHeight : 0);
         ComPtr<IBaseFilter> sinkFilter(static_cast<IBaseFilter*>(sink));
         EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
         EXPECT_EQ(graph->AddFilter(filter, L"Filter under test"), S_OK);

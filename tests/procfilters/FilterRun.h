@@ -16,7 +16,7 @@ struct RunResult {
     ULONG lastRelease = 99;         // what the filter's last Release returned
 };
 
-struct RunSpec {
+struct RunSetup {
     CLSID clsid;
     // Called with the filter before it is connected (SetMode and so on).
     std::function<void(IBaseFilter*)> configure;
@@ -25,7 +25,7 @@ struct RunSpec {
     LONG sinkWidth = 0;             // > 0: the sink asks for this (wider) width
 };
 
-RunResult RunFilter(const RunSpec& spec);
+RunResult RunFilter(const RunSetup& setup);
 
 // A UYVY (or HDYC) type of the given size at 29.97 frames per second.
 CMediaType VideoType(LONG width, LONG height, bool hdyc = false);

@@ -44,7 +44,7 @@ TEST(MediaType, PartialMatchTable) {
         partial.formattype = r.format;
         EXPECT_EQ(r.matches, full.MatchesPartial(&partial)) << r.label;
     }
-    EXPECT_FALSE(full.IsPartiallySpecified());
+    EXPECT_FALSE(full.IsPartialType());
     EXPECT_EQ(E_INVALIDARG, CMediaType().SetVideoInfo(MEDIASUBTYPE_UYVY, 0, 10, 16, 0, 0));
 }
 

@@ -1,4 +1,4 @@
-#include "support/GraphInspect.h"
+#include "support/GraphReadback.h"
 #include "common/ComPtr.h"
 #include <algorithm>
 
