@@ -2,6 +2,7 @@
 #include "graph/CAudDev.h"
 #include "graph/CCapDev.h"
 #include "graph/CVMR.h"
+#include "graph/FilterCreation.h"
 #include "processing/CDeint.h"
 #include "processing/CHWDeint.h"
 #include "processing/CLumaro.h"
@@ -18,8 +19,6 @@
 CFilterGraph TheGraph;
 
 namespace {
-
-constexpr DWORD InprocContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 
 template <class T>
 void DeleteOwned(T*& p)
@@ -121,9 +120,7 @@ void CFilterGraph::CreateGraph(HWND hwnd)
 
     pCapDev = new CCapDev(pGraph.Get());
     pAudDev = new CAudDev(pGraph.Get());
-    if (SUCCEEDED(CoCreateInstance(CLSID_AVIDec, nullptr, InprocContext, IID_IBaseFilter,
-                                   pAviDcmp.PutVoid())))
-        Ignore(pGraph->AddFilter(pAviDcmp.Get(), L"AviDcmp"));
+    Ignore(CreateFilterInGraph(CLSID_AVIDec, InprocContext, pGraph.Get(), L"AviDcmp", pAviDcmp));
     pVMR = new CVMR(hWnd, pGraph.Get());
     if (!pVMR->pFilter) ReportMissing("ビデオレンダラ (VMR-7)");
     pLumaro = new CLumaro(pGraph.Get());
@@ -244,10 +241,7 @@ void CFilterGraph::BuildAudioPreview()
     const CMenu* menu = CMenu::Instance();
     IBaseFilter* device = pAudDev ? pAudDev->ChosenFilter() : nullptr;
     if (menu->AudDev == 5000 || !device) return;
-    if (FAILED(CoCreateInstance(CLSID_InfTee, nullptr, InprocContext, IID_IBaseFilter,
-                                pInfPinTee.PutVoid())))
-        return;
-    Ignore(pGraph->AddFilter(pInfPinTee.Get(), L"InfPinTee"));
+    if (!CreateFilterInGraph(CLSID_InfTee, InprocContext, pGraph.Get(), L"InfPinTee", pInfPinTee)) return;
     RenderLink(nullptr, device, pInfPinTee.Get());
 
     ComPtr<IEnumPins> pins;

@@ -1,17 +1,14 @@
 #include "graph/CVMR.h"
 #include "graph/CFilterGraph.h"
 #include "graph/CCapDev.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 #include <uuids.h>
 
 CVMR::CVMR(HWND hwnd, IGraphBuilder* graph) : hWnd(hwnd), pMenu(CMenu::Instance())
 {
-    if (FAILED(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr,
-                                CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                                pFilter.PutVoid())))
-        return;
-    Ignore(graph->AddFilter(pFilter.Get(), L"VMR7"));
+    if (!CreateFilterInGraph(CLSID_VideoMixingRenderer, InprocContext, graph, L"VMR7", pFilter)) return;
     if (SUCCEEDED(pFilter.QueryTo(IID_IVMRFilterConfig, pConfig)))
         Ignore(pConfig->SetRenderingMode(VMRMode_Windowless));
     if (SUCCEEDED(pFilter.QueryTo(IID_IVMRWindowlessControl, pWindowless)))

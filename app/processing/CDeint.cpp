@@ -1,12 +1,12 @@
 #include "processing/CDeint.h"
 #include "procfilters/ProcessingControls.h"
-#include "processing/FilterCreation.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CDeint::CDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    Ignore(CreateFilterInGraph(CLSID_Deint, ProcessingContext, graph, L"Tamsel Deint", pFilter));
+    Ignore(CreateFilterInGraph(CLSID_Deint, InprocContext, graph, L"Tamsel Deint", pFilter));
 }
 
 CDeint::~CDeint()

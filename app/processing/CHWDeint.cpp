@@ -1,6 +1,6 @@
 #include "processing/CHWDeint.h"
 #include "procfilters/ProcessingControls.h"
-#include "processing/FilterCreation.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
 #include "common/HResult.h"

@@ -1,12 +1,12 @@
 #include "processing/CLumaro.h"
 #include "filter/IYCEx.h"
-#include "processing/FilterCreation.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CLumaro::CLumaro(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    Ignore(CreateFilterInGraph(CLSID_Lumaro, ProcessingContext, graph, L"Tamsel Lumaro", pFilter));
+    Ignore(CreateFilterInGraph(CLSID_Lumaro, InprocContext, graph, L"Tamsel Lumaro", pFilter));
 }
 
 CLumaro::~CLumaro()

@@ -1,12 +1,12 @@
 #include "processing/CSmooth.h"
 #include "procfilters/ProcessingControls.h"
-#include "processing/FilterCreation.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
 
 CSmooth::CSmooth(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    Ignore(CreateFilterInGraph(CLSID_Smooth, ProcessingContext, graph, L"Tamsel Smooth", pFilter));
+    Ignore(CreateFilterInGraph(CLSID_Smooth, InprocContext, graph, L"Tamsel Smooth", pFilter));
 }
 
 CSmooth::~CSmooth()

@@ -1,4 +1,4 @@
-#include "processing/FilterCreation.h"
+#include "graph/FilterCreation.h"
 #include "common/HResult.h"
 
 bool CreateFilterInGraph(REFCLSID clsid, DWORD context, IGraphBuilder* graph, const WCHAR* name,
