@@ -1,13 +1,9 @@
 # Helpers that run the Windows test programs under Wine through scripts/rig.sh.
 
-# Every COM server of the build is registered in the test prefix by the setup
-# fixture "rig.register", which every Wine test requires.
-function(vireska_register_dll target)
-  set_property(GLOBAL APPEND PROPERTY VIRESKA_REGISTERED_DLLS $<TARGET_FILE:${target}>)
-endfunction()
-
+# Every COM server of the build (each DLL in bin that exports DllRegisterServer)
+# is registered in the test prefix by the setup fixture "rig.register", which
+# every Wine test requires.
 function(vireska_register_fixture)
-  get_property(dlls GLOBAL PROPERTY VIRESKA_REGISTERED_DLLS)
   add_test(NAME rig.register COMMAND ${VIRESKA_ROOT}/scripts/register-all.sh ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(rig.register PROPERTIES FIXTURES_SETUP rig TIMEOUT 300)
 endfunction()

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Registers every COM server of a build in the project's Wine prefix: Lumaro,
-# the processing filters and the test stand-ins (boards, audio devices, tee),
-# and installs the stand-in UYVY codec. BIN defaults to build/bin.
+# Registers every COM server of a build in the project's Wine prefix (each DLL
+# that exports DllRegisterServer: Lumaro, the processing filters, the test
+# stand-ins) and installs the stand-in UYVY codec. BIN defaults to build/bin.
 #   scripts/register-all.sh [BIN]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$here/build/bin}"
+objdump=x86_64-w64-mingw32-objdump
+command -v "$objdump" >/dev/null || { echo "register-all: $objdump is missing (run scripts/setup.sh)" >&2; exit 1; }
 dlls=()
-for name in Lumaro TamselFilters StandIns; do
-    [[ -f $bin/$name.dll ]] && dlls+=("$bin/$name.dll")
+for dll in "$bin"/*.dll; do
+    [[ -f $dll ]] || continue
+    "$objdump" -p "$dll" | grep -qw DllRegisterServer && dlls+=("$dll")
 done
 if ((${#dlls[@]})); then
     "$here/scripts/rig.sh" register "${dlls[@]}"

@@ -8,7 +8,7 @@ cd "$here"
 
 packages=(cmake make g++ g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           wine64 xvfb x11-utils fonts-ipafont-gothic nasm ffmpeg imagemagick dpkg-dev
-          googletest libbenchmark-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+          googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           ca-certificates bc procps python3)
 missing=()
 for p in "${packages[@]}"; do

@@ -8,4 +8,3 @@ add_library(StandIns SHARED
 set_target_properties(StandIns PROPERTIES PREFIX "")
 target_include_directories(StandIns PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(StandIns PRIVATE streaming picture strmiids ole32 oleaut32 uuid advapi32)
-vireska_register_dll(StandIns)
