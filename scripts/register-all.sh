@@ -11,7 +11,8 @@ command -v "$objdump" >/dev/null || { echo "register-all: $objdump is missing (r
 dlls=()
 for dll in "$bin"/*.dll; do
     [[ -f $dll ]] || continue
-    "$objdump" -p "$dll" | grep -qw DllRegisterServer && dlls+=("$dll")
+    # Not grep -q: it would stop reading early and fail the pipe (pipefail).
+    if "$objdump" -p "$dll" | grep -w DllRegisterServer >/dev/null; then dlls+=("$dll"); fi
 done
 if ((${#dlls[@]})); then
     "$here/scripts/rig.sh" register "${dlls[@]}"
