@@ -44,7 +44,8 @@ using Step = std::function<bool(HWND dialog, HWND box)>;
 
 // Runs open(), which must enter a modal loop, and the steps inside it. False
 // when the steps did not all finish in time; whatever is still shown is then
-// cancelled so the test goes on.
+// cancelled so the test goes on, as it is when the last step leaves it open.
+// A step runs only while the loop does: the last one may close the dialog.
 bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD timeoutMs = 10000);
 
 // What the dialog made of one entry.

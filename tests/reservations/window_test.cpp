@@ -1,0 +1,244 @@
+// Reservations carried out by the window procedure: the program's own window
+// and graph made in this process with the stand-in board on its tuner input, a
+// set clock behind "now", and timer 1's messages. A reservation's start tunes
+// the board and starts a recording; its end, a stop by hand or a missed end
+// minute stops it; a recording started by the user holds the reservations.
+#include <gtest/gtest.h>
+#include "InProcessApp.h"
+#include "RsrvDriver.h"
+#include "graph/CFilterGraph.h"
+#include "recording/CRecRsrv.h"
+#include "settings/CMenu.h"
+#include "shell/MainSettings.h"
+#include "res/resource.h"
+
+using namespace interaction;
+using namespace rsrvtest;
+
+namespace {
+
+constexpr int First = 15001;
+
+// The board starts on channel 3; every reservation here tunes another one.
+InProcessApp& App()
+{
+    static InProcessApp* app = &InProcessApp::Start(
+        {{"Setting.ini", "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\n"}});
+    return *app;
+}
+
+HWND Wnd() { return App().Window(); }
+HMENU Popup() { return TheMenu->PopupMenu; }
+CRecRsrv* List() { return CRecRsrv::Instance(); }
+
+void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+
+// One tick of timer 1 at 1 May 2026, hh:mm.
+void TickAt(int hour, int minute)
+{
+    SetNow(2026, 5, 1, hour, minute, 10);
+    SendMessageA(Wnd(), WM_TIMER, 1, 0);
+}
+
+Entry May1(int h1, int m1, int h2, int m2, int ch)
+{
+    return {{26, 5, 1, h1, m1}, {26, 5, 1, h2, m2}, ch};
+}
+
+void Reserve(const Entry& e)
+{
+    Outcome o = Add([] { Command(Cmd::RsrvNew); }, e);
+    ASSERT_TRUE(o.shown);
+    ASSERT_EQ(o.message, "") << ItemText(e);
+}
+
+bool Exists(int id) { return GetMenuState(Popup(), id, MF_BYCOMMAND) != static_cast<UINT>(-1); }
+bool Grayed(int id) { return Exists(id) && (GetMenuState(Popup(), id, MF_BYCOMMAND) & MF_GRAYED); }
+bool Recording() { return TheMenu->RecState == Cmd::RecStop; }
+
+std::string ItemString(int id)
+{
+    char text[256] = {};
+    GetMenuStringA(Popup(), id, text, sizeof(text), MF_BYCOMMAND);
+    return text;
+}
+
+std::vector<int> SubmenuIds()
+{
+    std::vector<int> ids;
+    for (int i = 0, n = GetMenuItemCount(Popup()); i < n; ++i) {
+        HMENU sub = GetSubMenu(Popup(), i);
+        if (!sub || GetMenuState(sub, Cmd::RsrvNew, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+        for (int j = 0, m = GetMenuItemCount(sub); j < m; ++j) ids.push_back(GetMenuItemID(sub, j));
+    }
+    return ids;
+}
+
+std::wstring ChannelTitle(int channel, bool recording)
+{
+    return L"Vireska\u3000" + std::to_wstring(channel) + L"ch" + (recording ? L"\u3000録画中" : L"");
+}
+
+class RsrvWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(Wnd(), nullptr);
+        ASSERT_EQ(TheMenu->Input, 2001) << "the stand-in board offers its tuner input";
+        SetNow(2026, 5, 1, 9, 0);
+        Channel = 3;
+        TunedChannel = 3;
+        Command(Cmd::Version);   // any command re-tunes the current channel
+        ASSERT_EQ(App().TunerChannel(), 3);
+    }
+    void TearDown() override
+    {
+        if (Recording()) {
+            TheMenu->UpdateState(Cmd::RecStop);
+            Command(Cmd::RecStop);
+        }
+        for (int i = 0; i < CRecRsrv::Slots; ++i) {
+            List()->RsrvTable[i].Used = List()->RsrvTable[i].Active = false;
+            DeleteMenu(Popup(), First + i, MF_BYCOMMAND);
+        }
+        SetTimer(Wnd(), 1, 20000, nullptr);
+        UseRealClock();
+    }
+};
+
+}  // namespace
+
+TEST_F(RsrvWindowTest, AReservationTunesItsChannelRecordsAndStopsAtItsEnd)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    TickAt(9, 5);
+    EXPECT_FALSE(Recording());
+
+    TickAt(9, 10);
+    ASSERT_TRUE(Recording());
+    EXPECT_EQ(App().TunerChannel(), 17);
+    EXPECT_EQ(TunedChannel, 17) << "the dialog's next default";
+    EXPECT_EQ(App().TitleW(), ChannelTitle(17, true));
+    EXPECT_TRUE(Grayed(First));
+    EXPECT_TRUE(Exists(Cmd::CounterRecorded)) << "the recording itself started";
+    EXPECT_TRUE(Grayed(Cmd::Still)) << "the recording lock is on";
+    EXPECT_TRUE(List()->RsrvEna) << "a reservation's recording does not hold the reservations";
+
+    TickAt(9, 15);
+    EXPECT_TRUE(Recording());
+    TickAt(9, 20);
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(Exists(First));
+    EXPECT_FALSE(Exists(Cmd::CounterRecorded));
+    EXPECT_EQ(App().TitleW(), ChannelTitle(17, false));
+    EXPECT_EQ(SubmenuIds(), std::vector<int>{Cmd::RsrvNew});
+}
+
+TEST_F(RsrvWindowTest, AMissedEndMinuteStopsTheRecordingAtTheNextCheck)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    TickAt(9, 10);
+    ASSERT_TRUE(Recording());
+    TickAt(9, 19);
+    EXPECT_TRUE(Recording());
+    TickAt(9, 23);   // no check fell inside 9:20
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(Exists(First));
+}
+
+TEST_F(RsrvWindowTest, StoppingByHandEndsTheReservation)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    TickAt(9, 10);
+    ASSERT_TRUE(Recording());
+    Command(Cmd::RecStop);
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(List()->RsrvTable[0].Used);
+    EXPECT_FALSE(Exists(First));
+    TickAt(9, 20);
+    EXPECT_FALSE(Recording());
+}
+
+TEST_F(RsrvWindowTest, AUserRecordingHoldsReservationsAndADueOneExpiresAfterIt)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    Command(Cmd::RecStart);
+    ASSERT_TRUE(Recording());
+    EXPECT_FALSE(List()->RsrvEna);
+
+    TickAt(9, 10);
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(App().TunerChannel(), 3) << "the reservation did not tune";
+    EXPECT_EQ(TunedChannel, 3);
+    EXPECT_FALSE(Grayed(First));
+
+    Command(Cmd::RecStop);
+    EXPECT_FALSE(Recording());
+    EXPECT_TRUE(List()->RsrvEna);
+    EXPECT_TRUE(Exists(First)) << "its start minute has not passed yet";
+
+    TickAt(9, 11);
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(Exists(First));
+    EXPECT_FALSE(List()->RsrvTable[0].Used);
+    EXPECT_EQ(App().TunerChannel(), 3);
+}
+
+TEST_F(RsrvWindowTest, ChoosingAReservationItemAsksBeforeCancellingIt)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    EXPECT_EQ(AnswerBox([] { Command(First); }, IDNO), "予約を取り消しますか？");
+    EXPECT_TRUE(Exists(First));
+    EXPECT_EQ(AnswerBox([] { Command(First); }, IDYES), "予約を取り消しますか？");
+    EXPECT_FALSE(Exists(First));
+    TickAt(9, 10);
+    EXPECT_FALSE(Recording());
+}
+
+TEST_F(RsrvWindowTest, TimerOneRunsWhileTheDialogIsOpenAndTheSubmenuIsRenumberedWhenItCloses)
+{
+    const Entry a = May1(9, 10, 9, 20, 17), b = May1(10, 0, 10, 30, 41), c = May1(9, 30, 9, 45, 30);
+    Reserve(a);
+    Reserve(b);
+    SetNow(2026, 5, 1, 9, 9);
+    // Timer 1 every 100 ms for this test, so its messages come while the dialog waits.
+    SetTimer(Wnd(), 1, 100, nullptr);
+
+    bool startedInDialog = false, grayedInDialog = false;
+    long tunedInDialog = -1;
+    std::string secondItemInDialog;
+    bool done = RunModal([] { Command(Cmd::RsrvNew); },
+                         {[](HWND d, HWND) {
+                              if (d) SetNow(2026, 5, 1, 9, 10);
+                              return d != nullptr;
+                          },
+                          [&](HWND d, HWND) {
+                              if (!d || !Recording()) return false;
+                              startedInDialog = true;
+                              grayedInDialog = Grayed(First);
+                              tunedInDialog = App().TunerChannel();
+                              secondItemInDialog = ItemString(First + 1);
+                              WriteEntry(d, c);
+                              PostMessageA(d, WM_COMMAND, IDOK, 0);
+                              return true;   // the dialog closes and its loop ends
+                          }},
+                         15000);
+    SetTimer(Wnd(), 1, 20000, nullptr);
+    EXPECT_TRUE(startedInDialog);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(grayedInDialog);
+    EXPECT_EQ(tunedInDialog, 17);
+    EXPECT_EQ(secondItemInDialog, ItemText(b)) << "items keep their numbers while the dialog is open";
+
+    EXPECT_EQ(SubmenuIds(), (std::vector<int>{First, First + 1, First + 2, Cmd::RsrvNew}));
+    EXPECT_EQ(ItemString(First + 1), ItemText(c));
+    EXPECT_EQ(ItemString(First + 2), ItemText(b));
+    EXPECT_TRUE(Grayed(First)) << "the running reservation stays grayed after the rebuild";
+    EXPECT_FALSE(Grayed(First + 1));
+
+    TickAt(9, 20);
+    EXPECT_FALSE(Recording());
+    TickAt(9, 30);
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(App().TunerChannel(), 30);
+}
