@@ -1,0 +1,88 @@
+#include "AviRepair.h"
+#include "AviScan.h"
+#include "KeptBytes.h"
+#include "RepairPlan.h"
+#include "RiffBytes.h"
+
+namespace avirepair {
+
+AviRepair::State AviRepair::Inspect(FileAccess& file, FileAccess* keep)
+{
+    if (keep && KeptBytes::Present(*keep)) return State::Unfinished;
+    AviHeader header;
+    switch (header.Read(file)) {
+    case AviHeader::Result::NotAvi: return State::NotAvi;
+    case AviHeader::Result::Torn: return State::NoHeader;
+    case AviHeader::Result::Ok: break;
+    }
+    return IsFinished(file, header) ? State::Finished : State::Unfinished;
+}
+
+// Finished: the parts follow each other to the end of the file, each within
+// its size, and an index tells where the frames are.
+bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
+{
+    const uint64_t size = file.Size();
+    const uint64_t riffEnd = 8ull + header.riffSize;
+    const uint64_t movieEnd = header.moviPos + 8 + header.moviSize;
+    if (riffEnd > size || movieEnd > riffEnd) return false;
+
+    bool legacyIndex = false;
+    uint8_t h[12];
+    const uint64_t idx1Pos = PadToWord(movieEnd);
+    if (idx1Pos + 8 <= riffEnd && file.ReadAt(idx1Pos, h, 8))
+        legacyIndex = Get32(h) == cc::idx1 && idx1Pos + 8 + Get32(h + 4) <= riffEnd;
+
+    uint32_t parts = 1;
+    for (uint64_t pos = riffEnd; pos < size && PadToWord(pos) < size; ++parts) {
+        pos = PadToWord(pos);
+        if (pos + 12 > size || !file.ReadAt(pos, h, 12)) return false;
+        if (Get32(h) != cc::RIFF || Get32(h + 8) != cc::AVIX) return false;
+        if (pos + 8 + Get32(h + 4) > size || Get32(h + 4) < 4) return false;
+        pos += 8 + Get32(h + 4);
+    }
+
+    const int video = header.VideoStream();
+    const bool superIndex = video >= 0 && header.streams[video].indxOffset != 0;
+    const uint32_t inUse = superIndex ? header.streams[video].indxInUse : 0;
+    if (parts == 1) return legacyIndex || inUse > 0;
+    return !superIndex || inUse >= parts;
+}
+
+AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
+{
+    Report report;
+    if (KeptBytes::Restore(file, keep) == KeptBytes::Result::Failed) return report;
+
+    AviHeader header;
+    if (header.Read(file) != AviHeader::Result::Ok || IsFinished(file, header)) {
+        report.outcome = Outcome::NotNeeded;
+        return report;
+    }
+    AviScan scan;
+    if (!scan.Run(file, header)) return report;
+    RepairPlan plan;
+    if (scan.end == AviScan::End::Garbage || plan.Make(header, scan) != RepairPlan::Result::Ok) {
+        report.outcome = Outcome::Unrepairable;
+        return report;
+    }
+
+    // 1. The torn chunk goes, then the bytes that the next steps overwrite are kept.
+    if (!file.Truncate(plan.writePos) || !file.Flush() || !KeptBytes::Keep(file, keep, plan.edits))
+        return report;
+    // 2. The new index data behind the last complete chunk.
+    if (!file.WriteAt(plan.writePos, plan.tail.data(), plan.tail.size()) || !file.Flush()) return report;
+    // 3. The header list, then the part sizes; the first part's size last.
+    for (size_t i = 0; i < plan.edits.size(); ++i) {
+        const Edit& e = plan.edits[i];
+        if (i + 1 == plan.edits.size() && !file.Flush()) return report;
+        if (!file.WriteAt(e.pos, e.bytes.data(), e.bytes.size())) return report;
+    }
+    // 4. Done: the kept bytes go.
+    if (!file.Flush() || !KeptBytes::Clear(keep)) return report;
+    report.outcome = Outcome::Repaired;
+    report.frames = plan.frames;
+    return report;
+}
+
+}  // namespace avirepair

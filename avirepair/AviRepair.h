@@ -1,0 +1,44 @@
+// Finding and repairing an AVI file whose recording never reached its end: the
+// sizes of its parts and movie lists, its frame counts and its indexes are
+// rebuilt from the chunks on disk. Every complete chunk stays where it is.
+#pragma once
+#include <cstdint>
+#include "AviHeader.h"
+#include "FileAccess.h"
+
+namespace avirepair {
+
+class AviRepair {
+public:
+    enum class State {
+        NotAvi,       // not a RIFF AVI file
+        NoHeader,     // ends inside its header: holds no frame
+        Finished,
+        Unfinished,
+    };
+    // Reads the header and the part sizes only; changes nothing. keep is the
+    // file of bytes kept by a repair (null when there is none): a repair that
+    // was cut off leaves the file unfinished whatever its header says.
+    static State Inspect(FileAccess& file, FileAccess* keep);
+
+    enum class Outcome {
+        Repaired,
+        NotNeeded,     // not an unfinished AVI file
+        Unrepairable,  // bytes that are no chunk, or an index or part that cannot hold the data
+        Failed,        // a read or write failed; what is on disk is still whole
+    };
+    struct Report {
+        Outcome outcome = Outcome::Failed;
+        uint64_t frames = 0;   // video frames of the repaired file
+    };
+    // Crash-safe: the torn last chunk is cut, the bytes to be overwritten go
+    // into keep, the new index data behind the last complete chunk, the header
+    // fields after it and the first part's size last; keep is emptied when the
+    // job is done (the caller may then delete it).
+    static Report Repair(FileAccess& file, FileAccess& keep);
+
+private:
+    static bool IsFinished(FileAccess& file, const AviHeader& header);
+};
+
+}  // namespace avirepair
