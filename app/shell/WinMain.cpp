@@ -4,6 +4,7 @@
 #include <windows.h>
 #include "graph/CFilterGraph.h"
 #include "recording/CAudCmp.h"
+#include "recording/CRecRepair.h"
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
@@ -54,6 +55,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (!hwnd) return 1;
 
     ResizeWindow(hwnd);
+    // Recordings a crash left unfinished are repaired before the graph runs
+    // and before any recording can begin.
+    CRecRepair(TheMenu).OnStart(hwnd);
     TheGraph.CreateGraph(hwnd);
     if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), false);
     if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());

@@ -1,0 +1,27 @@
+// A Win32 file as the repair of unfinished recordings reads and writes it.
+#pragma once
+#include <windows.h>
+#include "FileAccess.h"
+#include "common/Owners.h"
+
+class CAviFile : public avirepair::FileAccess {
+public:
+    CAviFile() = default;
+    virtual ~CAviFile();
+
+    enum class Mode { Read, Write, Create };
+    // Read and Write open an existing file, Write and Create for this process
+    // alone; Create makes the file when it is missing.
+    bool Open(const char* path, Mode mode);
+    void Close() { file_.Reset(); }
+
+    uint64_t Size() override;
+    bool ReadAt(uint64_t pos, void* data, size_t length) override;
+    bool WriteAt(uint64_t pos, const void* data, size_t length) override;
+    bool Truncate(uint64_t size) override;
+    bool Flush() override;
+
+private:
+    bool Seek(uint64_t pos);
+    UniqueHandle file_;
+};

@@ -1,0 +1,92 @@
+#include "recording/CRecRepair.h"
+#include "AviRepair.h"
+#include "recording/CAviFile.h"
+#include "settings/CMenu.h"
+
+using avirepair::AviRepair;
+
+CRecRepair::CRecRepair(CMenu* menu) : pMenu(menu) {}
+
+CRecRepair::~CRecRepair() = default;
+
+bool CRecRepair::IsRecordingName(const char* name)
+{
+    if (lstrlenA(name) != 3 + 14 + 4 || name[0] != 'C' || name[1] != 'a' || name[2] != 'p') return false;
+    for (int i = 3; i < 17; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return name[17] == '.' && name[18] == 'a' && name[19] == 'v' && name[20] == 'i';
+}
+
+std::string CRecRepair::KeepPath(const std::string& recording)
+{
+    return recording + ".keep";
+}
+
+void CRecRepair::OnStart(HWND hwnd)
+{
+    const std::vector<std::string> files = FindUnfinished();
+    if (files.empty() || !AskToRepair(hwnd, files.size())) return;
+
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    unsigned repaired = 0, frames = 0, failed = 0;
+    for (const std::string& path : files) {
+        CAviFile file, keep;
+        const std::string keepPath = KeepPath(path);
+        AviRepair::Report report;
+        if (file.Open(path.c_str(), CAviFile::Mode::Write) &&
+            keep.Open(keepPath.c_str(), CAviFile::Mode::Create))
+            report = AviRepair::Repair(file, keep);
+        const bool keepEmpty = keep.Size() == 0;
+        keep.Close();
+        // Kept bytes stay on disk until a repair has got through with them.
+        if (keepEmpty) (void)DeleteFileA(keepPath.c_str());
+        if (report.outcome == AviRepair::Outcome::Repaired) {
+            ++repaired;
+            frames += unsigned(report.frames);
+        } else if (report.outcome != AviRepair::Outcome::NotNeeded) {
+            ++failed;
+        }
+    }
+    SetCursor(previous);
+    ReportRepair(hwnd, repaired, frames, failed);
+}
+
+std::vector<std::string> CRecRepair::FindUnfinished() const
+{
+    std::vector<std::string> found;
+    const std::string folder = pMenu->RecPath;
+    WIN32_FIND_DATAA fd;
+    HANDLE search = FindFirstFileA((folder + "\\Cap*.avi").c_str(), &fd);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsRecordingName(fd.cFileName)) continue;
+        const std::string path = folder + "\\" + fd.cFileName;
+        if (IsUnfinished(path)) found.push_back(path);
+    } while (FindNextFileA(search, &fd));
+    FindClose(search);
+    return found;
+}
+
+bool CRecRepair::IsUnfinished(const std::string& path)
+{
+    CAviFile file, keep;
+    if (!file.Open(path.c_str(), CAviFile::Mode::Read)) return false;
+    const bool kept = keep.Open(KeepPath(path).c_str(), CAviFile::Mode::Read);
+    return AviRepair::Inspect(file, kept ? &keep : nullptr) == AviRepair::State::Unfinished;
+}
+
+bool CRecRepair::AskToRepair(HWND hwnd, size_t count) const
+{
+    char text[MAX_PATH + 256];
+    wsprintfA(text, "録画が途中で終わったファイルが %d 個あります。\n保存先: %s\n\n修復しますか？", int(count),
+              pMenu->RecPath);
+    return MessageBoxA(hwnd, text, "", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CRecRepair::ReportRepair(HWND hwnd, unsigned repaired, unsigned frames, unsigned failed)
+{
+    char text[256];
+    int n = wsprintfA(text, "%u 個のファイルを修復しました（合計 %u フレーム）。", repaired, frames);
+    if (failed) wsprintfA(text + n, "\n%u 個のファイルは修復できませんでした。", failed);
+    MessageBoxA(hwnd, text, "", MB_OK | (failed ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
