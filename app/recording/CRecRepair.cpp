@@ -1,6 +1,6 @@
 #include "recording/CRecRepair.h"
 #include "AviRepair.h"
-#include "recording/CAviFile.h"
+#include "recording/CRepairFile.h"
 #include "settings/CMenu.h"
 
 using avirepair::AviRepair;
@@ -30,11 +30,11 @@ void CRecRepair::OnStart(HWND hwnd)
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     unsigned repaired = 0, frames = 0, failed = 0;
     for (const std::string& path : files) {
-        CAviFile file, keep;
+        CRepairFile file, keep;
         const std::string keepPath = KeepPath(path);
         AviRepair::Report report;
-        if (file.Open(path.c_str(), CAviFile::Mode::Write) &&
-            keep.Open(keepPath.c_str(), CAviFile::Mode::Create))
+        if (file.Open(path.c_str(), CRepairFile::Mode::Write) &&
+            keep.Open(keepPath.c_str(), CRepairFile::Mode::Create))
             report = AviRepair::Repair(file, keep);
         const bool keepEmpty = keep.Size() == 0;
         keep.Close();
@@ -69,9 +69,9 @@ std::vector<std::string> CRecRepair::FindUnfinished() const
 
 bool CRecRepair::IsUnfinished(const std::string& path)
 {
-    CAviFile file, keep;
-    if (!file.Open(path.c_str(), CAviFile::Mode::Read)) return false;
-    const bool kept = keep.Open(KeepPath(path).c_str(), CAviFile::Mode::Read);
+    CRepairFile file, keep;
+    if (!file.Open(path.c_str(), CRepairFile::Mode::Read)) return false;
+    const bool kept = keep.Open(KeepPath(path).c_str(), CRepairFile::Mode::Read);
     return AviRepair::Inspect(file, kept ? &keep : nullptr) == AviRepair::State::Unfinished;
 }
 

@@ -1,13 +1,14 @@
-// A Win32 file as the repair of unfinished recordings reads and writes it.
+// A Win32 file as the repair of unfinished recordings reads and writes it
+// (the recording, or the file of bytes the repair keeps).
 #pragma once
 #include <windows.h>
 #include "FileAccess.h"
 #include "common/Owners.h"
 
-class CAviFile : public avirepair::FileAccess {
+class CRepairFile : public avirepair::FileAccess {
 public:
-    CAviFile() = default;
-    virtual ~CAviFile();
+    CRepairFile() = default;
+    virtual ~CRepairFile();
 
     enum class Mode { Read, Write, Create };
     // Read and Write open an existing file, Write and Create for this process

@@ -1,4 +1,4 @@
-#include "recording/CAviFile.h"
+#include "recording/CRepairFile.h"
 #include <algorithm>
 
 namespace {
@@ -8,9 +8,9 @@ constexpr size_t MaxTransfer = 1u << 30;
 
 }  // namespace
 
-CAviFile::~CAviFile() = default;
+CRepairFile::~CRepairFile() = default;
 
-bool CAviFile::Open(const char* path, Mode mode)
+bool CRepairFile::Open(const char* path, Mode mode)
 {
     const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD share = mode == Mode::Read ? FILE_SHARE_READ : 0;
@@ -19,20 +19,20 @@ bool CAviFile::Open(const char* path, Mode mode)
     return static_cast<bool>(file_);
 }
 
-uint64_t CAviFile::Size()
+uint64_t CRepairFile::Size()
 {
     LARGE_INTEGER size = {};
     return GetFileSizeEx(file_.Get(), &size) ? uint64_t(size.QuadPart) : 0;
 }
 
-bool CAviFile::Seek(uint64_t pos)
+bool CRepairFile::Seek(uint64_t pos)
 {
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(pos);
     return SetFilePointerEx(file_.Get(), to, nullptr, FILE_BEGIN) != 0;
 }
 
-bool CAviFile::ReadAt(uint64_t pos, void* data, size_t length)
+bool CRepairFile::ReadAt(uint64_t pos, void* data, size_t length)
 {
     if (!Seek(pos)) return false;
     for (auto* p = static_cast<char*>(data); length > 0;) {
@@ -45,7 +45,7 @@ bool CAviFile::ReadAt(uint64_t pos, void* data, size_t length)
     return true;
 }
 
-bool CAviFile::WriteAt(uint64_t pos, const void* data, size_t length)
+bool CRepairFile::WriteAt(uint64_t pos, const void* data, size_t length)
 {
     if (!Seek(pos)) return false;
     for (auto* p = static_cast<const char*>(data); length > 0;) {
@@ -58,12 +58,12 @@ bool CAviFile::WriteAt(uint64_t pos, const void* data, size_t length)
     return true;
 }
 
-bool CAviFile::Truncate(uint64_t size)
+bool CRepairFile::Truncate(uint64_t size)
 {
     return Seek(size) && SetEndOfFile(file_.Get());
 }
 
-bool CAviFile::Flush()
+bool CRepairFile::Flush()
 {
     return FlushFileBuffers(file_.Get()) != 0;
 }
