@@ -37,6 +37,15 @@ bool RegisterWindowClass(HINSTANCE instance)
     return RegisterClassA(&wc) != 0;
 }
 
+// With x = CW_USEDEFAULT the system places the window itself and hands y to
+// ShowWindow as the show command of a visible overlapped window: a stored top
+// without a stored left (a hand-edited file) would start the program hidden
+// (0 is SW_HIDE). The stored top itself is kept and written back as read.
+int CreateWindowY(const RECT& saved)
+{
+    return saved.left == static_cast<LONG>(CW_USEDEFAULT) ? static_cast<int>(CW_USEDEFAULT) : saved.top;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -50,8 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     LoadMainSettings();
 
     HWND hwnd = CreateWindowExA(0, "VIRESKA", "Vireska", NormalWindowStyle, SavedWindowRect.left,
-                                SavedWindowRect.top, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                instance, nullptr);
+                                CreateWindowY(SavedWindowRect), CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                nullptr, instance, nullptr);
     if (!hwnd) return 1;
 
     ResizeWindow(hwnd);
