@@ -38,6 +38,7 @@ bool AviScan::Run(FileAccess& file, const AviHeader& header)
     stopPos = pos;
     if (end == End::Garbage && ZerosFrom(file, pos, size)) end = End::Zeros;
     DropEmptyParts();
+    std::sort(notKey.begin(), notKey.end());
     const MoviePart& last = parts.back();
     dataEnd = last.chunks.empty() ? last.moviPos + 12
                                   : last.chunks.back().pos + 8 + last.chunks.back().size;
@@ -66,6 +67,7 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
         if (uint8_t(id >> 16) != 'p') part.chunks.push_back({pos, id, length, stream});
     } else if (id == cc::JUNK || IsStandardIndex(id)) {
         if (!complete) return true;
+        if (id != cc::JUNK && where == Where::Movie && !ReadKeyFlags(file, pos, length)) return false;
     } else if (id == cc::LIST && where == Where::Movie) {
         if (have < 12) return true;
         // Interleaved 'rec ' lists are walked into; other lists are stepped over.
@@ -99,6 +101,28 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
     }
     pos = next;
     done = false;
+    return true;
+}
+
+bool AviScan::IsKey(uint64_t chunkPos) const
+{
+    return !std::binary_search(notKey.begin(), notKey.end(), chunkPos);
+}
+
+// Key frames of compressed video are known only from the indexes the
+// multiplexer wrote for the parts it closed: their flags are carried over.
+bool AviScan::ReadKeyFlags(FileAccess& file, uint64_t pos, uint32_t length)
+{
+    uint8_t h[24];
+    if (length < sizeof h) return true;
+    if (!file.ReadAt(pos + 8, h, sizeof h)) return false;
+    const uint32_t count = Get32(h + 4);
+    if (Get16(h) != 2 || h[3] != 1 || count > (length - sizeof h) / 8) return true;
+    std::vector<uint8_t> entries(size_t(count) * 8);
+    if (!entries.empty() && !file.ReadAt(pos + 8 + sizeof h, entries.data(), entries.size())) return false;
+    const uint64_t base = Get64(h + 12);
+    for (uint32_t i = 0; i < count; ++i)
+        if (Get32(&entries[8 * i + 4]) & 0x80000000u) notKey.push_back(base + Get32(&entries[8 * i]) - 8);
     return true;
 }
 

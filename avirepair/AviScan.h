@@ -37,11 +37,15 @@ public:
     End end = End::Clean;
     uint64_t stopPos = 0;      // where the walk stopped
     uint64_t dataEnd = 0;      // end of the last stream chunk's payload (no pad)
+    // Chunks that a standard index already on disk calls no key frame, sorted.
+    std::vector<uint64_t> notKey;
+    bool IsKey(uint64_t chunkPos) const;
 
 private:
     enum class Where { Movie, TopLevel, PartHead };
     bool Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where, bool& done);
     bool ZerosFrom(FileAccess& file, uint64_t pos, uint64_t size);
+    bool ReadKeyFlags(FileAccess& file, uint64_t pos, uint32_t length);
     bool StreamOf(uint32_t id, uint32_t& stream) const;
     void DropEmptyParts();
 

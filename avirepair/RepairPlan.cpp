@@ -7,6 +7,7 @@ namespace avirepair {
 namespace {
 
 constexpr uint32_t KeyFrame = 0x10;          // legacy index entry flag
+constexpr uint32_t NotKeyFrame = 0x80000000u; // standard index size bit
 constexpr uint8_t IndexOfIndexes = 0, IndexOfChunks = 1;
 
 uint32_t IndexId(uint32_t stream)
@@ -39,9 +40,9 @@ RepairPlan::Result RepairPlan::Make(const AviHeader& header, const AviScan& scan
     writePos = scan.dataEnd;
     tail.resize(PadToWord(writePos) - writePos, 0);
 
-    for (const MoviePart& part : scan.parts) AppendStandardIndexes(header, part);
+    for (const MoviePart& part : scan.parts) AppendStandardIndexes(header, scan, part);
     lastMovieEnd_ = TailPos();
-    if (scan.parts.size() == 1) AppendLegacyIndex(scan.parts[0]);
+    if (scan.parts.size() == 1) AppendLegacyIndex(scan, scan.parts[0]);
     fileEnd = TailPos();
 
     const int video = header.VideoStream();
@@ -59,8 +60,9 @@ RepairPlan::Result RepairPlan::Make(const AviHeader& header, const AviScan& scan
 }
 
 // One standard index per stream of the part, each chunk's offset counted from
-// the part's movie list.
-void RepairPlan::AppendStandardIndexes(const AviHeader& header, const MoviePart& part)
+// the part's movie list. A chunk no index on disk calls a delta frame is a key
+// frame (chunk headers do not tell).
+void RepairPlan::AppendStandardIndexes(const AviHeader& header, const AviScan& scan, const MoviePart& part)
 {
     for (uint32_t s = 0; s < header.streams.size(); ++s) {
         std::vector<const StreamChunk*> chunks;
@@ -84,7 +86,7 @@ void RepairPlan::AppendStandardIndexes(const AviHeader& header, const MoviePart&
         Append32(tail, 0);
         for (const StreamChunk* c : chunks) {
             Append32(tail, uint32_t(c->pos + 8 - part.moviPos));
-            Append32(tail, c->size);   // every frame a key frame: bit 31 clear
+            Append32(tail, c->size | (scan.IsKey(c->pos) ? 0 : NotKeyFrame));
         }
         super_[s].push_back({pos, 8 + length, Duration(header.streams[s], chunks.size(), bytes)});
     }
@@ -92,13 +94,13 @@ void RepairPlan::AppendStandardIndexes(const AviHeader& header, const MoviePart&
 
 // The legacy index lists the data chunks of the first part, offsets counted
 // from the 'movi' code of its list.
-void RepairPlan::AppendLegacyIndex(const MoviePart& part)
+void RepairPlan::AppendLegacyIndex(const AviScan& scan, const MoviePart& part)
 {
     Append32(tail, cc::idx1);
     Append32(tail, uint32_t(16 * part.chunks.size()));
     for (const StreamChunk& c : part.chunks) {
         Append32(tail, c.id);
-        Append32(tail, KeyFrame);
+        Append32(tail, scan.IsKey(c.pos) ? KeyFrame : 0);
         Append32(tail, uint32_t(c.pos - (part.moviPos + 8)));
         Append32(tail, c.size);
     }

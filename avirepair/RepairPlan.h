@@ -30,8 +30,8 @@ private:
 
     uint32_t Duration(const StreamHeader& stream, uint64_t chunks, uint64_t bytes) const;
     uint64_t TailPos() const { return writePos + tail.size(); }
-    void AppendStandardIndexes(const AviHeader& header, const MoviePart& part);
-    void AppendLegacyIndex(const MoviePart& part);
+    void AppendStandardIndexes(const AviHeader& header, const AviScan& scan, const MoviePart& part);
+    void AppendLegacyIndex(const AviScan& scan, const MoviePart& part);
     Result PatchHeaderList(const AviHeader& header, const AviScan& scan, std::vector<uint8_t>& list);
     Result AddPartSizes(const AviScan& scan);
 

@@ -3,6 +3,7 @@
 // sizes, parts, a legacy index written at the first part switch) and can also
 // finish it, and a reader that checks a file's sizes and indexes on its own.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,14 +84,16 @@ struct CraftOptions {
     int width = 16, height = 4;          // UYVY
     bool audio = true;                   // a PCM chunk after every second frame
     uint32_t partLimit = 0;              // a new part once a part holds this many bytes; 0: one part
-    bool closeAtSwitch = true;           // a part gets its sizes (the first its idx1) when the next begins
+    bool closeAtSwitch = true;           // a part gets its indexes, sizes and the header its counts
+                                         // when the next part begins
+    int keyEvery = 0;                    // compressed video ('00dc') with a key frame every so many; 0: UYVY
     int indexCapacity = 32;              // super index entries per stream
     bool finish = false;                 // sizes, counts and indexes written as a mux's Stop does
 };
 
 // Where every stream chunk of a crafted file is: the first frame number of
 // each video chunk is in its first four payload bytes.
-struct CraftedChunk { uint64_t pos; uint32_t size; int stream; };
+struct CraftedChunk { uint64_t pos; uint32_t size; int stream; bool key; };
 
 class CraftedAvi {
 public:
@@ -114,7 +117,8 @@ private:
     size_t Open(const char (&id)[5]) { Cc(id); U32(0); return bytes.size(); }
     size_t OpenList(const char (&type)[5]) { Cc("LIST"); U32(0); Cc(type); return bytes.size() - 4; }
     void Close(size_t payload) { avirepair::Put32(&bytes[payload - 4], uint32_t(bytes.size() - payload)); }
-    void Chunk(const char (&id)[5], int stream, const std::vector<uint8_t>& payload);
+    void Chunk(const char (&id)[5], int stream, const std::vector<uint8_t>& payload, bool key = true);
+    void UpdateHeader();
     void Write();
     void WriteHeader();
     void StreamList(bool video);
@@ -131,9 +135,9 @@ private:
     size_t partFirstChunk_ = 0;
 };
 
-inline void CraftedAvi::Chunk(const char (&id)[5], int stream, const std::vector<uint8_t>& payload)
+inline void CraftedAvi::Chunk(const char (&id)[5], int stream, const std::vector<uint8_t>& payload, bool key)
 {
-    chunks.push_back({bytes.size(), uint32_t(payload.size()), stream});
+    chunks.push_back({bytes.size(), uint32_t(payload.size()), stream, key});
     Cc(id);
     U32(uint32_t(payload.size()));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
@@ -147,7 +151,8 @@ inline void CraftedAvi::Write()
         if (o_.partLimit && bytes.size() - movi_ > o_.partLimit) NewPart();
         std::vector<uint8_t> frame(FrameBytes());
         for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i < 4 ? f >> (8 * i) : 16 + (f * 7 + i) % 200);
-        Chunk("00db", 0, frame);
+        if (o_.keyEvery) Chunk("00dc", 0, frame, f % o_.keyEvery == 0);
+        else Chunk("00db", 0, frame);
         if (o_.audio && f % 2 == 1) Chunk("01wb", 1, std::vector<uint8_t>(1068, uint8_t(f)));
     }
     if (o_.finish) Finish();
@@ -227,7 +232,8 @@ inline void CraftedAvi::NewPart()
 inline void CraftedAvi::FinishPart(bool last)
 {
     const bool first = partPos.size() == 1;
-    if (o_.finish) {
+    const bool close = o_.finish || (!last && o_.closeAtSwitch);
+    if (close) {
         for (int s = 0; s < (o_.audio ? 2 : 1); ++s) {
             std::vector<const CraftedChunk*> own;
             uint64_t byteCount = 0;
@@ -237,30 +243,35 @@ inline void CraftedAvi::FinishPart(bool last)
             const uint64_t pos = bytes.size();
             const size_t ix = Open(s == 0 ? "ix00" : "ix01");
             U16(2); bytes.push_back(0); bytes.push_back(1);
-            U32(uint32_t(own.size())); Cc(s == 0 ? "00db" : "01wb");
+            U32(uint32_t(own.size())); U32(avirepair::Get32(&bytes[own[0]->pos]));
             avirepair::Append64(bytes, movi_ - 8); U32(0);
-            for (const CraftedChunk* c : own) { U32(uint32_t(c->pos + 8 - (movi_ - 8))); U32(c->size); }
+            for (const CraftedChunk* c : own) {
+                U32(uint32_t(c->pos + 8 - (movi_ - 8)));
+                U32(c->size | (c->key ? 0 : 0x80000000u));
+            }
             Close(ix);
             super_[s].push_back({pos, uint32_t(bytes.size() - pos),
                                  uint32_t(s == 0 ? own.size() : byteCount / 2)});
         }
     }
-    const bool close = o_.finish || (!last && o_.closeAtSwitch);
     if (close) Close(movi_);
     if (first && close) {
         const size_t idx1 = Open("idx1");
         for (size_t i = partFirstChunk_; i < chunks.size(); ++i) {
             const CraftedChunk& c = chunks[i];
-            U32(avirepair::Get32(&bytes[c.pos])); U32(0x10); U32(uint32_t(c.pos - (movi_))); U32(c.size);
+            U32(avirepair::Get32(&bytes[c.pos])); U32(c.key ? 0x10 : 0); U32(uint32_t(c.pos - (movi_))); U32(c.size);
         }
         Close(idx1);
     }
     if (close) Close(riff_);
+    if (close) UpdateHeader();
 }
 
-inline void CraftedAvi::Finish()
+inline void CraftedAvi::Finish() { FinishPart(true); }
+
+// The counts and super index entries of the parts closed so far.
+inline void CraftedAvi::UpdateHeader()
 {
-    FinishPart(true);
     int firstPartFrames = 0, frames = 0;
     uint64_t audioBytes = 0;
     for (const CraftedChunk& c : chunks) {
@@ -272,8 +283,10 @@ inline void CraftedAvi::Finish()
     avirepair::Put32(&bytes[strh_[0] + 32], uint32_t(frames));
     if (o_.audio) avirepair::Put32(&bytes[strh_[1] + 32], uint32_t(audioBytes / 2));
     for (int s = 0; s < (o_.audio ? 2 : 1); ++s) {
-        avirepair::Put32(&bytes[indx_[s] + 4], uint32_t(super_[s].size()));
-        for (size_t i = 0; i < super_[s].size(); ++i) {
+        // A full super index takes no more entries.
+        const size_t used = std::min(super_[s].size(), size_t(o_.indexCapacity));
+        avirepair::Put32(&bytes[indx_[s] + 4], uint32_t(used));
+        for (size_t i = 0; i < used; ++i) {
             avirepair::Put64(&bytes[indx_[s] + 24 + 16 * i], super_[s][i].pos);
             avirepair::Put32(&bytes[indx_[s] + 32 + 16 * i], super_[s][i].size);
             avirepair::Put32(&bytes[indx_[s] + 36 + 16 * i], super_[s][i].duration);
@@ -281,13 +294,13 @@ inline void CraftedAvi::Finish()
     }
 }
 
-
 // What an independent reader finds in a file through its sizes and indexes.
 struct IndexedFile {
     bool partsCoverFile = false;     // RIFF parts one after another up to the end
     int parts = 0;
     uint32_t avihFrames = 0, dmlhFrames = 0, videoLength = 0, audioLength = 0;
     std::vector<uint32_t> superFrames;    // video frame numbers in super-index order
+    std::vector<bool> superKeys;          // and whether the index calls each a key frame
     std::vector<uint32_t> legacyFrames;   // and in idx1 order
     uint64_t superAudioBytes = 0;
     std::string fault;                    // first index entry that names no matching chunk
@@ -338,9 +351,10 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
             if (Get16(&b[ix + 8]) != 2 || b[ix + 11] != 1) { r.fault = "not a standard index"; return r; }
             for (uint32_t k = 0; k < Get32(&b[ix + 12]); ++k) {
                 const uint64_t data = base + Get32(&b[ix + 32 + 8 * k]);
-                const uint32_t size = Get32(&b[ix + 36 + 8 * k]) & 0x7FFFFFFF;
+                const uint32_t field = Get32(&b[ix + 36 + 8 * k]), size = field & 0x7FFFFFFF;
                 if (!chunkMatches(data - 8, id, size)) { r.fault = "standard index entry"; return r; }
                 if (s == 0) r.superFrames.push_back(Get32(&b[data]));
+                if (s == 0) r.superKeys.push_back(!(field & 0x80000000u));
                 else r.superAudioBytes += size;
             }
         }
@@ -352,7 +366,8 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
             for (uint64_t e = p + 8; e + 16 <= p + 8 + Get32(&b[p + 4]); e += 16) {
                 const uint64_t chunk = movi + 8 + Get32(&b[e + 8]);
                 if (!chunkMatches(chunk, Get32(&b[e]), Get32(&b[e + 12]))) { r.fault = "idx1 entry"; return r; }
-                if (Get32(&b[e]) == Fourcc("00db")) r.legacyFrames.push_back(Get32(&b[chunk + 8]));
+                if (Get32(&b[e]) == Fourcc("00db") || Get32(&b[e]) == Fourcc("00dc"))
+                    r.legacyFrames.push_back(Get32(&b[chunk + 8]));
             }
     }
     return r;

@@ -31,6 +31,25 @@ CraftOptions Parts(bool closeAtSwitch = true)
     return o;
 }
 
+CraftOptions Compressed()
+{
+    CraftOptions o = Parts();
+    o.keyEvery = 4;
+    return o;
+}
+
+// Key frames as the repaired index should call them: as the multiplexer's
+// index of a closed part did, and every frame of the open part.
+std::vector<bool> KeysBefore(const CraftedAvi& a, uint64_t length)
+{
+    uint64_t open = 0;
+    for (uint64_t p : a.partPos) open = p < length ? p : open;
+    std::vector<bool> keys;
+    for (const CraftedChunk& c : a.chunks)
+        if (c.stream == 0 && c.pos + 8 + c.size <= length) keys.push_back(c.pos < open ? c.key : true);
+    return keys;
+}
+
 CraftOptions VideoOnly()
 {
     CraftOptions o;
@@ -57,6 +76,8 @@ const CutCase CutCases[] = {
     {"torn header of a new part", Parts(), [](const CraftedAvi& a) { return a.partPos[2] + 14; }},
     {"new part without a complete chunk", Parts(), [](const CraftedAvi& a) { return a.partPos[2] + 24 + 30; }},
     {"cut inside the first part's legacy index", Parts(), [](const CraftedAvi& a) { return a.partPos[1] - 20; }},
+    {"compressed video with delta frames, cut in the last part", Compressed(),
+     [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
 };
 
 uint64_t AudioBytesBefore(const CraftedAvi& a, uint64_t length)
@@ -120,6 +141,7 @@ TEST(AviRepair, RebuildsSizesCountsAndIndexesOfCutRecordings)
         EXPECT_TRUE(read.partsCoverFile);
         EXPECT_EQ(read.fault, "");
         EXPECT_EQ(read.superFrames, Numbers(frames));
+        EXPECT_EQ(read.superKeys, KeysBefore(crafted, cut));
         EXPECT_EQ(read.videoLength, uint32_t(frames));
         EXPECT_EQ(read.dmlhFrames, uint32_t(frames));
         if (c.options.audio) {
@@ -254,8 +276,9 @@ TEST(AviRepair, ReadsChunkHeadersNotPayloads)
     const CraftedAvi crafted(big);
     MemoryFile file(std::vector<uint8_t>(crafted.bytes.begin(), crafted.bytes.end() - 1000)), keep;
     ASSERT_EQ(AviRepair::Repair(file, keep).outcome, AviRepair::Outcome::Repaired);
-    // 16 bytes a chunk, and the kept blocks of the header and of each part.
-    EXPECT_LT(file.bytesRead, 16 * crafted.chunks.size() + 8192 * (crafted.partPos.size() + 2))
+    // A chunk's header and its entry in the multiplexer's index, and the kept
+    // blocks of the header and of each part.
+    EXPECT_LT(file.bytesRead, 24 * crafted.chunks.size() + 8192 * (crafted.partPos.size() + 2))
         << "of a file of " << crafted.bytes.size() << " bytes";
 }
 
