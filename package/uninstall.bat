@@ -60,6 +60,9 @@ rem before the messages can be read; from a prompt there is nothing to wait for.
 :pause_if_opened_from_explorer
 setlocal EnableDelayedExpansion
 set "line=!cmdcmdline!"
-if not "!line!"=="" if /i not "!line:%self%=!"=="!line!" pause
+if not defined line goto pause_done
+set "rest=!line:%self%=!"
+if /i not "!rest!"=="!line!" pause
+:pause_done
 endlocal
 goto :eof

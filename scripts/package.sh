@@ -11,7 +11,6 @@
 # --no-build  package the binaries as they are, without building them first
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$here"
 
 die() { echo "package: $*" >&2; exit 1; }
 
@@ -26,6 +25,7 @@ while (($#)); do
         *) die "usage: scripts/package.sh [--build DIR] [--out DIR] [--no-build]" ;;
     esac
 done
+cd "$here"
 
 # One version for the package and the binaries' VERSIONINFO; its first two parts
 # are the menu's "VerM.mm".
