@@ -42,6 +42,10 @@ function(vireska_release_binary target)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.version.rc)
   configure_file(${VIRESKA_ROOT}/cmake/VersionInfo.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
+  if(ARG_MANIFEST)
+    # windres reads the manifest by name; the build does not see that by itself.
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+  endif()
   # 6.1 is Windows 7, for the loader's check of both the subsystem and the system.
   target_link_options(${target} PRIVATE
       -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
