@@ -6,7 +6,7 @@
 #   scripts/testrig-config.sh [--reset] [KEY=VALUE ...]
 #
 #   --reset          remove every value first (back to the default rig)
-#   KEY=VALUE        e.g. Boards=11  Model2=capture  NoCrossbar=1  Answer486=1  Hdyc=1
+#   KEY=VALUE        e.g. Boards=11  Model2=capture  NoCrossbar=1  Answer486=1  Hdyc=1  NoFrames=1
 #                    AudioDevices="both,48,noconfig,mx,mx2"  InjectDrops=5
 #
 # InjectDrops only asks the running boards to drop frames; it needs no

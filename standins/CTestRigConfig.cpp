@@ -70,6 +70,7 @@ CTestRigConfig CTestRigConfig::Load()
         b.tuner = !c.Flag(L"NoTuner", i, false);
         b.answer486 = c.Flag(L"Answer486", i, false);
         b.hdyc = c.Flag(L"Hdyc", i, false);
+        b.noFrames = c.Flag(L"NoFrames", i, false);
         c.boardList_.push_back(b);
     }
     std::wstring list = L"both";

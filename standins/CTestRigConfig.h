@@ -13,6 +13,7 @@ struct BoardConfig {
     bool tuner = true;
     bool answer486 = false;     // a 640 x 480 request gets 720 x 486
     bool hdyc = false;          // HDYC instead of UYVY
+    bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
 };
 
 struct AudioConfig {

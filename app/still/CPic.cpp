@@ -1,10 +1,323 @@
 #include "still/CPic.h"
+#include "still/CJpegWriter.h"
+#include "graph/CCapDev.h"
 #include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "graph/FilterCreation.h"
+#include "processing/CHWDeint.h"
 #include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "BmpLayout.h"
+#include "StillSteps.h"
+#include <uuids.h>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
-CPic::CPic() : pMenu(CMenu::Instance()) {}
+namespace {
 
+// "Pic" + 14 digits of the local time + "." + a 3-letter extension.
+constexpr size_t FileNameLength = 21;
+
+// A media type from GetConnectedMediaType, freed as the grabber hands it out.
+struct ConnectedType {
+    AM_MEDIA_TYPE mt = {};
+    ~ConnectedType()
+    {
+        if (mt.cbFormat != 0) CoTaskMemFree(mt.pbFormat);
+        if (mt.pUnk) mt.pUnk->Release();
+    }
+    const VIDEOINFOHEADER* VideoInfo() const
+    {
+        if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER) || !mt.pbFormat)
+            return nullptr;
+        return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    }
+};
+
+// The squeeze that matches the preview's aspect ratio, 0 for none.
+float SqueezeFor(const CMenu& menu)
+{
+    const int res = menu.Resolution;
+    const bool wide = res == Cmd::Res1080p24 || res == Cmd::Res1080i || res == Cmd::Res720p || res == Cmd::ResPsp;
+    const bool sd = res == Cmd::Res480p || res == Cmd::Res480i;
+    if (wide && menu.AspectRatio == Cmd::Aspect43) return picture::SqueezeRatio43();
+    if (sd && menu.AspectRatio == Cmd::Aspect169) return picture::SqueezeRatio640To852();
+    return 0;
+}
+
+}  // namespace
+
+CPic::CPic() : pMenu(CMenu::Instance())
+{
+    if (SUCCEEDED(CoCreateInstance(CLSID_SampleGrabber, nullptr, InprocContext, IID_IBaseFilter,
+                                   pSampGrab.PutVoid()))) {
+        Ignore(pSampGrab.QueryTo(IID_ISampleGrabber, pGrabber));
+    }
+    if (pGrabber) {
+        // Only UYVY frames described by a VIDEOINFOHEADER.
+        AM_MEDIA_TYPE mt = {};
+        mt.majortype = MEDIATYPE_Video;
+        mt.subtype = MEDIASUBTYPE_UYVY;
+        mt.formattype = FORMAT_VideoInfo;
+        Ignore(pGrabber->SetMediaType(&mt));
+    }
+    Ignore(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            pNullRend.PutVoid()));
+}
+
+// The members release pGrabber, pSampGrab and pNullRend in this order.
 CPic::~CPic() = default;
 
-// The still-picture command comes with the still-picture feature.
-void CFilterGraph::TakeStill() {}
+void CPic::Tell(const char* text)
+{
+    MessageBoxA(pMenu->MainWnd, text, "", MB_OK | MB_ICONWARNING);
+}
+
+void CPic::TellPath(const char* text, const char* path, const std::string& detail)
+{
+    std::string message = std::string(text) + "\n" + path;
+    if (!detail.empty()) message += "\n(" + detail + ")";
+    Tell(message.c_str());
+}
+
+bool CPic::CanTakeStill()
+{
+    if (pSampGrab && pGrabber && pNullRend) return true;
+    if (!toldMissing_) {
+        toldMissing_ = true;
+        Tell("サンプルグラバーまたはヌルレンダラーを作成できなかったため、静止画は保存できません。");
+    }
+    return false;
+}
+
+bool CPic::PathFits()
+{
+    // PicPath, a backslash and the name within the 259 characters of the ANSI
+    // file functions (MAX_PATH with its terminating NUL).
+    if (strnlen(pMenu->PicPath, MAX_PATH) + 1 + FileNameLength <= MAX_PATH - 1) return true;
+    Tell("静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにしてください。");
+    return false;
+}
+
+DWORD CPic::WaitBoundMs(REFERENCE_TIME frameDuration)
+{
+    // Unknown or absurd frame durations count as 24 frames per second.
+    if (frameDuration <= 0 || frameDuration > 10000000) frameDuration = 417083;
+    return 1000 + static_cast<DWORD>(5 * frameDuration / 10000);
+}
+
+bool CPic::WaitForSample(REFERENCE_TIME frameDuration, long* size)
+{
+    const DWORD bound = WaitBoundMs(frameDuration);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        *size = 0;
+        if (SUCCEEDED(pGrabber->GetCurrentBuffer(size, nullptr)) && *size > 0) return true;
+        if (GetTickCount() - start >= bound) return false;
+        Sleep(2);
+    }
+}
+
+void CPic::GrabAndSave()
+{
+    if (!pGrabber) return;
+    ConnectedType type;
+    const bool connected = SUCCEEDED(pGrabber->GetConnectedMediaType(&type.mt));
+    const VIDEOINFOHEADER* vih = connected ? type.VideoInfo() : nullptr;
+    long size = 0;
+    if (!vih || !WaitForSample(vih->AvgTimePerFrame, &size)) {
+        Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
+        return;
+    }
+    std::unique_ptr<BYTE[]> sample(new (std::nothrow) BYTE[size]);
+    if (!sample) {
+        Tell("メモリが足りないため、静止画を保存できませんでした。");
+        return;
+    }
+    long copied = size;
+    if (FAILED(pGrabber->GetCurrentBuffer(&copied, reinterpret_cast<long*>(sample.get()))) || copied <= 0) {
+        Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
+        return;
+    }
+    Ignore(SaveFrame(sample.get(), static_cast<size_t>(copied < size ? copied : size), vih->bmiHeader));
+}
+
+bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& header)
+{
+    picture::StillSteps steps;
+    steps.fieldStretch = pMenu->Deint == Cmd::DeintLinear;
+    steps.pspCrop = pMenu->Resolution == Cmd::ResPsp;
+    steps.squeeze = SqueezeFor(*pMenu);
+    // The frame has passed the Lumaro filter, which already expanded the YC
+    // range when YCEx is on: it is converted as it comes, like the preview.
+    picture::StillImage image;
+    switch (picture::MakeStill(sample, bytes, header.biWidth, header.biHeight < 0 ? -header.biHeight : header.biHeight,
+                               steps, &image)) {
+    case picture::StillResult::Ok:
+        break;
+    case picture::StillResult::ShortSample:
+        Tell("取得した映像が不完全なため、静止画を保存できませんでした。");
+        return false;
+    case picture::StillResult::NoMemory:
+        Tell("メモリが足りないため、静止画を保存できませんでした。");
+        return false;
+    }
+
+    const bool bmp = pMenu->PicFmt == Cmd::PicBmp;
+    if (!bmp && pMenu->PicFmt != Cmd::PicJpg) return false;   // no such format: no file
+    char path[MAX_PATH];
+    if (!FormPath(bmp ? "bmp" : "jpg", path, sizeof path)) return false;
+    if (bmp) return WriteBmp(path, image.Data(), image.Width(), image.Height(), header);
+    return WriteJpegFile(path, image.Data(), image.Width(), image.Height());
+}
+
+bool CPic::FormPath(const char* ext, char* path, size_t size)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char name[32];
+    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, ext);
+    const int n = std::snprintf(path, size, "%s\\%s", pMenu->PicPath, name);
+    if (n > 0 && static_cast<size_t>(n) < size) return true;
+    Tell("静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにしてください。");
+    return false;
+}
+
+bool CPic::WriteBmp(const char* path, const void* image, int width, int height, const BITMAPINFOHEADER& header)
+{
+    picture::BmpFormatFields fields;
+    fields.xPelsPerMeter = header.biXPelsPerMeter;
+    fields.yPelsPerMeter = header.biYPelsPerMeter;
+    fields.clrUsed = header.biClrUsed;
+    fields.clrImportant = header.biClrImportant;
+    const auto head = picture::BmpHeader(width, height, fields);
+
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        TellPath("静止画ファイルを作成できませんでした。保存先のフォルダを確かめてください。", path);
+        return false;
+    }
+    auto put = [file](const void* data, size_t n) {
+        DWORD written = 0;
+        return WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr) && written == n;
+    };
+    bool ok = put(head.data(), head.size());
+    const size_t tight = size_t(width) * 3, padded = picture::BmpRowBytes(width);
+    const BYTE* pixels = static_cast<const BYTE*>(image);
+    if (tight == padded) {
+        ok = ok && put(pixels, tight * size_t(height));
+    } else {
+        // Rows padded to whole 32-bit words, as BMP readers expect.
+        std::unique_ptr<BYTE[]> row(new (std::nothrow) BYTE[padded]);
+        ok = ok && row;
+        if (ok) std::memset(row.get() + tight, 0, padded - tight);
+        for (int r = 0; ok && r < height; ++r) {
+            std::memcpy(row.get(), pixels + tight * size_t(r), tight);
+            ok = put(row.get(), padded);
+        }
+    }
+    ok = CloseHandle(file) && ok;
+    if (ok) return true;
+    // A file with part of a picture would pass for a saved still.
+    DeleteFileA(path);
+    TellPath("静止画ファイルを書き込めませんでした。保存先の空き容量を確かめてください。", path);
+    return false;
+}
+
+bool CPic::WriteJpegFile(const char* path, const BYTE* image, int width, int height)
+{
+    std::string error;
+    if (WriteJpeg(width, height, path, image, &error)) return true;
+    if (error.empty())
+        TellPath("静止画ファイルを作成できませんでした。保存先のフォルダを確かめてください。", path);
+    else
+        TellPath("JPEGファイルを書き込めなかったため、静止画を保存できませんでした。", path, error);
+    return false;
+}
+
+bool WriteJpeg(int width, int height, const char* path, const BYTE* image, std::string* error)
+{
+    error->clear();
+    switch (CJpegWriter::Write(width, height, path, image, JpgQ, error)) {
+    case CJpegWriter::Result::Ok:
+        return true;
+    case CJpegWriter::Result::NoMemory:
+        *error = "メモリ不足";
+        return false;
+    case CJpegWriter::Result::OpenFailed:
+        error->clear();
+        return false;
+    case CJpegWriter::Result::LibraryError:
+        if (error->empty()) *error = "libjpeg";
+        return false;
+    }
+    return false;
+}
+
+namespace {
+
+// The filter in front of which the preview chain is cut: the one that takes the
+// frame as the still should show it. A chosen filter that does not exist is not
+// in the chain, so the rule falls through to the next.
+IBaseFilter* StillCutFilter(CFilterGraph& g, const CMenu& menu)
+{
+    if (menu.Deint == Cmd::DeintHw && g.pHWDeint && g.pHWDeint->pFilter) return g.pHWDeint->pFilter.Get();
+    if ((g.PreviewStabilizer || (g.pCapDev && g.pCapDev->NeedsDecompressor)) && g.pAviDcmp) return g.pAviDcmp.Get();
+    return g.pVMR ? g.pVMR->pFilter.Get() : nullptr;
+}
+
+}  // namespace
+
+void CFilterGraph::TakeStill()
+{
+    if (!pGraph || !pPic) return;
+    const CMenu* menu = CMenu::Instance();
+    // Refused before the graph is touched: the preview goes on as it was.
+    if (!pPic->CanTakeStill() || !pPic->PathFits()) return;
+
+    Ignore(pControl->Stop());
+    Ignore(pGraph->AddFilter(pPic->pSampGrab.Get(), L"SampGrab"));
+    Ignore(pGraph->AddFilter(pPic->pNullRend.Get(), L"NullRend"));
+
+    IBaseFilter* cut = StillCutFilter(*this, *menu);
+    ComPtr<IEnumPins> pins;
+    if (cut && SUCCEEDED(cut->EnumPins(pins.Put()))) {
+        Ignore(pins->Reset());
+        ComPtr<IPin> pin;
+        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+            PIN_DIRECTION dir;
+            ComPtr<IPin> upstream;
+            if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
+            if (FAILED(pin->ConnectedTo(upstream.Put()))) continue;
+            Ignore(pGraph->Disconnect(pin.Get()));
+            Ignore(pGraph->Disconnect(upstream.Get()));
+            DisconnectPins(pAviDcmp.Get(), PINDIR_INPUT);
+            DisconnectPins(pAviDcmp.Get(), PINDIR_OUTPUT);
+            if (menu->Deint == Cmd::DeintHw && pHWDeint) {
+                DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_INPUT);
+                DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_OUTPUT);
+            }
+            // Whatever converters intelligent connect needs go in between; a
+            // failure only means that no sample arrives.
+            Ignore(pBuilder->RenderStream(nullptr, nullptr, upstream.Get(), pPic->pSampGrab.Get(),
+                                          pPic->pNullRend.Get()));
+        }
+    }
+    // The grabber keeps the previous still's sample and hands it out again as
+    // soon as it is connected; turning buffering off drops it, so the wait
+    // below sees only a sample of this still.
+    Ignore(pPic->pGrabber->SetBufferSamples(FALSE));
+    Ignore(pPic->pGrabber->SetBufferSamples(TRUE));
+    Ignore(pPic->pGrabber->SetOneShot(TRUE));
+    Ignore(pControl->Run());
+    Sleep(100);
+    pPic->GrabAndSave();
+
+    Ignore(pControl->Stop());
+    Ignore(pGraph->RemoveFilter(pPic->pSampGrab.Get()));
+    Ignore(pGraph->RemoveFilter(pPic->pNullRend.Get()));
+    BuildPreviewChain(nullptr, nullptr);
+    Ignore(pControl->Run());
+}

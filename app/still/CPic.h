@@ -1,13 +1,63 @@
-// Still pictures: one frame grabbed from the graph, converted to RGB and
-// written as BMP or JPEG.
+// Still pictures: the frame the preview shows, grabbed from the graph by a
+// Sample Grabber in front of a Null Renderer, converted to RGB with the
+// preview's adjustments and written as BMP or JPEG in PicPath.
 #pragma once
 #include <windows.h>
+#include <strmif.h>
+#include <amvideo.h>
+#include <qedit.h>
+#include "common/ComPtr.h"
+#include <string>
 
 class CMenu;
+
+// mingw-w64's qedit.h declares the interfaces but not these two classes; its
+// strmiids library defines them.
+extern "C" const CLSID CLSID_SampleGrabber;
+extern "C" const CLSID CLSID_NullRenderer;
 
 class CPic {
 public:
     CPic();
     virtual ~CPic();
+
+    // Waits for the grabbed sample (bounded), then converts, adjusts and writes it.
+    void GrabAndSave();
+
+    // The steps after the sample has arrived: the UYVY frame described by
+    // header into the file named by the local time. False when nothing was
+    // saved (the user has been told why).
+    bool SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& header);
+
+    // Both filters exist; otherwise the command must not run, and the user
+    // hears so once.
+    bool CanTakeStill();
+    // PicPath joined with a file name fits the ANSI file functions; otherwise
+    // the user is told and the command must not run.
+    bool PathFits();
+
+    // The longest wait for the sample: a few frame times and a margin, since
+    // the stream starts only with Run.
+    static DWORD WaitBoundMs(REFERENCE_TIME frameDuration);
+
+    ComPtr<IBaseFilter> pNullRend;
+    ComPtr<IBaseFilter> pSampGrab;
+    ComPtr<ISampleGrabber> pGrabber;
     CMenu* pMenu;
+
+private:
+    CPic(const CPic&) = delete;
+    CPic& operator=(const CPic&) = delete;
+
+    bool WaitForSample(REFERENCE_TIME frameDuration, long* size);
+    bool FormPath(const char* ext, char* path, size_t size);
+    bool WriteBmp(const char* path, const void* image, int width, int height, const BITMAPINFOHEADER& header);
+    bool WriteJpegFile(const char* path, const BYTE* image, int width, int height);
+    void Tell(const char* text);
+    void TellPath(const char* text, const char* path, const std::string& detail = "");
+
+    bool toldMissing_ = false;
 };
+
+// The JPEG writer with the process-wide quality JpgQ.
+bool WriteJpeg(int width, int height, const char* path, const BYTE* image, std::string* error);

@@ -1,0 +1,114 @@
+#include "StillConverter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace picture {
+
+namespace {
+
+constexpr StillCoefficients Bt601 = {1.402f, 0.34414f, 0.71414f, 1.772f};
+constexpr StillCoefficients Bt709 = {1.5748f, 0.1873f, 0.4681f, 1.8556f};
+
+inline uint8_t Clamp(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+StillCoefficients StillCoefficientsFor(int height)
+{
+    return height < 720 ? Bt601 : Bt709;
+}
+
+StillConverter::StillConverter(const StillCoefficients& c) : terms_(new int16_t[65536 * 4])
+{
+    for (int u = 0; u < 256; ++u) {
+        for (int v = 0; v < 256; ++v) {
+            const int cb = u - 128, cr = v - 128;
+            // Double precision from the single-precision values; the casts
+            // truncate toward zero. This file is built without contraction into
+            // fused multiply-adds, which would round the green term differently.
+            const double red = static_cast<double>(cr) * static_cast<double>(c.redFromCr);
+            const double green = static_cast<double>(cr) * static_cast<double>(c.greenFromCr) +
+                                 static_cast<double>(cb) * static_cast<double>(c.greenFromCb);
+            const double blue = static_cast<double>(cb) * static_cast<double>(c.blueFromCb);
+            int16_t* t = &terms_[(u << 8 | v) * 4];
+            t[0] = static_cast<int16_t>(static_cast<int>(blue));
+            t[1] = static_cast<int16_t>(-static_cast<int>(green));
+            t[2] = static_cast<int16_t>(static_cast<int>(red));
+            t[3] = 0;
+        }
+    }
+}
+
+StillConverter::~StillConverter() = default;
+
+const StillConverter& StillConverter::ForHeight(int height)
+{
+    static const StillConverter bt601(Bt601);
+    static const StillConverter bt709(Bt709);
+    return height < 720 ? bt601 : bt709;
+}
+
+void StillConverter::Terms(int u, int v, int* rd, int* gd, int* bd) const
+{
+    const int16_t* t = &terms_[((u & 255) << 8 | (v & 255)) * 4];
+    *bd = t[0];
+    *gd = -t[1];
+    *rd = t[2];
+}
+
+void StillConverter::ConvertRow(const uint8_t* s, int pairs, uint8_t* d) const
+{
+    int p = 0;
+#if defined(__SSE2__)
+    // Two pixels a step: B, G, R, B, G, R in the low six 16-bit lanes, packed
+    // with unsigned saturation (the clamp) and stored as eight bytes. The two
+    // extra bytes are overwritten by the next pair, so the last pair of the row
+    // goes the scalar way below and nothing is written past the row.
+    for (; p + 1 < pairs; ++p, s += 4, d += 6) {
+        const uint64_t y0 = s[1], y1 = s[3];
+        const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&terms_[(s[0] << 8 | s[2]) * 4]));
+        const __m128i terms = _mm_or_si128(e, _mm_slli_si128(e, 6));
+        const __m128i luma = _mm_set_epi64x(static_cast<long long>(y1 * 0x10001u),
+                                            static_cast<long long>(y0 * 0x100010001u | y1 << 48));
+        const __m128i sum = _mm_add_epi16(terms, luma);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(sum, sum));
+    }
+#endif
+    for (; p < pairs; ++p, s += 4, d += 6) {
+        const int16_t* t = &terms_[(s[0] << 8 | s[2]) * 4];
+        const int y0 = s[1], y1 = s[3];
+        d[0] = Clamp(y0 + t[0]);
+        d[1] = Clamp(y0 + t[1]);
+        d[2] = Clamp(y0 + t[2]);
+        d[3] = Clamp(y1 + t[0]);
+        d[4] = Clamp(y1 + t[1]);
+        d[5] = Clamp(y1 + t[2]);
+    }
+}
+
+void StillConverter::Convert(const uint8_t* src, std::ptrdiff_t srcStride, int width, int height,
+                             uint8_t* dst) const
+{
+    if (width <= 0 || height <= 0) return;
+    const int pairs = width / 2;
+    const std::ptrdiff_t dstStride = std::ptrdiff_t(width) * 3;
+    for (int k = 0; k < height; ++k) {
+        uint8_t* row = dst + std::ptrdiff_t(height - 1 - k) * dstStride;
+        ConvertRow(src + std::ptrdiff_t(k) * srcStride, pairs, row);
+        if (width & 1) {
+            uint8_t* last = row + dstStride - 3;
+            if (width > 1) {
+                last[0] = last[-3]; last[1] = last[-2]; last[2] = last[-1];
+            } else {
+                last[0] = last[1] = last[2] = 0;
+            }
+        }
+    }
+}
+
+}  // namespace picture

@@ -1,0 +1,53 @@
+// What the still tests read back: picture files of a folder, BMP files field
+// by field, a conversion of a UYVY frame done the plain way (double arithmetic
+// per pixel, as the conversion is specified), and the program's message boxes.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stilltest {
+
+// Names of the Pic* files of a folder, sorted.
+std::vector<std::string> PicFiles(const std::string& dir);
+
+struct Bmp {
+    bool ok = false;
+    size_t fileBytes = 0;
+    uint32_t bfSize = 0, bfOffBits = 0, biSize = 0, biSizeImage = 0, biCompression = 0;
+    int32_t width = 0, height = 0;
+    uint16_t planes = 0, bitCount = 0;
+    std::vector<uint8_t> pixels;   // tight rows, bottom first, B G R
+    const uint8_t* Px(int x, int yFromBottom) const { return &pixels[(size_t(yFromBottom) * width + x) * 3]; }
+};
+Bmp ReadBmp(const std::string& path);
+
+// width x height UYVY (rows of 2 * width bytes, top first) to tight B, G, R
+// rows, bottom first, with the BT.601 or BT.709 coefficients typed here.
+std::vector<uint8_t> PlainConversion(const uint8_t* uyvy, int width, int height, bool bt709);
+
+// Message boxes of this thread are read and closed with OK while one is alive.
+class BoxCatcher {
+public:
+    BoxCatcher();
+    ~BoxCatcher();
+    std::vector<std::string> texts;
+};
+
+bool Contains(const std::vector<std::string>& texts, const char* part);
+
+}  // namespace stilltest
+
+namespace stilltest {
+
+// A JPEG file decoded by Debian's djpeg (run as a Unix program from Wine), as
+// top-down R, G, B rows. Empty when djpeg failed.
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* Px(int x, int yFromTop) const { return &rgb[(size_t(yFromTop) * width + x) * 3]; }
+};
+Decoded DecodeWithDjpeg(const std::string& jpegPath);
+
+}  // namespace stilltest
