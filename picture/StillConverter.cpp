@@ -65,18 +65,26 @@ void StillConverter::ConvertRow(const uint8_t* s, int pairs, uint8_t* d) const
 {
     int p = 0;
 #if defined(__SSE2__)
-    // Two pixels a step: B, G, R, B, G, R in the low six 16-bit lanes, packed
-    // with unsigned saturation (the clamp) and stored as eight bytes. The two
-    // extra bytes are overwritten by the next pair, so the last pair of the row
-    // goes the scalar way below and nothing is written past the row.
-    for (; p + 1 < pairs; ++p, s += 4, d += 6) {
-        const uint64_t y0 = s[1], y1 = s[3];
-        const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&terms_[(s[0] << 8 | s[2]) * 4]));
-        const __m128i terms = _mm_or_si128(e, _mm_slli_si128(e, 6));
-        const __m128i luma = _mm_set_epi64x(static_cast<long long>(y1 * 0x10001u),
-                                            static_cast<long long>(y0 * 0x100010001u | y1 << 48));
-        const __m128i sum = _mm_add_epi16(terms, luma);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(sum, sum));
+    // Two pairs (four pixels) a step. Each pair's six values B, G, R, B, G, R
+    // sit in the low six 16-bit lanes of a vector: the pair's three terms
+    // twice plus its two lumas, packed with unsigned saturation (the clamp).
+    // Each pair is stored as eight bytes, the two extra ones overwritten by
+    // the next pair; the row's last pair goes the scalar way below, so nothing
+    // is written past the row.
+    const __m128i zero = _mm_setzero_si128();
+    auto terms = [this](const uint8_t* g) {
+        const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&terms_[(g[0] << 8 | g[2]) * 4]));
+        return _mm_or_si128(e, _mm_slli_si128(e, 6));
+    };
+    // From the 16-bit lanes U, Y0, V, Y1 (twice): Y0, Y0, Y0, Y1, Y1, Y1, Y1, Y1.
+    auto lumas = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xD5), 0xFF); };
+    for (; p + 2 < pairs; p += 2, s += 8, d += 12) {
+        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+        const __m128i first = _mm_add_epi16(terms(s), lumas(_mm_unpacklo_epi64(words, words)));
+        const __m128i second = _mm_add_epi16(terms(s + 4), lumas(_mm_unpackhi_epi64(words, words)));
+        const __m128i bytes = _mm_packus_epi16(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bytes);
+        _mm_storeh_pd(reinterpret_cast<double*>(d + 6), _mm_castsi128_pd(bytes));
     }
 #endif
     for (; p < pairs; ++p, s += 4, d += 6) {

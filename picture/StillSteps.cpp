@@ -66,29 +66,36 @@ bool Squeeze(const StillImage& src, float r, StillImage* out)
     const int w = src.Width(), h = src.Height();
     const int w2 = SqueezedWidth(w, r);
     if (w2 <= 0 || !out->Allocate(w2, h)) return false;
-    // The source pixel and weight of each output column are the same on every row.
-    std::vector<int> left(w2), right(w2);
-    std::vector<float> weight(w2);
+    // The source pixel and weight of each output column are the same on every
+    // row; per output byte: its left and right source byte and the weight.
+    const size_t n = size_t(w2) * 3;
+    std::vector<int> left(n), right(n);
+    std::vector<float> weight(n);
     for (int x = 0; x < w2; ++x) {
         const float pos = static_cast<float>(x) * r + 0.5f;
         int i = static_cast<int>(pos);
         const float f = pos - static_cast<float>(i);
         if (i > w - 1) i = w - 1;
-        left[x] = i * 3;
-        right[x] = (i + 1 < w ? i + 1 : i) * 3;
-        weight[x] = f;
+        const int j = i + 1 < w ? i + 1 : i;
+        for (int c = 0; c < 3; ++c) {
+            left[x * 3 + c] = i * 3 + c;
+            right[x * 3 + c] = j * 3 + c;
+            weight[x * 3 + c] = f;
+        }
     }
+    // Gathered first, then weighed in a loop the compiler turns into vector
+    // code: the same single-precision products, four or eight at a time.
+    std::vector<int> a(n), d(n);
     for (int y = 0; y < h; ++y) {
         const uint8_t* p = src.Row(y);
-        uint8_t* d = out->Row(y);
-        for (int x = 0; x < w2; ++x, d += 3) {
-            const uint8_t* a = p + left[x];
-            const uint8_t* b = p + right[x];
-            const float f = weight[x];
-            for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<uint8_t>(a[c] + static_cast<int>(f * static_cast<float>(b[c] - a[c])));
+        for (size_t k = 0; k < n; ++k) {
+            a[k] = p[left[k]];
+            d[k] = p[right[k]] - a[k];
         }
-        if (w2 >= 2) std::memcpy(d - 3, d - 6, 3);
+        uint8_t* o = out->Row(y);
+        for (size_t k = 0; k < n; ++k)
+            o[k] = static_cast<uint8_t>(a[k] + static_cast<int>(weight[k] * static_cast<float>(d[k])));
+        if (w2 >= 2) std::memcpy(o + n - 3, o + n - 6, 3);
     }
     return true;
 }

@@ -16,5 +16,8 @@ for b in build/bin/*_bench.exe; do
     echo "== Wine $(basename "$b")"
     scripts/rig.sh run "$b" | tr -d '\r'
 done
+# libjpeg with its SIMD code switched off, to show that the figure above has it.
+echo "== Wine still_bench.exe, JSIMD_FORCENONE=1"
+JSIMD_FORCENONE=1 scripts/rig.sh run build/bin/still_bench.exe | tr -d '\r' | grep JPEG
 echo "== Wine: CPU of the program while previewing"
 bench/program/preview_cpu.sh

@@ -70,6 +70,19 @@ std::string Written(const std::vector<uint8_t>& image, int w, int h, int q, cons
 
 }  // namespace
 
+// libjpeg-turbo's own probes: the library of the target build carries its SIMD
+// code (built with nasm) and this machine runs it.
+extern "C" int jsimd_can_rgb_ycc(void);
+extern "C" int jsimd_can_fdct_islow(void);
+extern "C" int jsimd_can_huff_encode_one_block(void);
+
+TEST(Jpeg, LibraryRunsItsSimdCode)
+{
+    EXPECT_TRUE(jsimd_can_rgb_ycc());
+    EXPECT_TRUE(jsimd_can_fdct_islow());
+    EXPECT_TRUE(jsimd_can_huff_encode_one_block());
+}
+
 TEST(Jpeg, RowsReadInPlaceGiveTheFileOfTheRgbRowTable)
 {
     TempDir dir;
