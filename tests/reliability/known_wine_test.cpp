@@ -1,0 +1,63 @@
+// Wine 8's VMR-7 keeps a thread, two handles and several megabytes for every
+// reconnection of its input, in a graph of nothing but the stand-in board and
+// the renderer. The program reconnects the renderer at every graph rebuild, so
+// its long-run figures under Wine carry this cost; on Windows they do not.
+// This test turns red when Wine stops leaking, and the long-run bounds can
+// then drop their allowance for it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dshow.h>
+#include "ProcessUsage.h"
+#include "common/ComPtr.h"
+#include "standins/StandInIds.h"
+
+namespace {
+
+void Reconnect(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* board, IBaseFilter* renderer)
+{
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(board->EnumPins(pins.Put()), S_OK);
+    for (ComPtr<IPin> pin; pins->Next(1, pin.Put(), nullptr) == S_OK;) {
+        ComPtr<IPin> peer;
+        if (pin->ConnectedTo(peer.Put()) == S_OK) {
+            (void)graph->Disconnect(peer.Get());
+            (void)graph->Disconnect(pin.Get());
+        }
+    }
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, board, nullptr, renderer), S_OK);
+}
+
+TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
+{
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        ComPtr<IGraphBuilder> graph;
+        ComPtr<ICaptureGraphBuilder2> builder;
+        ComPtr<IBaseFilter> board, vmr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(graph.Put())), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(builder.Put())), S_OK);
+        ASSERT_EQ(builder->SetFiltergraph(graph.Get()), S_OK);
+        ASSERT_EQ(CoCreateInstance(standins::BoardClsid(0), nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(board.Put())), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(vmr.Put())), S_OK);
+        ASSERT_EQ(graph->AddFilter(board.Get(), L"board"), S_OK);
+        ASSERT_EQ(graph->AddFilter(vmr.Get(), L"renderer"), S_OK);
+        Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
+
+        const int reconnections = 10;
+        ProcessUsage before = ProcessUsage::Of(GetCurrentProcessId(), "reliability_known_wine_test.exe");
+        for (int i = 0; i < reconnections; ++i) Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
+        ProcessUsage after = ProcessUsage::Of(GetCurrentProcessId(), "reliability_known_wine_test.exe");
+        std::printf("figure: %d VMR-7 reconnections: %s -> %s\n", reconnections, before.Text().c_str(),
+                    after.Text().c_str());
+        EXPECT_EQ(after.threads - before.threads, reconnections) << "Wine's VMR-7 no longer keeps a thread";
+        EXPECT_EQ(after.handles - before.handles, 2 * reconnections) << "Wine's VMR-7 no longer keeps two handles";
+        EXPECT_GT(after.privateMb - before.privateMb, 2.0 * reconnections) << "Wine's VMR-7 no longer keeps its memory";
+    }
+    CoUninitialize();
+}
+
+}  // namespace

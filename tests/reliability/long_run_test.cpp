@@ -1,0 +1,80 @@
+// One run of the real program under a long series of graph rebuilds: what it
+// holds (handles, private bytes, threads, GDI/USER objects) grows only within
+// a small bound, and not at all across the second half. Under Wine each
+// rebuild also pays what Wine's VMR-7 keeps per reconnection (pinned by
+// known_wine_test.cpp); the bounds allow for that there and only there.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include "FuzzCount.h"
+#include "ProcessUsage.h"
+#include "support/ProcessDriver.h"
+#include "support/TestFiles.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Resolution, frame rate, input and deinterlace commands rebuild the graph;
+// aspect and size commands resize the window and reset the renderer's rectangles.
+const int Commands[] = {4002, 11000, 7001, 4003, 8003, 11001, 3000, 4000, 7000, 11003, 8002,
+                        4004, 2002,  11004, 3001, 2001, 4001, 8001, 11002, 4005, 8004, 4004};
+const int CommandCount = sizeof(Commands) / sizeof(Commands[0]);
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Growth allowed for a span of n commands.
+struct Bound { long handles; double privateMb; long threads; long gui; };
+Bound Allowed(int n, bool wholeRun)
+{
+    Bound b = wholeRun ? Bound{24, 16.0, 2, 8} : Bound{4, 4.0, 0, 2};
+    if (UnderWine()) {   // at most one VMR-7 reconnection per command; 12 MB is its cost at 1080 lines
+        b.threads += n;
+        b.handles += 2L * n;
+        b.privateMb += 12.0 * n;
+    }
+    return b;
+}
+
+void ExpectWithin(const ProcessUsage& from, const ProcessUsage& to, const Bound& b, const char* span)
+{
+    EXPECT_LE(to.handles - from.handles, b.handles) << span << ": handles";
+    EXPECT_LE(to.privateMb - from.privateMb, b.privateMb) << span << ": private bytes (MB)";
+    EXPECT_LE(to.threads - from.threads, b.threads) << span << ": threads";
+    EXPECT_LE(to.gdiObjects - from.gdiObjects, b.gui) << span << ": GDI objects";
+    EXPECT_LE(to.userObjects - from.userObjects, b.gui) << span << ": USER objects";
+}
+
+TEST(LongRun, GraphRebuildsLeaveNothingBehind)
+{
+    const int commands = FuzzCount("VIRESKA_LONG_REBUILDS", 66);
+    TempDir dir;
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    HWND hwnd = vireska.WaitForWindow();
+    ASSERT_NE(hwnd, nullptr);
+
+    // One pass first: caches of the graph manager and the renderer fill once.
+    for (int id : Commands) SendMessageA(hwnd, WM_COMMAND, id, 0);
+    ProcessUsage start = ProcessUsage::Of(vireska.Pid()), half;
+    for (int i = 0; i < commands; ++i) {
+        if (i == commands / 2) half = ProcessUsage::Of(vireska.Pid());
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, Commands[i % CommandCount], 0, SMTO_NORMAL, 20000, &answer))
+            << "no answer to command " << i;
+    }
+    ProcessUsage end = ProcessUsage::Of(vireska.Pid());
+    std::printf("figure: %d rebuild and resize commands%s\nfigure:   start %s\nfigure:   half  %s\nfigure:   end   %s\n",
+                commands, UnderWine() ? " (under Wine: its VMR-7 keeps 1 thread, 2 handles per reconnection)" : "",
+                start.Text().c_str(), half.Text().c_str(), end.Text().c_str());
+    ASSERT_GE(start.handles, 0) << "the handles of the program could not be read";
+    ASSERT_GE(start.privateMb, 0) << "the memory of the program could not be read";
+    ExpectWithin(start, end, Allowed(commands, true), "whole run");
+    ExpectWithin(half, end, Allowed(commands - commands / 2, false), "second half");
+    EXPECT_EQ(vireska.Close(), 0);
+}
+
+}  // namespace
