@@ -27,8 +27,8 @@ run "Hand-edited settings, in process" reliability_settings_test.exe \
     "0 crashes, every value written back reads back" VIRESKA_FUZZ_LOADS=10000
 run "Hand-edited settings, program starts" reliability_starts_test.exe \
     "0 crashes, every start shows a window and ends with 0, readable files" VIRESKA_FUZZ_STARTS=300
-run "Long run: graph rebuilds in one run" reliability_longrun_test.exe \
-    "growth within the bound, none across the second half" VIRESKA_LONG_REBUILDS=1000
+run "Long run: 1000 graph rebuilds and 200 stills, each in one run" reliability_longrun_test.exe \
+    "growth within the bound, none across the second half" VIRESKA_LONG_REBUILDS=1000 VIRESKA_LONG_STILLS=200
 run "Known Wine difference behind the long-run bounds" reliability_known_wine_test.exe \
     "Wine's VMR-7 keeps a thread and two handles per reconnection"
 scripts/rig.sh stop >/dev/null 2>&1 || true

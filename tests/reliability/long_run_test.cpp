@@ -10,6 +10,8 @@
 #include "ProcessUsage.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
+#include "settings/CMenu.h"
+#include <vector>
 
 using namespace testsupport;
 
@@ -48,33 +50,52 @@ void ExpectWithin(const ProcessUsage& from, const ProcessUsage& to, const Bound&
     EXPECT_LE(to.userObjects - from.userObjects, b.gui) << span << ": USER objects";
 }
 
-TEST(LongRun, GraphRebuildsLeaveNothingBehind)
+// Sends n commands, cycling through ids, to one run of the program in dir
+// (after one warm-up pass: caches of the graph manager and the renderer fill
+// once), and checks what the program holds at the start, half-way and the end.
+void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir)
 {
-    const int commands = FuzzCount("VIRESKA_LONG_REBUILDS", 66);
-    TempDir dir;
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
-
-    // One pass first: caches of the graph manager and the renderer fill once.
-    for (int id : Commands) SendMessageA(hwnd, WM_COMMAND, id, 0);
+    for (int id : ids) SendMessageA(hwnd, WM_COMMAND, id, 0);
     ProcessUsage start = ProcessUsage::Of(vireska.Pid()), half;
-    for (int i = 0; i < commands; ++i) {
-        if (i == commands / 2) half = ProcessUsage::Of(vireska.Pid());
+    for (int i = 0; i < n; ++i) {
+        if (i == n / 2) half = ProcessUsage::Of(vireska.Pid());
         DWORD_PTR answer = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, Commands[i % CommandCount], 0, SMTO_NORMAL, 20000, &answer))
+        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, ids[i % ids.size()], 0, SMTO_NORMAL, 20000, &answer))
             << "no answer to command " << i;
     }
     ProcessUsage end = ProcessUsage::Of(vireska.Pid());
-    std::printf("figure: %d rebuild and resize commands%s\nfigure:   start %s\nfigure:   half  %s\nfigure:   end   %s\n",
-                commands, UnderWine() ? " (under Wine: its VMR-7 keeps 1 thread, 2 handles per reconnection)" : "",
+    std::printf("figure: %d %s%s\nfigure:   start %s\nfigure:   half  %s\nfigure:   end   %s\n", n, what,
+                UnderWine() ? " (under Wine: its VMR-7 keeps 1 thread, 2 handles per reconnection)" : "",
                 start.Text().c_str(), half.Text().c_str(), end.Text().c_str());
     ASSERT_GE(start.handles, 0) << "the handles of the program could not be read";
     ASSERT_GE(start.privateMb, 0) << "the memory of the program could not be read";
-    ExpectWithin(start, end, Allowed(commands, true), "whole run");
-    ExpectWithin(half, end, Allowed(commands - commands / 2, false), "second half");
+    ExpectWithin(start, end, Allowed(n, true), "whole run");
+    ExpectWithin(half, end, Allowed(n - n / 2, false), "second half");
     EXPECT_EQ(vireska.Close(), 0);
+}
+
+TEST(LongRun, GraphRebuildsLeaveNothingBehind)
+{
+    TempDir dir;
+    RunSeries("rebuild and resize commands", std::vector<int>(Commands, Commands + CommandCount),
+              FuzzCount("VIRESKA_LONG_REBUILDS", 66), dir);
+}
+
+// Each still reroutes the shown frame through the grabber and rebuilds the
+// preview chain; the files land in a folder of the test's.
+TEST(LongRun, StillsLeaveNothingBehind)
+{
+    TempDir dir, pics;
+    WriteText(dir.File("Setting.ini"), "[Menu]\r\nPicPath=" + pics.Path() + "\r\n");
+    RunSeries("stills", {Cmd::Still}, FuzzCount("VIRESKA_LONG_STILLS", 20), dir);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((pics.Path() + "\\Pic*.bmp").c_str(), &fd);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << "no still was saved";
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
 }  // namespace
