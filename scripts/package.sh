@@ -39,7 +39,7 @@ binaries=(Vireska.exe Lumaro.dll TamselFilters.dll)
 cxx=x86_64-w64-mingw32-g++-posix
 
 if ((do_build)); then
-    for tool in cmake "$cxx" zip iconv python3 dpkg-query; do
+    for tool in cmake "$cxx" x86_64-w64-mingw32-objdump zip iconv python3 dpkg-query; do
         command -v "$tool" >/dev/null || { scripts/setup.sh; break; }
     done
     scripts/build-libjpeg.sh
@@ -144,4 +144,8 @@ text_file "$stage/gcc.txt" "$dir/licenses/gcc-runtime.txt"
 mkdir -p "$out"
 rm -f "$zip"
 (cd "$stage" && zip -q -X -r "$zip" "$name") || die "zip failed"
-echo "package: $zip"
+for b in "${binaries[@]}"; do
+    sections="$(x86_64-w64-mingw32-objdump -h "$dir/$b" | grep -c '^ *[0-9]')" || true
+    printf 'package: %-18s %8d bytes, %2d sections\n' "$b" "$(stat -c %s "$dir/$b")" "$sections"
+done
+echo "package: $zip ($(stat -c %s "$zip") bytes)"
