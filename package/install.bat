@@ -1,7 +1,7 @@
 @echo off
 rem Registers the two filter DLLs that lie beside this file, with regsvr32.
-rem Run it as administrator. The DLLs are registered where they are: move the
-rem folder first and run this again after a move.
+rem Run it as administrator. The DLLs are registered where they are: unpack the
+rem package where it is to stay, and run this again after moving the folder.
 setlocal
 set "here=%~dp0"
 set "self=%~nx0"
