@@ -1,0 +1,229 @@
+#include "CAviMux.h"
+#include "CAviMuxInput.h"
+#include "CAviMuxOutput.h"
+
+#include <new>
+#include <string>
+
+CUnknown* CAviMux::Create(IUnknown* outer, HRESULT* hr)
+{
+    if (outer) {
+        *hr = CLASS_E_NOAGGREGATION;
+        return nullptr;
+    }
+    auto* f = new (std::nothrow) CAviMux(hr);
+    if (!f) *hr = E_OUTOFMEMORY;
+    return f;
+}
+
+CAviMux::CAviMux(HRESULT* phr)
+    : CBaseFilter("AVI Mux", nullptr, CLSID_AviDest), output_(std::make_unique<CAviMuxOutput>(this, phr))
+{
+    inputs_.push_back(std::make_unique<CAviMuxInput>(this, phr, L"Input 01"));
+}
+
+CAviMux::~CAviMux() = default;
+
+STDMETHODIMP CAviMux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IConfigInterleaving) return GetInterface(static_cast<IConfigInterleaving*>(this), ppv);
+    if (riid == IID_IConfigAviMux) return GetInterface(static_cast<IConfigAviMux*>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+int CAviMux::GetPinCount()
+{
+    AutoLock lock(inputsLock_);
+    return 1 + static_cast<int>(inputs_.size());
+}
+
+CBasePin* CAviMux::GetPin(int index)
+{
+    if (index == 0) return output_.get();
+    AutoLock lock(inputsLock_);
+    return index > 0 && index <= static_cast<int>(inputs_.size()) ? inputs_[index - 1].get() : nullptr;
+}
+
+void CAviMux::InputConnected()
+{
+    AutoLock lock(inputsLock_);
+    for (const auto& in : inputs_)
+        if (!in->IsConnected()) return;
+    if (inputs_.size() >= 99) return;   // stream numbers have two digits
+    wchar_t name[16];
+    wsprintfW(name, L"Input %02d", static_cast<int>(inputs_.size()) + 1);
+    HRESULT hr = S_OK;
+    auto* pin = new (std::nothrow) CAviMuxInput(this, &hr, name);
+    if (!pin) return;
+    inputs_.emplace_back(pin);
+    IncrementPinVersion();
+}
+
+std::vector<CAviMuxInput*> CAviMux::ConnectedInputs()
+{
+    std::vector<CAviMuxInput*> connected;
+    AutoLock lock(inputsLock_);
+    for (const auto& in : inputs_)
+        if (in->IsConnected()) connected.push_back(in.get());
+    return connected;
+}
+
+// Under the filter lock, once the pins are active.
+void CAviMux::BeginFile()
+{
+    std::vector<CAviMuxInput*> inputs = ConnectedInputs();
+    AutoLock lock(fileLock_);
+    if (file_ || inputs.empty() || !output_->IsConnected()) return;
+    failed_ = false;
+    file_ = std::make_unique<CAviFile>(*output_);
+    file_->SetLegacyIndex(compatibilityIndex_ != FALSE);
+    for (CAviMuxInput* in : inputs) in->SetStream(file_->AddStream(in->Describe()));
+    if (!file_->Begin()) WriteFailed();
+}
+
+void CAviMux::FinishFile()
+{
+    AutoLock lock(fileLock_);
+    if (!file_ || !file_->Begun() || file_->Finished() || failed_) return;
+    if (!file_->Finish()) WriteFailed();
+}
+
+// Under the file lock. The writer stops hearing from us; the graph learns why.
+void CAviMux::WriteFailed()
+{
+    output_->Discard();
+    if (failed_) return;
+    failed_ = true;
+    (void)NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+}
+
+HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
+{
+    BYTE* data = nullptr;
+    RETURN_IF_FAILED(sample->GetPointer(&data));
+    long length = sample->GetActualDataLength();
+    if (length < 0) return E_INVALIDARG;
+    bool key = input->AlwaysKey() || sample->IsSyncPoint() == S_OK;
+
+    AutoLock lock(fileLock_);
+    if (failed_) return S_FALSE;
+    // Between a finishing pause and the next Run the file is closed: late samples
+    // of that moment are not part of it.
+    if (!file_ || !file_->Begun() || file_->Finished() || input->Stream() < 0) return S_OK;
+    if (!file_->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
+        WriteFailed();
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+void CAviMux::InputEnded()
+{
+    for (CAviMuxInput* in : ConnectedInputs())
+        if (!in->IsAtEndOfStream()) return;
+    {
+        AutoLock lock(fileLock_);
+        if (file_ && file_->Begun() && !file_->Finished() && !failed_ && !file_->Finish()) WriteFailed();
+    }
+    (void)output_->DeliverEndOfStream();
+}
+
+STDMETHODIMP CAviMux::Run(REFERENCE_TIME tStart)
+{
+    AutoLock lock(m_Lock);
+    if (m_State == State_Stopped) RETURN_IF_FAILED(Pause());
+    {
+        AutoLock file(fileLock_);
+        if (file_ && file_->Finished() && !failed_) (void)file_->Resume();
+    }
+    return CBaseFilter::Run(tStart);
+}
+
+// Stopped -> Paused begins the file: sources may deliver while paused, and the
+// writer (paused before us) takes samples then. Running -> Paused finishes it.
+STDMETHODIMP CAviMux::Pause()
+{
+    AutoLock lock(m_Lock);
+    if (m_State == State_Running) FinishFile();
+    bool starting = m_State == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (starting) BeginFile();
+    return hr;
+}
+
+STDMETHODIMP CAviMux::Stop()
+{
+    AutoLock lock(m_Lock);
+    if (m_State == State_Running) FinishFile();
+    HRESULT hr = CBaseFilter::Stop();
+    AutoLock file(fileLock_);
+    output_->Discard();
+    file_.reset();
+    for (CAviMuxInput* in : ConnectedInputs()) in->SetStream(-1);
+    return hr;
+}
+
+STDMETHODIMP CAviMux::put_Mode(InterleavingMode mode)
+{
+    if (mode < INTERLEAVE_NONE || mode > INTERLEAVE_NONE_BUFFERED) return E_INVALIDARG;
+    AutoLock lock(m_Lock);
+    mode_ = mode;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::get_Mode(InterleavingMode* mode)
+{
+    if (!mode) return E_POINTER;
+    AutoLock lock(m_Lock);
+    *mode = mode_;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::put_Interleaving(const REFERENCE_TIME* interleave, const REFERENCE_TIME* preroll)
+{
+    AutoLock lock(m_Lock);
+    if (interleave) interleave_ = *interleave;
+    if (preroll) preroll_ = *preroll;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIME* preroll)
+{
+    if (!interleave || !preroll) return E_POINTER;
+    AutoLock lock(m_Lock);
+    *interleave = interleave_;
+    *preroll = preroll_;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::SetMasterStream(LONG stream)
+{
+    if (stream < -1) return E_INVALIDARG;
+    AutoLock lock(m_Lock);
+    master_ = stream;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetMasterStream(LONG* stream)
+{
+    if (!stream) return E_POINTER;
+    AutoLock lock(m_Lock);
+    *stream = master_;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::SetOutputCompatibilityIndex(BOOL on)
+{
+    AutoLock lock(m_Lock);
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
+    compatibilityIndex_ = on;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetOutputCompatibilityIndex(BOOL* on)
+{
+    if (!on) return E_POINTER;
+    AutoLock lock(m_Lock);
+    *on = compatibilityIndex_;
+    return S_OK;
+}

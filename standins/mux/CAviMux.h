@@ -1,0 +1,85 @@
+// The stand-in AVI Mux (CLSID_AviDest) of the test prefix: as a capture program
+// sees the system's. Output "AVI Out" first, then one input per stream; a new free
+// input appears whenever the last free one connects. Files are AVI 2.0 (CAviFile)
+// written through the connected file writer as positioned samples.
+//
+// Interleaving: every mode writes each sample as it arrives (capture interleaving);
+// no stream waits on another. The file begins when the filter leaves Stopped and is
+// finished (index, sizes) when it leaves Running: the graph pauses every filter,
+// downstream first, before it stops them, and only a paused writer still takes
+// samples. Stop finishes too when Pause did not run. Run after a finished pause
+// goes on in the same file; a pause and run after Stop begin a new one.
+//
+// Locks: m_Lock (filter lock) for control and pins; fileLock_ guards file_ and the
+// output pin's gathering buffer, held on streaming threads while a sample is
+// written and by control calls that finish the file (always after m_Lock, never
+// the other way round). inputsLock_ keeps the input list steady for readers.
+#pragma once
+#include "CAviFile.h"
+#include "Streaming.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CAviMuxInput;
+class CAviMuxOutput;
+
+class CAviMux : public CBaseFilter, public IConfigInterleaving, public IConfigAviMux {
+public:
+    static CUnknown* Create(IUnknown* outer, HRESULT* hr);
+    explicit CAviMux(HRESULT* phr);
+    ~CAviMux() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+
+    // IConfigInterleaving
+    STDMETHODIMP put_Mode(InterleavingMode mode) override;
+    STDMETHODIMP get_Mode(InterleavingMode* mode) override;
+    STDMETHODIMP put_Interleaving(const REFERENCE_TIME* interleave, const REFERENCE_TIME* preroll) override;
+    STDMETHODIMP get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIME* preroll) override;
+
+    // IConfigAviMux. The master stream is kept and reported; with capture
+    // interleaving no stream's rate is adjusted to it.
+    STDMETHODIMP SetMasterStream(LONG stream) override;
+    STDMETHODIMP GetMasterStream(LONG* stream) override;
+    STDMETHODIMP SetOutputCompatibilityIndex(BOOL on) override;
+    STDMETHODIMP GetOutputCompatibilityIndex(BOOL* on) override;
+
+    // From the pins. Under the filter lock: adds an input when none is free.
+    void InputConnected();
+    // On streaming threads.
+    HRESULT WriteSample(CAviMuxInput* input, IMediaSample* sample);
+    void InputEnded();
+
+private:
+    std::vector<CAviMuxInput*> ConnectedInputs();
+    void BeginFile();
+    void FinishFile();
+    void WriteFailed();
+
+    std::unique_ptr<CAviMuxOutput> output_;
+    CritSec inputsLock_;
+    std::vector<std::unique_ptr<CAviMuxInput>> inputs_;   // only grow; guarded by inputsLock_
+
+    CritSec fileLock_;
+    std::unique_ptr<CAviFile> file_;                       // guarded by fileLock_
+    bool failed_ = false;                                  // guarded by fileLock_
+
+    // Settings, read and written by control calls under the filter lock.
+    InterleavingMode mode_ = INTERLEAVE_NONE;
+    REFERENCE_TIME interleave_ = 10000000;                 // one second, in 100 ns
+    REFERENCE_TIME preroll_ = 0;
+    LONG master_ = -1;
+    BOOL compatibilityIndex_ = TRUE;
+};

@@ -1,0 +1,33 @@
+// Input pins "Input 01", "Input 02", ... of the stand-in AVI Mux: one stream each.
+// Video with a VIDEOINFOHEADER or VIDEOINFOHEADER2 (UYVY, YUY2, RGB or any
+// compressed FOURCC such as MJPG), audio with a WAVEFORMATEX (PCM or compressed,
+// such as IMA ADPCM). Every sample goes to the file as it arrives.
+//
+// stream_ is set by the mux under its file lock when a file begins and read under
+// the same lock on the streaming thread.
+#pragma once
+#include "CAviFile.h"
+#include "Streaming.h"
+
+class CAviMux;
+
+class CAviMuxInput : public CBaseInputPin {
+public:
+    CAviMuxInput(CAviMux* mux, HRESULT* phr, LPCWSTR name);
+
+    HRESULT CheckMediaType(const CMediaType* mt) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+
+    // The file's description of the connected stream.
+    AviStreamDesc Describe() const;
+    // Uncompressed video and all audio: every chunk is a key frame.
+    bool AlwaysKey() const;
+    int Stream() const { return stream_; }
+    void SetStream(int stream) { stream_ = stream; }
+
+private:
+    CAviMux* mux_;
+    int stream_ = -1;
+};
