@@ -1,0 +1,60 @@
+#include "CSyntheticAudio.h"
+#include "SyntheticContent.h"
+
+#include <mmreg.h>
+
+CSyntheticAudio::CSyntheticAudio(HRESULT* phr, CSource* filter, const AudioSpec& spec, int buffers)
+    : CSourceStream("synthetic audio", phr, filter, L"Audio"), format_(spec.format),
+      blocks_(spec.blocksPerBuffer), buffers_(buffers)
+{
+    if (format_.empty()) {
+        WAVEFORMATEX wf = {WAVE_FORMAT_PCM, 2, 48000, 48000 * 4, 4, 16, 0};
+        auto* b = reinterpret_cast<const BYTE*>(&wf);
+        format_.assign(b, b + sizeof(wf));
+    }
+}
+
+HRESULT CSyntheticAudio::GetMediaType(int position, CMediaType* mt)
+{
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    mt->SetType(&MEDIATYPE_Audio);
+    GUID subtype = MEDIASUBTYPE_PCM;
+    subtype.Data1 = Format().wFormatTag;
+    mt->SetSubtype(&subtype);
+    mt->SetFormatType(&FORMAT_WaveFormatEx);
+    mt->SetSampleSize(Format().nBlockAlign);
+    return mt->SetFormat(format_.data(), ULONG(format_.size()));
+}
+
+HRESULT CSyntheticAudio::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    ALLOCATOR_PROPERTIES want = {4, long(BufferBytes()), 1, 0}, got = {};
+    RETURN_IF_FAILED(allocator->SetProperties(&want, &got));
+    return got.cbBuffer >= long(BufferBytes()) ? S_OK : E_FAIL;
+}
+
+HRESULT CSyntheticAudio::FillBuffer(IMediaSample* sample)
+{
+    if (next_ >= buffers_) return S_FALSE;
+    BYTE* p = nullptr;
+    RETURN_IF_FAILED(sample->GetPointer(&p));
+    const WAVEFORMATEX& wf = Format();
+    const uint64_t first = uint64_t(next_) * blocks_;
+    if (wf.wFormatTag == WAVE_FORMAT_PCM && wf.wBitsPerSample == 16) {
+        auto* s = reinterpret_cast<int16_t*>(p);
+        for (DWORD b = 0; b < blocks_; ++b)
+            for (WORD c = 0; c < wf.nChannels; ++c) *s++ = synthetic::AudioValue(first + b);
+    } else {
+        for (DWORD i = 0; i < BufferBytes(); ++i) p[i] = BYTE(first + i);
+    }
+    RETURN_IF_FAILED(sample->SetActualDataLength(long(BufferBytes())));
+    // Times from the block count: for PCM a block is one sample frame.
+    REFERENCE_TIME start = REFERENCE_TIME(first * 10000000 / wf.nSamplesPerSec);
+    REFERENCE_TIME stop = REFERENCE_TIME((first + blocks_) * 10000000 / wf.nSamplesPerSec);
+    RETURN_IF_FAILED(sample->SetTime(&start, &stop));
+    RETURN_IF_FAILED(sample->SetSyncPoint(TRUE));
+    ++next_;
+    ++sent;
+    return S_OK;
+}

@@ -1,0 +1,34 @@
+// Video pin of the synthetic source: UYVY (or any FOURCC with a fixed frame size)
+// frames as fast as downstream takes them, stamped [n d, (n+1) d).
+#pragma once
+#include "Streaming.h"
+#include "common/HResult.h"
+#include <atomic>
+
+struct VideoSpec {
+    LONG width = 320;
+    LONG height = 240;
+    REFERENCE_TIME frameTime = 333667;
+    DWORD fourcc = 0x59565955;       // 'UYVY'
+    WORD bitCount = 16;
+    DWORD frameBytes = 0;            // 0: width * height * bitCount / 8
+    bool everyOtherKey = false;      // sync point on even frames only
+    DWORD pacingMs = 0;              // wait before each frame
+};
+
+class CSyntheticVideo : public CSourceStream {
+public:
+    CSyntheticVideo(HRESULT* phr, CSource* filter, const VideoSpec& spec, int frames);
+    HRESULT GetMediaType(int position, CMediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
+    HRESULT FillBuffer(IMediaSample* sample) override;
+    HRESULT OnThreadStart() override { next_ = 0; sent = 0; return S_OK; }   // every run from the start
+
+    DWORD FrameBytes() const;
+    std::atomic<int> sent{0};
+
+private:
+    const VideoSpec spec_;
+    const int frames_;
+    int next_ = 0;                   // streaming thread only
+};

@@ -1,0 +1,93 @@
+#include "MuxGraph.h"
+#include "common/HResult.h"
+
+#include <dshow.h>
+
+ComPtr<IPin> FindFreePin(IBaseFilter* filter, PIN_DIRECTION dir)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir && pin->ConnectedTo(peer.Put()) == VFW_E_NOT_CONNECTED)
+            return pin;
+    }
+    return nullptr;
+}
+
+MuxGraph::MuxGraph() : source_(new CSyntheticSource)
+{
+    source_->AddRef();
+}
+
+MuxGraph::~MuxGraph()
+{
+    if (control_) (void)control_->Stop();
+    control_ = nullptr;
+    writer_ = nullptr;
+    mux_ = nullptr;
+    graph_ = nullptr;
+    source_->Release();
+}
+
+HRESULT MuxGraph::Build(const std::wstring& path)
+{
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph_.PutVoid()));
+    RETURN_IF_FAILED(graph_.QueryTo(IID_IMediaControl, control_));
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux_.PutVoid()));
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer_.PutVoid()));
+    RETURN_IF_FAILED(graph_->AddFilter(source_, L"Source"));
+    RETURN_IF_FAILED(graph_->AddFilter(mux_.Get(), L"AVI Mux"));
+    RETURN_IF_FAILED(graph_->AddFilter(writer_.Get(), L"File Writer"));
+    ComPtr<IFileSinkFilter> sink;
+    RETURN_IF_FAILED(writer_.QueryTo(IID_IFileSinkFilter, sink));
+    RETURN_IF_FAILED(sink->SetFileName(path.c_str(), nullptr));
+    ComPtr<IPin> out, in;
+    RETURN_IF_FAILED(mux_->FindPin(L"AVI Out", out.Put()));
+    in = FindFreePin(writer_.Get(), PINDIR_INPUT);
+    RETURN_HR_IF(E_FAIL, !in);
+    return graph_->ConnectDirect(out.Get(), in.Get(), nullptr);
+}
+
+HRESULT MuxGraph::ConnectSource()
+{
+    for (int i = 0; i < source_->GetPinCount(); ++i) {
+        ComPtr<IPin> in = FindFreePin(mux_.Get(), PINDIR_INPUT);
+        RETURN_HR_IF(E_FAIL, !in);
+        RETURN_IF_FAILED(graph_->ConnectDirect(source_->GetPin(i), in.Get(), nullptr));
+    }
+    return S_OK;
+}
+
+HRESULT MuxGraph::SetCaptureInterleaving()
+{
+    ComPtr<IConfigInterleaving> interleaving;
+    RETURN_IF_FAILED(mux_.QueryTo(IID_IConfigInterleaving, interleaving));
+    return interleaving->put_Mode(INTERLEAVE_CAPTURE);
+}
+
+HRESULT MuxGraph::RunToEnd(DWORD timeoutMs)
+{
+    ComPtr<IMediaEvent> events;
+    RETURN_IF_FAILED(graph_.QueryTo(IID_IMediaEvent, events));
+    // Events of an earlier run (Wine's WaitForCompletion answers at once after one):
+    // read from the queue until this run's EC_COMPLETE.
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) (void)events->FreeEventParams(code, p1, p2);
+    RETURN_IF_FAILED(control_->Run());
+    HRESULT result = VFW_E_TIMEOUT;
+    DWORD until = GetTickCount() + timeoutMs;
+    while (result == VFW_E_TIMEOUT && long(until - GetTickCount()) > 0) {
+        // Short waits: Wine's GetEvent can return E_ABORT before its timeout.
+        if (events->GetEvent(&code, &p1, &p2, 50) != S_OK) continue;
+        if (code == EC_COMPLETE) result = S_OK;
+        if (code == EC_ERRORABORT || code == EC_USERABORT) result = E_FAIL;
+        (void)events->FreeEventParams(code, p1, p2);
+    }
+    HRESULT stopped = control_->Stop();
+    RETURN_IF_FAILED(result);
+    return stopped;
+}

@@ -1,0 +1,38 @@
+// The graph of the mux tests: synthetic source -> AVI Mux (CLSID_AviDest, the
+// stand-in in the test prefix) -> the system's File Writer, built by the real
+// filter graph manager the way a capture program builds its output.
+#pragma once
+#include "CSyntheticSource.h"
+#include "common/ComPtr.h"
+
+#include <string>
+
+class MuxGraph {
+public:
+    MuxGraph();
+    ~MuxGraph();
+
+    // Mux and writer (target path), connected; then the source's pins, each to the
+    // mux's next free input.
+    HRESULT Build(const std::wstring& path);
+    HRESULT ConnectSource();
+    HRESULT SetCaptureInterleaving();
+    // Runs until every stream has ended at the writer (EC_COMPLETE), then stops.
+    HRESULT RunToEnd(DWORD timeoutMs);
+
+    CSyntheticSource* Source() const { return source_; }
+    const ComPtr<IGraphBuilder>& Graph() const { return graph_; }
+    const ComPtr<IBaseFilter>& Mux() const { return mux_; }
+    const ComPtr<IBaseFilter>& Writer() const { return writer_; }
+    const ComPtr<IMediaControl>& Control() const { return control_; }
+
+private:
+    ComPtr<IGraphBuilder> graph_;
+    ComPtr<IMediaControl> control_;
+    ComPtr<IBaseFilter> mux_;
+    ComPtr<IBaseFilter> writer_;
+    CSyntheticSource* source_;        // one reference, released last
+};
+
+// The pin of a filter with the given direction and connection state; null if none.
+ComPtr<IPin> FindFreePin(IBaseFilter* filter, PIN_DIRECTION dir);

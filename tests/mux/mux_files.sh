@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Files of the stand-in AVI Mux read by an independent reader: mux_write.exe
+# pushes synthetic UYVY video and PCM audio through the real graph into the mux
+# and the system's File Writer; ffprobe and ffmpeg read the result, avi_layout.py
+# checks its parts and indexes. The large file (past 4 GiB, as fast as the disk
+# takes it: about 30 s here) runs unless VIRESKA_MUX_LARGE=0.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="${VIRESKA_BIN:?}"
+rig="${VIRESKA_RIG:?}"
+work="$(mktemp -d "${TMPDIR:-/tmp}/vireska-mux.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+probe() { ffprobe -v error -select_streams "$2" -count_packets -show_entries "stream=$3" -of csv=p=0 "$1"; }
+# The first 8 bytes of the last frame, as decimal bytes; frames are UYVY of $2 bytes.
+last_frame_head() {
+    ffmpeg -v error ${3:+-ss "$3"} -i "$1" -map 0:v -f rawvideo -pix_fmt uyvy422 - | tail -c "$2" | head -c 8 | od -An -tu1 | xargs
+}
+write() { "$rig" run "$bin/mux_write.exe" "Z:$work/$1" "$2" "$3" "$4"; }
+
+# A short recording: both streams, their rates, counts and content.
+write short.avi 640x480 90 90
+f="$work/short.avi"
+[[ $(probe "$f" v codec_name,width,height,pix_fmt,r_frame_rate,nb_read_packets) == "rawvideo,640,480,uyvy422,30000/1001,90" ]] ||
+    fail "video stream: $(probe "$f" v codec_name,pix_fmt,width,height,r_frame_rate,nb_read_packets)"
+[[ $(probe "$f" a codec_name,sample_rate,channels) == "pcm_s16le,48000,2" ]] || fail "audio stream: $(probe "$f" a codec_name,sample_rate,channels)"
+# Frame 89 starts with its number and is filled with 89 % 251.
+[[ $(last_frame_head "$f" $((640 * 480 * 2))) == "89 0 0 0 89 89 89 89" ]] || fail "last frame: $(last_frame_head "$f" $((640 * 480 * 2)))"
+# 90 buffers of 1600 stereo samples, sample k holding k % 32768.
+samples=$(ffmpeg -v error -i "$f" -map 0:a -f s16le - | wc -c)
+[[ $samples == $((90 * 1600 * 4)) ]] || fail "audio bytes $samples"
+[[ $(ffmpeg -v error -i "$f" -map 0:a -f s16le - | tail -c 4 | od -An -td2 | xargs) == "$(((90 * 1600 - 1) % 32768)) $(((90 * 1600 - 1) % 32768))" ]] ||
+    fail "last audio sample"
+python3 "$here/avi_layout.py" "$f" >/dev/null
+echo "short file: ok"
+
+# Video alone, and audio alone: a file of one stream each.
+write video.avi 320x240 10 0
+[[ $(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$work/video.avi" | xargs) == "video" ]] || fail "video-only file"
+write audio.avi 320x240 0 25
+[[ $(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$work/audio.avi" | xargs) == "audio" ]] || fail "audio-only file"
+python3 "$here/avi_layout.py" "$work/video.avi" >/dev/null
+echo "one-stream files: ok"
+
+if [[ ${VIRESKA_MUX_LARGE:-1} != 0 ]]; then
+    # Past 4 GiB: 1100 frames of 1080 lines (4.5 GB) in RIFF parts under 1 GiB.
+    rm -f "$work"/*.avi
+    write large.avi 1920x1080 1100 1100
+    f="$work/large.avi"
+    size=$(stat -c %s "$f")
+    ((size > 4 * 1024 * 1024 * 1024)) || fail "large file is only $size bytes"
+    [[ $(probe "$f" v nb_read_packets) == 1100 ]] || fail "large file frames: $(probe "$f" v nb_read_packets)"
+    [[ $(probe "$f" a nb_read_packets) -gt 0 ]] || fail "large file has no audio"
+    # Found through the index near the end: frame 1099 (0x44B), filled with 1099 % 251.
+    [[ $(last_frame_head "$f" $((1920 * 1080 * 2)) 36.5) == "75 4 0 0 95 95 95 95" ]] ||
+        fail "last frame of the large file: $(last_frame_head "$f" $((1920 * 1080 * 2)) 36.5)"
+    layout=$(python3 "$here/avi_layout.py" "$f")
+    [[ $(grep -c '^part AVIX' <<<"$layout") -ge 4 ]] || fail "large file parts: $layout"
+    echo "large file: ok ($size bytes, $(grep -c '^part' <<<"$layout") parts)"
+fi
