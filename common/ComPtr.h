@@ -1,6 +1,7 @@
 // Owning COM interface pointer. Release on destruction; the p-prefixed members of
 // the program's classes are of this type.
 #pragma once
+#include "common/InterfaceIds.h"
 #include <unknwn.h>
 #include <utility>
 
@@ -44,16 +45,19 @@ public:
         return S_OK;
     }
 
+    // QueryInterface for U, with the IID taken from U itself (__uuidof), so the
+    // identifier and the pointer type cannot disagree. The project's own
+    // interfaces declare theirs with __CRT_UUID_DECL next to the definition.
     template <class U>
-    HRESULT QueryTo(REFIID iid, U** out) const {
+    HRESULT QueryTo(U** out) const {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (!p_) return E_NOINTERFACE;
-        return p_->QueryInterface(iid, reinterpret_cast<void**>(out));
+        return p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out));
     }
     template <class U>
-    HRESULT QueryTo(REFIID iid, ComPtr<U>& out) const {
-        return QueryTo(iid, out.Put());
+    HRESULT QueryTo(ComPtr<U>& out) const {
+        return QueryTo(out.Put());
     }
 
     void Swap(ComPtr& o) noexcept { std::swap(p_, o.p_); }

@@ -17,3 +17,4 @@ struct IYCEx : public IUnknown {
     // argument is one byte wide. Always S_OK.
     virtual HRESULT STDMETHODCALLTYPE SetYCEx(bool on) = 0;
 };
+__CRT_UUID_DECL(IYCEx, 0xa3bc0fb7, 0x4bbe, 0x4940, 0x9a, 0xec, 0x36, 0x25, 0x9c, 0x56, 0x67, 0xb9)

@@ -25,7 +25,7 @@ CAudDev::CAudDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         // Only nine items and Devices entries exist; further devices are skipped.
         if (listed == MaxDevices) return;
         // In front of the item made before: the newest stands on top, "使わない" stays last.
-        pMenu->InsertItem(5000 + listed, 5001 + listed, name.narrow);
+        pMenu->InsertItem(Cmd::AudDevNone + listed, Cmd::AudDevFirst + listed, name.narrow);
         CheckMenuItem(pMenu->PopupMenu, pMenu->AudDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
@@ -40,7 +40,7 @@ CAudDev::~CAudDev()
 
 IBaseFilter* CAudDev::ChosenFilter() const
 {
-    int k = pMenu->AudDev - 5000;
+    int k = pMenu->AudDev - Cmd::AudDevNone;
     if (k < 1 || k > MaxDevices) return nullptr;
     return Devices[k].Get();
 }
@@ -51,9 +51,9 @@ void CAudDev::ApplySampleRate(ICaptureGraphBuilder2* builder)
     const bool b48 = TrySampleRate(builder, 48000);
     pMenu->SetSampRateAvailability(a441, b48);
     // Probing left 48 kHz on a device that takes both; put the chosen rate back.
-    if (pMenu->SampRate == 6001)
+    if (pMenu->SampRate == Cmd::Samp441)
         TrySampleRate(builder, 44100);
-    else if (pMenu->SampRate == 6000)
+    else if (pMenu->SampRate == Cmd::Samp48)
         TrySampleRate(builder, 48000);
 }
 

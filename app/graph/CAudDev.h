@@ -16,7 +16,7 @@ public:
     void ApplySampleRate(ICaptureGraphBuilder2* builder);
     bool TrySampleRate(ICaptureGraphBuilder2* builder, DWORD rate);
 
-    // Devices[AudDev - 5000] for AudDev 5001 to 5009, otherwise null.
+    // Devices[AudDev - Cmd::AudDevNone] for the nine device items, otherwise null.
     IBaseFilter* ChosenFilter() const;
 
     static constexpr int MaxDevices = 9;

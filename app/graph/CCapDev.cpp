@@ -62,8 +62,8 @@ CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         if (!DeviceEnabled(seen)) return;
         // Only nine items and Devices entries exist; further devices are skipped.
         if (listed == MaxDevices) return;
-        pMenu->InsertItem(1000 + listed, 1001 + listed, name.narrow);
-        DeleteMenu(pMenu->PopupMenu, 1000, MF_BYCOMMAND);
+        pMenu->InsertItem(Cmd::CapDevNone + listed, Cmd::CapDevFirst + listed, name.narrow);
+        DeleteMenu(pMenu->PopupMenu, Cmd::CapDevNone, MF_BYCOMMAND);
         CheckMenuItem(pMenu->PopupMenu, pMenu->CapDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
@@ -80,21 +80,21 @@ CCapDev::~CCapDev()
 
 IBaseFilter* CCapDev::ChosenFilter() const
 {
-    int k = pMenu->CapDev - 1000;
+    int k = pMenu->CapDev - Cmd::CapDevNone;
     if (k < 1 || k > MaxDevices) return nullptr;
     return Devices[k].Get();
 }
 
 CCapDev::Target CCapDev::TargetFormat(int resolution, int frameRate)
 {
-    const bool exact = frameRate == 3000;
+    const bool exact = frameRate == Cmd::FrameRate00;
     switch (resolution) {
-    case 4000: return {1920, 1080, exact ? 416666 : 417083};
-    case 4001: return {1920, 1080, exact ? 333333 : 333667};
-    case 4002: return {1280, 720, exact ? 166666 : 166833};
-    case 4003: return {640, 480, exact ? 166666 : 166833};
-    case 4005: return {720, 480, exact ? 166666 : 166833};
-    default: return {640, 480, exact ? 333333 : 333667};   // 4004 and unknown values
+    case Cmd::Res1080p24: return {1920, 1080, exact ? 416666 : 417083};
+    case Cmd::Res1080i: return {1920, 1080, exact ? 333333 : 333667};
+    case Cmd::Res720p: return {1280, 720, exact ? 166666 : 166833};
+    case Cmd::Res480p: return {640, 480, exact ? 166666 : 166833};
+    case Cmd::ResPsp: return {720, 480, exact ? 166666 : 166833};
+    default: return {640, 480, exact ? 333333 : 333667};   // 480i and unknown values
     }
 }
 
@@ -151,7 +151,7 @@ void CCapDev::ScanCrossbarPins(bool inputs)
             AudioDecoderPin = i;
         } else if (type >= 1 && type <= 14) {
             ConnectorPin[type - 1] = i;
-            if (inputs) pMenu->AddInputItem(ConnectorNames[type - 1], 2000 + type);
+            if (inputs) pMenu->AddInputItem(ConnectorNames[type - 1], Cmd::InputNone + type);
         }
     }
 }
@@ -161,7 +161,7 @@ void CCapDev::RouteInput()
     if (!pCrossbar) return;
     const int input = pMenu->Input;
     int inPin = 0;
-    if (input >= 2001 && input <= 2014) inPin = ConnectorPin[input - 2001];
+    if (input >= Cmd::InputFirst && input <= Cmd::InputLast) inPin = ConnectorPin[input - Cmd::InputFirst];
     const int outPin = ConnectorPin[VideoDecoderSlot];
     // Route results are ignored: a crossbar that refuses keeps its routing.
     if (inPin != NoPin && outPin != NoPin) Ignore(pCrossbar->Route(outPin, inPin));
@@ -187,7 +187,7 @@ void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
 
     const int resolution = pMenu->Resolution;
     const Target target = TargetFormat(resolution, pMenu->FrameRate);
-    const bool interlaced480 = resolution == 4004 || resolution == 4005;
+    const bool interlaced480 = resolution == Cmd::Res480i || resolution == Cmd::ResPsp;
     for (int i = 0; i < count; ++i) {
         UniqueMediaType mt;
         if (FAILED(config->GetStreamCaps(i, mt.Put(), caps)) || !mt) continue;

@@ -16,7 +16,7 @@ public:
     void PrepareDevice(ICaptureGraphBuilder2* builder);
     void RouteInput();
 
-    // Devices[CapDev - 1000] for CapDev 1001 to 1009, otherwise null.
+    // Devices[CapDev - Cmd::CapDevNone] for the nine device items, otherwise null.
     IBaseFilter* ChosenFilter() const;
 
     // Requested format of a resolution and frame-rate item (a resolution outside

@@ -116,7 +116,7 @@ void CFilterGraph::CreateGraph(HWND hwnd)
         return;
     }
     Ignore(pBuilder->SetFiltergraph(pGraph.Get()));
-    Ignore(pGraph.QueryTo(IID_IMediaControl, pControl));
+    Ignore(pGraph.QueryTo(pControl));
 
     pCapDev = new CCapDev(pGraph.Get());
     pAudDev = new CAudDev(pGraph.Get());
@@ -158,7 +158,7 @@ void CFilterGraph::RebuildGraph()
         Ignore(pGraph->RemoveFilter(pInfPinTee.Get()));
         pInfPinTee.Release();
     }
-    if (menu->AudDev == 5000)
+    if (menu->AudDev == Cmd::AudDevNone)
         menu->SetSampRateAvailability(false, false);
     else
         pAudDev->ApplySampleRate(pBuilder.Get());
@@ -185,14 +185,15 @@ void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
     RenderLink(category, source, lumaro);
     IBaseFilter* upstream = lumaro;
 
-    // The software modes are 11000 to 11002; a value from a hand-edited file that
-    // names no mode gets no deinterlacer, as the renderer shows it full height.
-    if (menu->Deint >= 11000 && menu->Deint <= 11002 && pDeint->pFilter) {
+    // The software modes are linear interpolation to inverse telecine; a value from
+    // a hand-edited file that names no mode gets no deinterlacer, as the renderer
+    // shows it full height.
+    if (menu->Deint >= Cmd::DeintLinear && menu->Deint <= Cmd::DeintTelecine && pDeint->pFilter) {
         pDeint->ApplyMode();
         RenderLink(nullptr, upstream, pDeint->pFilter.Get());
         upstream = pDeint->pFilter.Get();
     }
-    if (menu->Deint == 11003 && pHWDeint->pFilter) {
+    if (menu->Deint == Cmd::DeintHw && pHWDeint->pFilter) {
         RenderLink(nullptr, upstream, pHWDeint->pFilter.Get());
         upstream = pHWDeint->pFilter.Get();
     }
@@ -240,7 +241,7 @@ void CFilterGraph::BuildAudioPreview()
 {
     const CMenu* menu = CMenu::Instance();
     IBaseFilter* device = pAudDev ? pAudDev->ChosenFilter() : nullptr;
-    if (menu->AudDev == 5000 || !device) return;
+    if (menu->AudDev == Cmd::AudDevNone || !device) return;
     if (!CreateFilterInGraph(CLSID_InfTee, InprocContext, pGraph.Get(), L"InfPinTee", pInfPinTee)) return;
     RenderLink(nullptr, device, pInfPinTee.Get());
 

@@ -9,9 +9,9 @@
 CVMR::CVMR(HWND hwnd, IGraphBuilder* graph) : hWnd(hwnd), pMenu(CMenu::Instance())
 {
     if (!CreateFilterInGraph(CLSID_VideoMixingRenderer, InprocContext, graph, L"VMR7", pFilter)) return;
-    if (SUCCEEDED(pFilter.QueryTo(IID_IVMRFilterConfig, pConfig)))
+    if (SUCCEEDED(pFilter.QueryTo(pConfig)))
         Ignore(pConfig->SetRenderingMode(VMRMode_Windowless));
-    if (SUCCEEDED(pFilter.QueryTo(IID_IVMRWindowlessControl, pWindowless)))
+    if (SUCCEEDED(pFilter.QueryTo(pWindowless)))
         Ignore(pWindowless->SetVideoClippingWindow(hWnd));
 }
 
@@ -25,20 +25,20 @@ CVMR::~CVMR()
 RECT CVMR::GetSourceRect(const CMenu* menu, bool wide)
 {
     const double f = menu->Clip == 8 ? ClipFraction : 0.0f;
-    const int d = menu->Deint == 11000 ? 2 : 1;
+    const int d = menu->Deint == Cmd::DeintLinear ? 2 : 1;
     // A resolution outside the menu's items (only from a hand-edited file) is
     // taken as the default "480i".
     int resolution = menu->Resolution;
-    if (resolution < 4000 || resolution > 4005) resolution = 4004;
-    if (resolution == 4005) {
+    if (resolution < Cmd::Res1080p24 || resolution > Cmd::ResPsp) resolution = Cmd::Res480i;
+    if (resolution == Cmd::ResPsp) {
         RECT psp = {120, 105 / d, 600, 375 / d};
         return psp;
     }
     int w, h;
     switch (resolution) {
-    case 4000:
-    case 4001: w = 1920; h = 1080 / d; break;
-    case 4002: w = 1280; h = 720 / d; break;
+    case Cmd::Res1080p24:
+    case Cmd::Res1080i: w = 1920; h = 1080 / d; break;
+    case Cmd::Res720p: w = 1280; h = 720 / d; break;
     default: w = wide ? 720 : 640; h = 480 / d; break;
     }
     RECT r;
@@ -53,7 +53,7 @@ RECT CVMR::FitToClient(RECT client, int aspectRatio)
 {
     RECT dst = client;
     const float ratio = static_cast<float>(client.right) / static_cast<float>(client.bottom);
-    const float target = aspectRatio == 7001 ? Aspect4x3 : Aspect16x9;
+    const float target = aspectRatio == Cmd::Aspect43 ? Aspect4x3 : Aspect16x9;
     if (ratio - target > 0) {
         // The screen is wider than the picture: bars left and right.
         LONG w = static_cast<LONG>(client.bottom * static_cast<double>(target) + 0.5);
@@ -71,7 +71,7 @@ void CVMR::SetPosition(bool wide)
 {
     RECT dst;
     GetClientRect(hWnd, &dst);
-    if (pMenu->Size == 8000) dst = FitToClient(dst, pMenu->AspectRatio);
+    if (pMenu->Size == Cmd::SizeFull) dst = FitToClient(dst, pMenu->AspectRatio);
     RECT src = GetSourceRect(pMenu, wide);
     if (pWindowless) Ignore(pWindowless->SetVideoPosition(&src, &dst));
 }

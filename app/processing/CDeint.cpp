@@ -17,15 +17,15 @@ CDeint::~CDeint()
 int CDeint::ModeFor(int deint)
 {
     switch (deint) {
-    case 11001: return 1;   // CRT-TV look
-    case 11002: return 2;   // inverse telecine
-    default: return 0;      // linear interpolation
+    case Cmd::DeintCrt: return DeintMode_CrtLook;
+    case Cmd::DeintTelecine: return DeintMode_InverseTelecine;
+    default: return DeintMode_Fields;   // linear interpolation
     }
 }
 
 void CDeint::ApplyMode()
 {
     ComPtr<IDeintCtrl> ctrl;
-    if (FAILED(pFilter.QueryTo(IID_IDeintCtrl, ctrl))) return;
+    if (FAILED(pFilter.QueryTo(ctrl))) return;
     Ignore(ctrl->SetMode(ModeFor(pMenu->Deint)));
 }

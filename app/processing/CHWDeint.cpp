@@ -13,7 +13,7 @@ CHWDeint::CHWDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         CreateFilterInGraph(CLSID_HWDeint, CLSCTX_INPROC_SERVER, graph, L"HWDeint", pFilter))
         return;
     // Without the filter, hardware deinterlacing cannot be chosen.
-    DeleteMenu(pMenu->PopupMenu, 11003, MF_BYCOMMAND);
+    DeleteMenu(pMenu->PopupMenu, Cmd::DeintHw, MF_BYCOMMAND);
 }
 
 CHWDeint::~CHWDeint()

@@ -17,6 +17,6 @@ CLumaro::~CLumaro()
 void CLumaro::ApplyYCEx()
 {
     ComPtr<IYCEx> ycex;
-    if (FAILED(pFilter.QueryTo(IID_IYCEx, ycex))) return;
+    if (FAILED(pFilter.QueryTo(ycex))) return;
     Ignore(ycex->SetYCEx(pMenu->YCEx == 8));
 }

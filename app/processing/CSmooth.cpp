@@ -16,12 +16,13 @@ CSmooth::~CSmooth()
 
 int CSmooth::FlagsFor(int deint, int resolution)
 {
-    return (deint == 11000 ? 1 : 0) | (resolution == 4005 ? 2 : 0);
+    return (deint == Cmd::DeintLinear ? SmoothFlag_FieldsInUpperHalf : 0) |
+           (resolution == Cmd::ResPsp ? SmoothFlag_PspWindow : 0);
 }
 
 void CSmooth::ApplyMode()
 {
     ComPtr<ISmoothCtrl> ctrl;
-    if (FAILED(pFilter.QueryTo(IID_ISmoothCtrl, ctrl))) return;
+    if (FAILED(pFilter.QueryTo(ctrl))) return;
     Ignore(ctrl->SetMode(FlagsFor(pMenu->Deint, pMenu->Resolution)));
 }

@@ -9,16 +9,16 @@ CRec::~CRec() = default;
 void CRec::OnRecordStart(HWND hwnd)
 {
     pMenu->InsertCounterItems();
-    SetTimer(hwnd, 2, 500, nullptr);
+    SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
     RecordStart();
     RefreshTitle(hwnd);
 }
 
 void CRec::OnRecordStop(HWND hwnd)
 {
-    DeleteMenu(pMenu->PopupMenu, 16000, MF_BYCOMMAND);
-    DeleteMenu(pMenu->PopupMenu, 16001, MF_BYCOMMAND);
-    KillTimer(hwnd, 2);
+    DeleteMenu(pMenu->PopupMenu, Cmd::CounterRecorded, MF_BYCOMMAND);
+    DeleteMenu(pMenu->PopupMenu, Cmd::CounterDropped, MF_BYCOMMAND);
+    KillTimer(hwnd, CounterTimer);
     RecordStop();
     RefreshTitle(hwnd);
 }
@@ -29,7 +29,7 @@ void CRec::OnRecordTick(HWND hwnd)
     GetFrameCounts(recorded, dropped);
     pMenu->UpdateCounterItems(recorded, dropped);
     if (pMenu->DrpStop == 8 && dropped > 0) {
-        SendMessageA(hwnd, WM_COMMAND, 14001, 0);
+        SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
         MessageBoxA(hwnd, "欠落フレームを検知したので録画を停止しました　　", "", MB_OK);
     }
 }

@@ -5,11 +5,16 @@
 #include <windows.h>
 
 // Command identifiers of the popup menu. Radio settings hold the identifier of
-// the chosen item; the thousands group names the radio group.
+// the chosen item; the thousands group (Group) names the radio group. Identifiers
+// below 100 stand alone.
 namespace Cmd {
-constexpr int CapDevBase = 1000;      // placeholder; devices 1001 upward
-constexpr int InputNone = 2000;       // placeholder "-"; inputs 2001 to 2014
-constexpr int InputFirst = 2001;
+constexpr int CapDevNone = 1000;      // placeholder; devices CapDevFirst upward
+constexpr int CapDevFirst = 1001;
+constexpr int InputNone = 2000;       // placeholder "-"; inputs InputFirst to InputLast
+constexpr int InputFirst = 2001;      // 2000 + the PhysicalConnectorType of the pin
+constexpr int InputTuner = 2001;
+constexpr int InputComposite = 2002;
+constexpr int InputSVideo = 2003;
 constexpr int InputLast = 2014;
 constexpr int FrameRate00 = 3000;
 constexpr int FrameRate9x = 3001;
@@ -19,31 +24,39 @@ constexpr int Res720p = 4002;
 constexpr int Res480p = 4003;
 constexpr int Res480i = 4004;
 constexpr int ResPsp = 4005;
-constexpr int AudDevNone = 5000;      // "do not use"; devices 5001 upward
+constexpr int AudDevNone = 5000;      // "do not use"; devices AudDevFirst upward
+constexpr int AudDevFirst = 5001;
 constexpr int Samp48 = 6000;
 constexpr int Samp441 = 6001;
 constexpr int SampNone = 6002;        // no rate available; no item carries it
 constexpr int Aspect169 = 7000;
 constexpr int Aspect43 = 7001;
 constexpr int SizeFull = 8000;
+constexpr int SizeX2 = 8001;
 constexpr int SizeX1 = 8002;
+constexpr int SizeX075 = 8003;
+constexpr int SizeX05 = 8004;
 constexpr int Clip = 9;
 constexpr int YCEx = 10;
 constexpr int DeintLinear = 11000;
+constexpr int DeintCrt = 11001;
 constexpr int DeintTelecine = 11002;
 constexpr int DeintHw = 11003;
 constexpr int DeintNone = 11004;
 constexpr int Smooth = 12;
 constexpr int TopMost = 13;
-constexpr int RecStart = 14000;
-constexpr int RecStop = 14001;
-constexpr int RsrvNew = 15000;
+constexpr int RecStart = 14000;       // also RecState while idle
+constexpr int RecStop = 14001;        // also RecState while recording
+constexpr int RsrvNew = 15000;        // reservations RsrvFirst upward
+constexpr int RsrvFirst = 15001;
 constexpr int CounterRecorded = 16000;
 constexpr int CounterDropped = 16001;
 constexpr int NoPreview = 17;
 constexpr int DrpStop = 18;
-constexpr int VideoCmpNone = 19000;
-constexpr int AudCmpNone = 20000;
+constexpr int VideoCmpNone = 19000;   // uncompressed; compressors VideoCmpFirst upward
+constexpr int VideoCmpFirst = 19001;
+constexpr int AudCmpNone = 20000;     // uncompressed; compressors AudCmpFirst upward
+constexpr int AudCmpFirst = 20001;
 constexpr int RecPath = 21;
 constexpr int Still = 22;
 constexpr int PicBmp = 23000;
@@ -51,6 +64,24 @@ constexpr int PicJpg = 23001;
 constexpr int PicPath = 24;
 constexpr int Version = 25;
 constexpr int Exit = 26;
+
+// The thousands groups of the identifiers above: id / 1000.
+namespace Group {
+constexpr int CapDev = 1;
+constexpr int Input = 2;
+constexpr int FrameRate = 3;
+constexpr int Resolution = 4;
+constexpr int AudDev = 5;
+constexpr int SampRate = 6;
+constexpr int AspectRatio = 7;
+constexpr int Size = 8;
+constexpr int Deint = 11;
+constexpr int Rsrv = 15;
+constexpr int VideoCmp = 19;
+constexpr int AudCmp = 20;
+constexpr int PicFmt = 23;
+}  // namespace Group
+constexpr int GroupOf(int id) { return id / 1000; }
 }  // namespace Cmd
 
 class CMenu {

@@ -10,9 +10,9 @@ namespace {
 double SizeFactor(int size)
 {
     switch (size) {
-    case 8001: return 2.0f;
-    case 8003: return 0.75f;
-    case 8004: return 0.5f;
+    case Cmd::SizeX2: return 2.0f;
+    case Cmd::SizeX075: return 0.75f;
+    case Cmd::SizeX05: return 0.5f;
     default: return 1.0f;
     }
 }
@@ -47,9 +47,9 @@ SIZE ComputeClientSize()
     // With linear interpolation the source rectangle is half as high; the window
     // shows it at full height.
     double h = s.bottom - s.top;
-    if (menu.Deint == 11000) h *= 2;
+    if (menu.Deint == Cmd::DeintLinear) h *= 2;
     h = static_cast<double>(static_cast<LONG>(h * SizeFactor(menu.Size)));
-    double aspect = menu.AspectRatio == 7001 ? CVMR::Aspect4x3 : CVMR::Aspect16x9;
+    double aspect = menu.AspectRatio == Cmd::Aspect43 ? CVMR::Aspect4x3 : CVMR::Aspect16x9;
     SIZE client = {static_cast<LONG>(h * aspect), static_cast<LONG>(h)};
     return client;
 }
@@ -57,7 +57,7 @@ SIZE ComputeClientSize()
 void ResizeWindow(HWND hwnd)
 {
     const CMenu& menu = *CMenu::Instance();
-    if (menu.Size == 8000) {
+    if (menu.Size == Cmd::SizeFull) {
         EnterFullScreen(hwnd);
         return;
     }

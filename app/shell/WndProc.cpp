@@ -15,15 +15,13 @@
 
 bool Dragging = false;
 POINT DragOrigin = {0, 0};
-int SizeBeforeFullScreen = 8002;
+int SizeBeforeFullScreen = Cmd::SizeX1;
 
 namespace {
 
-constexpr int Recording = 14001;
-
 bool IsRecording()
 {
-    return TheMenu->RecState == Recording;
+    return TheMenu->RecState == Cmd::RecStop;
 }
 
 void ShowCursorNow()
@@ -48,7 +46,7 @@ void OnCreate(HWND hwnd, const CREATESTRUCTA* cs)
     TheMenu->PopupMenu = GetSubMenu(LoadMenuA(cs->hInstance, "VIRESKA_MENU"), 0);
     TheMenu->LoadMenuSettings();
     ApplyTopMost(hwnd);
-    SetTimer(hwnd, 1, 20000, nullptr);
+    SetTimer(hwnd, ReservationTimer, ReservationPeriodMs, nullptr);
 }
 
 void OnSize(WPARAM type)
@@ -67,7 +65,7 @@ void OnMove(HWND hwnd)
 {
     // A minimised window is parked off its place (at -32000, -32000 on Windows):
     // keeping that would start the next run with the window out of sight.
-    if (TheMenu->Size != 8000 && !IsIconic(hwnd)) GetWindowRect(hwnd, &SavedWindowRect);
+    if (TheMenu->Size != Cmd::SizeFull && !IsIconic(hwnd)) GetWindowRect(hwnd, &SavedWindowRect);
 }
 
 void OnClose(HWND hwnd)
@@ -84,15 +82,15 @@ void OnKeyDown(HWND hwnd, WPARAM key)
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     if (IsRecording()) {
         if (ctrl && key == 'S') {
-            TheMenu->UpdateState(14001);
-            SendMessageA(hwnd, WM_COMMAND, 14001, 0);
+            TheMenu->UpdateState(Cmd::RecStop);
+            SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
         }
     } else {
         if (ctrl && key == 'R') {
-            TheMenu->UpdateState(14000);
-            SendMessageA(hwnd, WM_COMMAND, 14000, 0);
+            TheMenu->UpdateState(Cmd::RecStart);
+            SendMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
         }
-        if (ctrl && key == 'P') SendMessageA(hwnd, WM_COMMAND, 22, 0);
+        if (ctrl && key == 'P') SendMessageA(hwnd, WM_COMMAND, Cmd::Still, 0);
     }
 }
 
@@ -112,25 +110,26 @@ void ResizeAndRebuild(HWND hwnd)
 
 void DispatchGroup(HWND hwnd, int id)
 {
-    switch (id / 1000) {
-    case 1: case 3: case 4: case 5: case 6: case 11:
+    switch (Cmd::GroupOf(id)) {
+    case Cmd::Group::CapDev: case Cmd::Group::FrameRate: case Cmd::Group::Resolution:
+    case Cmd::Group::AudDev: case Cmd::Group::SampRate: case Cmd::Group::Deint:
         ResizeAndRebuild(hwnd);
         break;
-    case 2:
+    case Cmd::Group::Input:
         RouteInputLive();
         break;
-    case 7: case 8:
+    case Cmd::Group::AspectRatio: case Cmd::Group::Size:
         ShowCursorNow();
         ResizeWindow(hwnd);
         if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
         break;
-    case 15:
-        if (id != 15000) CRecRsrv::Instance()->CancelRsrv(id);
+    case Cmd::Group::Rsrv:
+        if (id != Cmd::RsrvNew) CRecRsrv::Instance()->CancelRsrv(id);
         break;
-    case 19:
+    case Cmd::Group::VideoCmp:
         if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), true);
         break;
-    case 20:
+    case Cmd::Group::AudCmp:
         if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
         break;
     default:
@@ -141,36 +140,36 @@ void DispatchGroup(HWND hwnd, int id)
 void DispatchId(HWND hwnd, int id)
 {
     switch (id) {
-    case 9:
+    case Cmd::Clip:
         if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
         break;
-    case 10: case 12:
+    case Cmd::YCEx: case Cmd::Smooth:
         TheGraph.RebuildGraph();
         break;
-    case 13:
+    case Cmd::TopMost:
         ApplyTopMost(hwnd);
         break;
-    case 14000:
+    case Cmd::RecStart:
         CRecRsrv::Instance()->RsrvEna = false;
         if (TheGraph.pRec) TheGraph.pRec->OnRecordStart(hwnd);
         break;
-    case 14001:
+    case Cmd::RecStop:
         CRecRsrv::Instance()->EndActive();
         if (TheGraph.pRec) TheGraph.pRec->OnRecordStop(hwnd);
         break;
-    case 15000:
+    case Cmd::RsrvNew:
         CRecRsrv::Instance()->NewRsrv();
         break;
-    case 21:
+    case Cmd::RecPath:
         TheMenu->ChooseRecPath();
         break;
-    case 22:
+    case Cmd::Still:
         TheGraph.TakeStill();
         break;
-    case 24:
+    case Cmd::PicPath:
         TheMenu->ChoosePicPath();
         break;
-    case 26:
+    case Cmd::Exit:
         SendMessageA(hwnd, WM_CLOSE, 0, 0);
         break;
     default:
@@ -192,27 +191,27 @@ void OnReservationTimer(HWND hwnd)
     int channel = 0;
     if (!CRecRsrv::Instance()->CheckRsrv(&channel)) return;
     if (IsRecording()) {
-        TheMenu->UpdateState(14001);
+        TheMenu->UpdateState(Cmd::RecStop);
         if (TheGraph.pRec) TheGraph.pRec->OnRecordStop(hwnd);
         return;
     }
     Channel = channel;
     SetChannel();
     TunedChannel = Channel;
-    TheMenu->UpdateState(14000);
+    TheMenu->UpdateState(Cmd::RecStart);
     if (TheGraph.pRec) TheGraph.pRec->OnRecordStart(hwnd);
 }
 
 void OnTimer(HWND hwnd, WPARAM id)
 {
-    if (id == 1) OnReservationTimer(hwnd);
-    else if (id == 2 && TheGraph.pRec) TheGraph.pRec->OnRecordTick(hwnd);
+    if (id == ReservationTimer) OnReservationTimer(hwnd);
+    else if (id == CounterTimer && TheGraph.pRec) TheGraph.pRec->OnRecordTick(hwnd);
 }
 
 void OnMouseMove(HWND hwnd, LPARAM lParam)
 {
     const int x = LOWORD(lParam), y = HIWORD(lParam);
-    if (TheMenu->Size == 8000) {
+    if (TheMenu->Size == Cmd::SizeFull) {
         RECT rc;
         GetClientRect(hwnd, &rc);
         // Pushing the mouse to a screen edge hides the cursor.
@@ -221,7 +220,7 @@ void OnMouseMove(HWND hwnd, LPARAM lParam)
         else
             ShowCursorNow();
     }
-    if (Dragging && TheMenu->Size != 8000) {
+    if (Dragging && TheMenu->Size != Cmd::SizeFull) {
         // Not captured: the move follows only while the cursor is over the client area.
         RECT wr;
         GetWindowRect(hwnd, &wr);
@@ -232,9 +231,9 @@ void OnMouseMove(HWND hwnd, LPARAM lParam)
 
 void OnDoubleClick(HWND hwnd)
 {
-    if (TheMenu->Size != 8000) {
+    if (TheMenu->Size != Cmd::SizeFull) {
         SizeBeforeFullScreen = TheMenu->Size;
-        SendMessageA(hwnd, WM_COMMAND, 8000, 0);
+        SendMessageA(hwnd, WM_COMMAND, Cmd::SizeFull, 0);
     } else {
         SendMessageA(hwnd, WM_COMMAND, SizeBeforeFullScreen, 0);
     }
@@ -256,7 +255,7 @@ void SetVolume(int volume)
 {
     if (!TheGraph.pGraph) return;
     ComPtr<IBasicAudio> audio;
-    if (SUCCEEDED(TheGraph.pGraph.QueryTo(IID_IBasicAudio, audio))) Ignore(audio->put_Volume(volume));
+    if (SUCCEEDED(TheGraph.pGraph.QueryTo(audio))) Ignore(audio->put_Volume(volume));
 }
 
 void SetChannel()
@@ -277,7 +276,7 @@ void OnWheelVolume(WPARAM wParam)
 void OnWheelChannel(HWND hwnd, WPARAM wParam)
 {
     char title[256];
-    if (TheMenu->Input == 2001) {
+    if (TheMenu->Input == Cmd::InputTuner) {
         if (!IsRecording()) {
             Channel += static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
             // Past either end the channel goes round to the other end.

@@ -82,7 +82,7 @@ long InProcessApp::GraphVolume() const
 {
     ComPtr<IBasicAudio> audio;
     long volume = 1;
-    if (TheGraph.pGraph && SUCCEEDED(TheGraph.pGraph.QueryTo(IID_IBasicAudio, audio)) &&
+    if (TheGraph.pGraph && SUCCEEDED(TheGraph.pGraph.QueryTo(audio)) &&
         FAILED(audio->get_Volume(&volume)))
         volume = 1;
     return volume;

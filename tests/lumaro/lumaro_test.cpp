@@ -45,11 +45,11 @@ struct Graph {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IGraphBuilder, graph.PutVoid());
         if (FAILED(hr)) return hr;
-        graph.QueryTo(IID_IMediaControl, control);
+        graph.QueryTo(control);
         hr = CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                               IID_IBaseFilter, lumaro.PutVoid());
         if (FAILED(hr)) return hr;
-        lumaro.QueryTo(IID_IYCEx, ycex);
+        lumaro.QueryTo(ycex);
         source = new CPushSource(in, sourceBuffer);
         sourceFilter = ComPtr<IBaseFilter>(source);
         sink = new CRecordSink();
@@ -108,11 +108,11 @@ TEST_F(LumaroTest, CreatedByClassWithItsPinsAndInterface)
     EXPECT_TRUE(clsid == CLSID_Lumaro);
 
     ComPtr<IYCEx> ycex;
-    ASSERT_EQ(S_OK, filter.QueryTo(IID_IYCEx, ycex));
+    ASSERT_EQ(S_OK, filter.QueryTo(ycex));
     EXPECT_EQ(S_OK, ycex->SetYCEx(true));
     EXPECT_EQ(S_OK, ycex->SetYCEx(false));
     ComPtr<IBaseFilter> back;   // the interface part leads back to the same object
-    ASSERT_EQ(S_OK, ycex.QueryTo(IID_IBaseFilter, back));
+    ASSERT_EQ(S_OK, ycex.QueryTo(back));
     EXPECT_EQ(filter.Get(), back.Get());
     back = nullptr;
     ycex = nullptr;

@@ -30,7 +30,7 @@ std::function<void(IBaseFilter*)> Mode(int mode)
 {
     return [mode](IBaseFilter* f) {
         ComPtr<IDeintCtrl> ctrl;
-        ASSERT_EQ(ComPtr<IBaseFilter>(f).QueryTo(IID_IDeintCtrl, ctrl), S_OK);
+        ASSERT_EQ(ComPtr<IBaseFilter>(f).QueryTo(ctrl), S_OK);
         ASSERT_EQ(ctrl->SetMode(mode), S_OK);
     };
 }
@@ -187,12 +187,12 @@ TEST(CDeintFilter, ControlInterfaceAndAwkwardSamples)
                                reinterpret_cast<void**>(&filter)), S_OK);
     {
         ComPtr<IDeintCtrl> ctrl;
-        ASSERT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(IID_IDeintCtrl, ctrl), S_OK);
+        ASSERT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(ctrl), S_OK);
         EXPECT_EQ(ctrl->SetMode(3), E_INVALIDARG);
         EXPECT_EQ(ctrl->SetMode(-1), E_INVALIDARG);
         EXPECT_EQ(ctrl->SetMode(2), S_OK);
         ComPtr<ISmoothCtrl> wrong;
-        EXPECT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(IID_ISmoothCtrl, wrong), E_NOINTERFACE);
+        EXPECT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(wrong), E_NOINTERFACE);
     }
     EXPECT_EQ(filter->Release(), 0u);
 

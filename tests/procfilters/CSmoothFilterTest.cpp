@@ -17,7 +17,7 @@ std::function<void(IBaseFilter*)> Flags(int flags)
 {
     return [flags](IBaseFilter* f) {
         ComPtr<ISmoothCtrl> ctrl;
-        ASSERT_EQ(ComPtr<IBaseFilter>(f).QueryTo(IID_ISmoothCtrl, ctrl), S_OK);
+        ASSERT_EQ(ComPtr<IBaseFilter>(f).QueryTo(ctrl), S_OK);
         ASSERT_EQ(ctrl->SetMode(flags), S_OK);
     };
 }

@@ -47,7 +47,7 @@ RunResult RunFilter(const RunSetup& setup)
         if (SUCCEEDED(r.upstream) && SUCCEEDED(r.downstream)) {
             r.outputType = sink->ConnectedType();
             ComPtr<IMediaControl> control;
-            EXPECT_EQ(graph.QueryTo(IID_IMediaControl, control), S_OK);
+            EXPECT_EQ(graph.QueryTo(control), S_OK);
             EXPECT_TRUE(SUCCEEDED(control->Run()));
             r.ended = sink->WaitForEnd(20000);
             EXPECT_TRUE(SUCCEEDED(control->Stop()));

@@ -134,10 +134,10 @@ int main(int argc, char** argv)
         graph->AddFilter(source.Get(), L"Source");
         graph->AddFilter(vmr.Get(), L"VMR7");
         ComPtr<IVMRFilterConfig> config;
-        vmr.QueryTo(IID_IVMRFilterConfig, config);
+        vmr.QueryTo(config);
         config->SetRenderingMode(VMRMode_Windowless);
         ComPtr<IVMRWindowlessControl> windowless;
-        vmr.QueryTo(IID_IVMRWindowlessControl, windowless);
+        vmr.QueryTo(windowless);
         windowless->SetVideoClippingWindow(wnd);
 
         if (method != "none") {
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
                 return 5;
             }
             ComPtr<IDeintCtrl> ctrl;
-            if (SUCCEEDED(filter.QueryTo(IID_IDeintCtrl, ctrl)))
+            if (SUCCEEDED(filter.QueryTo(ctrl)))
                 ctrl->SetMode(method == "fields" ? 0 : method == "crt" ? 1 : 2);
             graph->AddFilter(filter.Get(), L"Filter");
         }
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         RECT dst{0, 0, 960, 640};
         windowless->SetVideoPosition(&srcRect, &dst);
         ComPtr<IMediaControl> control;
-        graph.QueryTo(IID_IMediaControl, control);
+        graph.QueryTo(control);
         control->Run();
         const DWORD end = GetTickCount() + seconds * 1000;
         while (GetTickCount() < end) {

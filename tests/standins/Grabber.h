@@ -76,7 +76,7 @@ struct Grabber {
         sink = Create<IBaseFilter>(ClsidNullRenderer, IID_IBaseFilter);
         EXPECT_TRUE(filter && sink);
         if (!filter || !sink) return;
-        filter.QueryTo(IID_ISampleGrabber, control);
+        filter.QueryTo(control);
         AM_MEDIA_TYPE mt = {};
         mt.majortype = major;
         mt.subtype = subtype;

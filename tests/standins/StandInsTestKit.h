@@ -158,7 +158,7 @@ struct Graph {
         EXPECT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_ICaptureGraphBuilder2, builder.PutVoid()), S_OK);
         if (builder) builder->SetFiltergraph(graph.Get());
-        if (graph) graph.QueryTo(IID_IMediaControl, control);
+        if (graph) graph.QueryTo(control);
     }
     // Stops and releases everything; the graph's last Release must reach 0.
     ULONG Close()

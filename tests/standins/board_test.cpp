@@ -183,9 +183,9 @@ TEST_F(Board, GrabbedFramesShowSizeInputAndChannelOnTheGraphClock)
     Grabber grab(g.graph.Get(), MEDIATYPE_Video, MEDIASUBTYPE_UYVY, L"SampGrab");
     ASSERT_EQ(grab.ConnectFrom(g.graph.Get(), Pin(board.Get(), L"Capture").Get()), S_OK);
     ComPtr<IMediaFilter> mf;
-    g.graph.QueryTo(IID_IMediaFilter, mf);
+    g.graph.QueryTo(mf);
     ComPtr<IFilterGraph> fg;
-    g.graph.QueryTo(IID_IFilterGraph, fg);
+    g.graph.QueryTo(fg);
     ASSERT_EQ(fg->SetDefaultSyncSource(), S_OK);
     ComPtr<IReferenceClock> clock;
     ASSERT_EQ(mf->GetSyncSource(clock.Put()), S_OK);
@@ -283,7 +283,7 @@ TEST_F(Board, PreviewPinRendersIntoVmr7WithoutSmartTee)
     EXPECT_EQ(g.control->GetState(2000, &state), S_OK);
     EXPECT_EQ(state, State_Running);
     ComPtr<IMediaEvent> events;
-    g.graph.QueryTo(IID_IMediaEvent, events);
+    g.graph.QueryTo(events);
     WaitFor([] { return false; }, 1000);
     long code = 0;
     LONG_PTR p1, p2;
