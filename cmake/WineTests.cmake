@@ -16,7 +16,11 @@ function(vireska_wine_gtest target)
     set(ARG_TIMEOUT 300)
   endif()
   target_link_libraries(${target} PRIVATE gtest gtest_main)
-  add_test(NAME ${target} COMMAND ${VIRESKA_RIG} run $<TARGET_FILE:${target}>)
+  # Its own working directory in the build: what a test leaves there (the
+  # settings record saves itself at process exit) stays out of the source tree.
+  set(run_dir ${CMAKE_BINARY_DIR}/testrun/${target})
+  file(MAKE_DIRECTORY ${run_dir})
+  add_test(NAME ${target} COMMAND ${VIRESKA_RIG} run $<TARGET_FILE:${target}> WORKING_DIRECTORY ${run_dir})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED rig TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT}")
   if(ARG_SERIAL)

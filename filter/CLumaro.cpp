@@ -2,18 +2,12 @@
 
 #include "YcExpand.h"
 #include "common/HResult.h"
+#include "common/VideoFormat.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
-
-constexpr DWORD kFourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
-
-// {43594448-0000-0010-8000-00AA00389B71}: the FOURCC GUID of "HDYC", which the
-// SDK headers do not name.
-constexpr GUID kSubtypeHdyc = {
-    0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // Bytes of one frame of the type: biSizeImage, or the packed rows when it is 0.
 ULONG FrameBytes(const VIDEOINFOHEADER* vih)
@@ -23,7 +17,7 @@ ULONG FrameBytes(const VIDEOINFOHEADER* vih)
     const BITMAPINFOHEADER& bmi = vih->bmiHeader;
     if (bmi.biSizeImage)
         return bmi.biSizeImage;
-    uint64_t bytes = picture::YcRowBytes(bmi.biWidth) * static_cast<uint64_t>(std::llabs(bmi.biHeight));
+    uint64_t bytes = video::PackedRowBytes(bmi.biWidth) * static_cast<uint64_t>(std::llabs(bmi.biHeight));
     return bytes > 0x7fffffff ? 0 : static_cast<ULONG>(bytes);
 }
 
@@ -63,7 +57,7 @@ STDMETHODIMP CLumaro::SetYCEx(bool on)
 // VIDEOINFOHEADER connects, but no output type can then pass.
 HRESULT CLumaro::CheckInputType(const CMediaType* in)
 {
-    if (*in->Subtype() == MEDIASUBTYPE_UYVY || *in->Subtype() == kSubtypeHdyc)
+    if (*in->Subtype() == MEDIASUBTYPE_UYVY || *in->Subtype() == video::SubtypeHdyc)
         return S_OK;
     return VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -92,7 +86,7 @@ HRESULT CLumaro::GetMediaType(int position, CMediaType* out)
     RETURN_IF_FAILED(out->Set(InputPin()->CurrentMediaType()));
     out->SetSubtype(&MEDIASUBTYPE_UYVY);
     if (VIDEOINFOHEADER* vih = out->VideoInfo())
-        vih->bmiHeader.biCompression = kFourccUyvy;
+        vih->bmiHeader.biCompression = video::FourccUyvy;
     return S_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "YcExpand.h"
+#include "RowBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -104,9 +105,7 @@ const YcKernel& YcBestKernel()
 
 size_t YcRowBytes(int width)
 {
-    if (width <= 0)
-        return 0;
-    return (static_cast<size_t>(width) * 2 + 3) & ~static_cast<size_t>(3);
+    return static_cast<size_t>(PackedRowBytes(width));
 }
 
 size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstSize,

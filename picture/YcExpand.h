@@ -34,8 +34,7 @@ struct YcKernel {
 };
 const YcKernel& YcBestKernel();
 
-// Bytes per row of a packed 4:2:2 picture: two per pixel, rounded up to whole
-// 32-bit words. 0 for a width of 0 or less.
+// Bytes per row of a packed 4:2:2 picture: PackedRowBytes of RowBytes.h.
 size_t YcRowBytes(int width);
 
 // The frame a sample carries and the one it is written into.

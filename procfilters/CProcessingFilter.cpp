@@ -1,6 +1,7 @@
 #include "CProcessingFilter.h"
 
 #include "common/HResult.h"
+#include "common/VideoFormat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,9 +9,6 @@
 namespace {
 
 constexpr REFERENCE_TIME kDefaultFrameTime = 333667;   // 29.97 frames per second
-constexpr DWORD kFourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
-// MEDIASUBTYPE_HDYC: same bytes as UYVY, BT.709 colours.
-const GUID kSubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 {
@@ -29,15 +27,14 @@ CProcessingFilter::~CProcessingFilter() = default;
 
 LONG CProcessingFilter::StrideOf(const VIDEOINFOHEADER& vih)
 {
-    const LONGLONG width = std::max<LONG>(vih.bmiHeader.biWidth, 0);
-    return static_cast<LONG>(((width * 16 + 31) & ~31LL) / 8);
+    return static_cast<LONG>(video::PackedRowBytes(vih.bmiHeader.biWidth));
 }
 
 HRESULT CProcessingFilter::CheckInputType(const CMediaType* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Video);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != kSubtypeHdyc);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
     const VIDEOINFOHEADER* vih = VideoInfoOf(*in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vih->bmiHeader.biWidth < 2 || vih->bmiHeader.biHeight == 0 ||
@@ -68,7 +65,7 @@ HRESULT CProcessingFilter::GetMediaType(int position, CMediaType* out)
     VIDEOINFOHEADER* vih = out->VideoInfo();
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
     out->SetSubtype(&MEDIASUBTYPE_UYVY);
-    vih->bmiHeader.biCompression = kFourccUyvy;
+    vih->bmiHeader.biCompression = video::FourccUyvy;
     vih->bmiHeader.biBitCount = 16;
     vih->bmiHeader.biSizeImage = static_cast<DWORD>(StrideOf(*vih) * std::labs(vih->bmiHeader.biHeight));
     if (vih->AvgTimePerFrame > 0) vih->AvgTimePerFrame /= RateFactor();
@@ -97,7 +94,7 @@ HRESULT CProcessingFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 
 LONG CProcessingFilter::InputStride() const
 {
-    return static_cast<LONG>(((static_cast<LONGLONG>(std::max<LONG>(inWidth_, 0)) * 16 + 31) & ~31LL) / 8);
+    return static_cast<LONG>(video::PackedRowBytes(inWidth_));
 }
 
 picture::FrameGeometry CProcessingFilter::FitGeometry(LONG outSize) const

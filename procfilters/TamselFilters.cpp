@@ -6,15 +6,13 @@
 #include "DllExports.h"
 #include "ProcessingControls.h"
 #include "Streaming.h"
+#include "common/VideoFormat.h"
 
 #include <new>
 
 namespace {
 
-// HDYC has the bytes of UYVY.
-const GUID kSubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
-const REGPINTYPES kInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &kSubtypeHdyc}};
+const REGPINTYPES kInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &video::SubtypeHdyc}};
 const REGPINTYPES kOutputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const PinSetup kPins[] = {
     {L"Input", false, false, false, false, nullptr, nullptr, 2, kInputTypes, nullptr},

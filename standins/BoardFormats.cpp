@@ -4,8 +4,8 @@
 namespace board {
 namespace {
 
-const GUID& BoardSubtype(bool hdyc) { return hdyc ? SubtypeHdyc : MEDIASUBTYPE_UYVY; }
-DWORD BoardFourcc(bool hdyc) { return hdyc ? MAKEFOURCC('H', 'D', 'Y', 'C') : MAKEFOURCC('U', 'Y', 'V', 'Y'); }
+const GUID& BoardSubtype(bool hdyc) { return hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY; }
+DWORD BoardFourcc(bool hdyc) { return hdyc ? video::FourccHdyc : video::FourccUyvy; }
 
 constexpr int SizeCount = sizeof(Sizes) / sizeof(Sizes[0]);
 
@@ -53,7 +53,7 @@ HRESULT Capability(int index, bool hdyc, CMediaType* mt, VIDEO_STREAM_CONFIG_CAP
     if (index < 0 || index >= CapabilityCount()) return S_FALSE;
     FrameSize s = index == 0 ? Sizes[0] : Sizes[index - 1];
     HRESULT hr = index == 0
-        ? mt->SetVideoInfo(MEDIASUBTYPE_YUY2, s.width, s.height, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), DefaultDuration)
+        ? mt->SetVideoInfo(MEDIASUBTYPE_YUY2, s.width, s.height, video::PackedBitCount, video::FourccYuy2, DefaultDuration)
         : mt->SetVideoInfo(BoardSubtype(hdyc), s.width, s.height, 16, BoardFourcc(hdyc), SizeDefaultDuration(s));
     if (FAILED(hr)) return hr;
     FillCaps(s, *mt, caps);

@@ -3,11 +3,9 @@
 // entry the board lists but does not deliver, so a caller must look for UYVY.
 #pragma once
 #include "MediaType.h"
+#include "common/VideoFormat.h"
 
 namespace board {
-
-// FOURCC GUID of "HDYC" (the platform headers lack it).
-constexpr GUID SubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 struct FrameSize {
     LONG width, height;

@@ -154,13 +154,13 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     REFERENCE_TIME duration = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
 
     // A renderer may ask for a wider stride through the sample's media type.
-    LONG stride = width * 2;
+    LONG stride = static_cast<LONG>(video::PackedRowBytes(width));
     AM_MEDIA_TYPE* changed = nullptr;
     if (sample->GetMediaType(&changed) == S_OK && changed) {
         if (changed->formattype == FORMAT_VideoInfo && changed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
             changed->pbFormat) {
             LONG w = reinterpret_cast<VIDEOINFOHEADER*>(changed->pbFormat)->bmiHeader.biWidth;
-            if (w >= width) stride = w * 2;
+            if (w >= width) stride = static_cast<LONG>(video::PackedRowBytes(w));
         }
         DeleteMediaType(changed);
     }

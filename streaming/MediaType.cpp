@@ -1,6 +1,7 @@
 #include "MediaType.h"
 #include "../common/HResult.h"
 #include "../common/Owners.h"
+#include "../common/VideoFormat.h"
 #include <cstring>
 #include <cstdlib>
 
@@ -158,8 +159,7 @@ VIDEOINFOHEADER* CMediaType::VideoInfo() const {
 HRESULT CMediaType::SetVideoInfo(const GUID& sub, LONG width, LONG height, WORD bitCount,
                                  DWORD fourcc, REFERENCE_TIME avgTimePerFrame) {
     if (width <= 0 || height == 0 || bitCount == 0) return E_INVALIDARG;
-    // Rows of a DIB are padded to 4 bytes.
-    const ULONGLONG stride = ((static_cast<ULONGLONG>(width) * bitCount + 31) / 32) * 4;
+    const ULONGLONG stride = video::DibRowBytes(width, bitCount);
     const ULONGLONG size = stride * static_cast<ULONGLONG>(std::llabs(height));
     if (size > 0x7fffffff) return E_INVALIDARG;
     Reset();

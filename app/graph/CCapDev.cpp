@@ -4,6 +4,7 @@
 #include "settings/IniPath.h"
 #include "common/HResult.h"
 #include "common/Owners.h"
+#include "common/VideoFormat.h"
 #include <amvideo.h>
 #include <uuids.h>
 
@@ -28,11 +29,6 @@ bool DeviceEnabled(int position)
     return GetPrivateProfileIntA("CapDevEna", key, 1, path) != 0;
 }
 
-LONG DibStride(LONG width, WORD bitCount)
-{
-    return ((bitCount * width + 31) / 32) * 4;
-}
-
 bool IsUyvyVideoInfo(const AM_MEDIA_TYPE* mt)
 {
     return mt->majortype == MEDIATYPE_Video && mt->subtype == MEDIASUBTYPE_UYVY &&
@@ -47,7 +43,7 @@ void SetVideoFormat(AM_MEDIA_TYPE* mt, LONG width, LONG height, REFERENCE_TIME d
     vih->bmiHeader.biHeight = height;
     vih->AvgTimePerFrame = duration;
     LONG h = height < 0 ? -height : height;
-    vih->bmiHeader.biSizeImage = DibStride(width, vih->bmiHeader.biBitCount) * h;
+    vih->bmiHeader.biSizeImage = static_cast<DWORD>(video::DibRowBytes(width, vih->bmiHeader.biBitCount) * h);
 }
 
 }  // namespace

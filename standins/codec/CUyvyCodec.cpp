@@ -1,16 +1,17 @@
 #include "codec/CUyvyCodec.h"
 #include "UyvyToRgb.h"
+#include "common/VideoFormat.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr DWORD FourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
-constexpr LONG MaxSide = 8192;
+using video::FourccUyvy;
+constexpr LONG MaxSide = 8192;   // keeps every row length and frame size within a DWORD
 
 DWORD DibStride(LONG width, WORD bitCount)
 {
-    return ((static_cast<DWORD>(width) * bitCount + 31) / 32) * 4;
+    return static_cast<DWORD>(video::DibRowBytes(width, bitCount));
 }
 
 }  // namespace

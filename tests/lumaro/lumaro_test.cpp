@@ -2,6 +2,7 @@
 // the registered DLL, put in the filter graph manager between a source that pushes
 // crafted samples and a sink that records them.
 #include "LumaroPeers.h"
+#include "common/VideoFormat.h"
 #include "common/ComPtr.h"
 #include "filter/IYCEx.h"
 
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr DWORD kUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
-constexpr DWORD kHdyc = MAKEFOURCC('H', 'D', 'Y', 'C');
-const GUID kSubtypeHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // The expansion as written down, with super-white and super-black saturated.
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -161,8 +159,8 @@ TEST_F(LumaroTest, ExpandsEveryValueWhenOnAndCopiesWhenOff)
     // 261 macropixels: 9 rows of 58 pixels.
     ASSERT_EQ(frame.size(), 58u * 2 * 9);
 
-    for (const auto& order : {std::make_pair(MEDIASUBTYPE_UYVY, kUyvy), std::make_pair(kSubtypeHdyc, kHdyc)}) {
-        SCOPED_TRACE(order.second == kUyvy ? "UYVY" : "HDYC");
+    for (const auto& order : {std::make_pair(MEDIASUBTYPE_UYVY, video::FourccUyvy), std::make_pair(video::SubtypeHdyc, video::FourccHdyc)}) {
+        SCOPED_TRACE(order.second == video::FourccUyvy ? "UYVY" : "HDYC");
         Graph g;
         ASSERT_EQ(S_OK, g.Build(VideoType(order.first, order.second, 58, 9), long(frame.size())));
         ASSERT_TRUE(g.ycex);
@@ -191,7 +189,7 @@ TEST_F(LumaroTest, ExpandsEveryValueWhenOnAndCopiesWhenOff)
 
 TEST_F(LumaroTest, HdycLeavesAsUyvyWithTheRestOfTheTypeCopied)
 {
-    CMediaType in = VideoType(kSubtypeHdyc, kHdyc, 1280, 720);
+    CMediaType in = VideoType(video::SubtypeHdyc, video::FourccHdyc, 1280, 720);
     VIDEOINFOHEADER* vin = in.VideoInfo();
     vin->rcSource = {0, 0, 1280, 720};
     vin->dwBitRate = 12345;
@@ -207,11 +205,11 @@ TEST_F(LumaroTest, HdycLeavesAsUyvyWithTheRestOfTheTypeCopied)
 
     EXPECT_TRUE(*out.Subtype() == MEDIASUBTYPE_UYVY);
     ASSERT_TRUE(out.VideoInfo());
-    EXPECT_EQ(kUyvy, out.VideoInfo()->bmiHeader.biCompression);
+    EXPECT_EQ(video::FourccUyvy, out.VideoInfo()->bmiHeader.biCompression);
 
     // Put the two relabelled fields back: everything else must be the input's.
-    out.SetSubtype(&kSubtypeHdyc);
-    out.VideoInfo()->bmiHeader.biCompression = kHdyc;
+    out.SetSubtype(&video::SubtypeHdyc);
+    out.VideoInfo()->bmiHeader.biCompression = video::FourccHdyc;
     EXPECT_TRUE(out == in);
     EXPECT_EQ(in.bFixedSizeSamples, out.bFixedSizeSamples);
     EXPECT_EQ(in.bTemporalCompression, out.bTemporalCompression);
@@ -235,17 +233,17 @@ TEST_F(LumaroTest, InputTypesAcceptedBySubtypeOnly)
     ComPtr<IPin> input;
     ASSERT_EQ(S_OK, filter->FindPin(L"Input", input.Put()));
 
-    CMediaType stream = VideoType(MEDIASUBTYPE_UYVY, kUyvy, 64, 32);
+    CMediaType stream = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 64, 32);
     stream.SetType(&MEDIATYPE_Stream);
     CMediaType noFormat;
     noFormat.SetType(&MEDIATYPE_Video);
-    noFormat.SetSubtype(&kSubtypeHdyc);
+    noFormat.SetSubtype(&video::SubtypeHdyc);
     const struct { const char* label; CMediaType mt; HRESULT want; } cases[] = {
-        {"UYVY", VideoType(MEDIASUBTYPE_UYVY, kUyvy, 64, 32), S_OK},
-        {"HDYC", VideoType(kSubtypeHdyc, kHdyc, 64, 32), S_OK},
+        {"UYVY", VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 64, 32), S_OK},
+        {"HDYC", VideoType(video::SubtypeHdyc, video::FourccHdyc, 64, 32), S_OK},
         {"UYVY with another major type", stream, S_OK},
         {"HDYC without a format block", noFormat, S_OK},
-        {"YUY2", VideoType(MEDIASUBTYPE_YUY2, MAKEFOURCC('Y', 'U', 'Y', '2'), 64, 32), S_FALSE},
+        {"YUY2", VideoType(MEDIASUBTYPE_YUY2, video::FourccYuy2, 64, 32), S_FALSE},
         {"RGB24", VideoType(MEDIASUBTYPE_RGB24, BI_RGB, 64, 32), S_FALSE},
     };
     for (const auto& c : cases)
@@ -257,7 +255,7 @@ TEST_F(LumaroTest, InputTypesAcceptedBySubtypeOnly)
 // Output types against a connected 1280 x 720 input.
 TEST_F(LumaroTest, OutputTypesThatPassTheTransformCheck)
 {
-    auto out = [](LONG w, LONG h) { return VideoType(MEDIASUBTYPE_UYVY, kUyvy, w, h); };
+    auto out = [](LONG w, LONG h) { return VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, w, h); };
     CMediaType vih2;
     vih2.SetType(&MEDIATYPE_Video);
     vih2.SetSubtype(&MEDIASUBTYPE_UYVY);
@@ -267,7 +265,7 @@ TEST_F(LumaroTest, OutputTypesThatPassTheTransformCheck)
     v2.bmiHeader.biWidth = 1280;
     v2.bmiHeader.biHeight = 720;
     vih2.SetFormat(reinterpret_cast<BYTE*>(&v2), sizeof(v2));
-    CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, MAKEFOURCC('Y', 'U', 'Y', '2'), 1280, 720);
+    CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, video::FourccYuy2, 1280, 720);
 
     const struct { const char* label; CMediaType mt; bool connects; } cases[] = {
         {"same size", out(1280, 720), true},
@@ -314,11 +312,11 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
         }
         return v;
     };
-    CMediaType fixed8 = VideoType(MEDIASUBTYPE_UYVY, kUyvy, 4, 2);
+    CMediaType fixed8 = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 4, 2);
     fixed8.SetSampleSize(8);
-    CMediaType variable = VideoType(MEDIASUBTYPE_UYVY, kUyvy, 4, 2);
+    CMediaType variable = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 4, 2);
     variable.SetVariableSize();
-    CMediaType wide = VideoType(MEDIASUBTYPE_UYVY, kUyvy, 6, 2);
+    CMediaType wide = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 6, 2);
     wide.SetVariableSize();
     wide.VideoInfo()->bmiHeader.biSizeImage = 0;
 
@@ -343,7 +341,7 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Graph g;
-        ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, kUyvy, 4, c.height), 64,
+        ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 4, c.height), 64,
                                 c.out ? static_cast<const AM_MEDIA_TYPE*>(c.out) : nullptr));
         g.ycex->SetYCEx(true);
         ASSERT_TRUE(SUCCEEDED(g.control->Pause()));

@@ -1,4 +1,5 @@
 #include "FilterRun.h"
+#include "common/VideoFormat.h"
 
 #include "common/ComPtr.h"
 #include "common/HResult.h"
@@ -7,10 +8,9 @@
 
 CMediaType VideoType(LONG width, LONG height, bool hdyc)
 {
-    static const GUID kHdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
     CMediaType mt;
-    Ignore(mt.SetVideoInfo(hdyc ? kHdyc : MEDIASUBTYPE_UYVY, width, height, 16,
-                           hdyc ? MAKEFOURCC('H', 'D', 'Y', 'C') : MAKEFOURCC('U', 'Y', 'V', 'Y'), 333667));
+    Ignore(mt.SetVideoInfo(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY, width, height, 16,
+                           hdyc ? video::FourccHdyc : video::FourccUyvy, 333667));
     return mt;
 }
 

@@ -1,4 +1,5 @@
 #include "GraphPeers.h"
+#include "common/VideoFormat.h"
 
 #include "common/HResult.h"
 
@@ -109,7 +110,7 @@ HRESULT CRecordingPin::GetMediaType(int position, CMediaType* mt)
     if (position < 0) return E_INVALIDARG;
     if (position > 0 || sink_->preferredWidth_ <= 0) return VFW_S_NO_MORE_ITEMS;
     return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, sink_->preferredWidth_, sink_->preferredHeight_, 16,
-                            MAKEFOURCC('U', 'Y', 'V', 'Y'), 0);
+                            video::FourccUyvy, 0);
 }
 
 STDMETHODIMP CRecordingPin::Receive(IMediaSample* sample)

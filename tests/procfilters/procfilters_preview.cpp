@@ -6,6 +6,7 @@
 //   procfilters_preview.exe METHOD [SECONDS]
 //   METHOD: none | fields | crt | ivtc-film | ivtc-video | hw
 #include "GraphPeers.h"
+#include "common/VideoFormat.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 #include "procfilters/ProcessingControls.h"
@@ -58,7 +59,7 @@ public:
     HRESULT GetMediaType(int position, CMediaType* mt) override {
         if (position < 0) return E_INVALIDARG;
         if (position > 0) return VFW_S_NO_MORE_ITEMS;
-        return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, kW, kH, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), kFrame);
+        return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, kW, kH, 16, video::FourccUyvy, kFrame);
     }
     HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* p) override {
         p->cBuffers = 3;

@@ -1,13 +1,15 @@
 // The UYVY decompressor as Video for Windows finds and drives it.
 #include <windows.h>
 #include <vfw.h>
+#include "common/VideoFormat.h"
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-constexpr DWORD Uyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
+
+constexpr DWORD Uyvy = video::FourccUyvy;
 
 BITMAPINFOHEADER Header(LONG w, LONG h, WORD bits, DWORD compression)
 {
@@ -40,11 +42,11 @@ TEST(UyvyCodec, FoundForTheFourccAndAnswersQueries)
         {"RGB565", Header(720, 480, 16, BI_RGB), false},
         {"other width", Header(640, 480, 24, BI_RGB), false},
         {"other height", Header(720, 486, 24, BI_RGB), false},
-        {"YUY2 out", Header(720, 480, 16, MAKEFOURCC('Y', 'U', 'Y', '2')), false},
+        {"YUY2 out", Header(720, 480, 16, video::FourccYuy2), false},
     };
     EXPECT_EQ(ICDecompressQuery(c.hic, &in, nullptr), ICERR_OK);
     for (auto& k : cases) EXPECT_EQ(ICDecompressQuery(c.hic, &in, &k.out) == ICERR_OK, k.ok) << k.what;
-    BITMAPINFOHEADER yuy2 = Header(720, 480, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
+    BITMAPINFOHEADER yuy2 = Header(720, 480, 16, video::FourccYuy2);
     EXPECT_NE(ICDecompressQuery(c.hic, &yuy2, nullptr), ICERR_OK);
     BITMAPINFOHEADER odd = Header(721, 480, 16, Uyvy);
     EXPECT_NE(ICDecompressQuery(c.hic, &odd, nullptr), ICERR_OK);

@@ -1,5 +1,6 @@
 // The board variants a test selects through the rig configuration.
 #include "StandInsTestKit.h"
+#include "common/VideoFormat.h"
 
 #include "common/Owners.h"
 
@@ -101,7 +102,7 @@ TEST_F(Variant, HdycBoardListsNoUyvy)
     ComPtr<IBaseFilter> board = AddBoard();
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(Find(board.Get(), &PIN_CATEGORY_CAPTURE, IID_IAMStreamConfig, config), S_OK);
-    const GUID hdyc = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    const GUID& hdyc = video::SubtypeHdyc;
     int count = 0, size = 0, hdycCount = 0;
     config->GetNumberOfCapabilities(&count, &size);
     for (int i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "TestFilters.h"
+#include "common/VideoFormat.h"
 #include <cstring>
 
 const CLSID CLSID_TestSource = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x01}};
@@ -9,7 +10,7 @@ std::atomic<int> g_liveStreamThreads{0};
 
 CMediaType UyvyType(LONG width, LONG height) {
     CMediaType mt;
-    mt.SetVideoInfo(MEDIASUBTYPE_UYVY, width, height, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), kFrameTime);
+    mt.SetVideoInfo(MEDIASUBTYPE_UYVY, width, height, 16, video::FourccUyvy, kFrameTime);
     return mt;
 }
 

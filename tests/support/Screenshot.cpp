@@ -1,4 +1,5 @@
 #include "support/Screenshot.h"
+#include "common/VideoFormat.h"
 #include "support/TestFiles.h"
 #include <fstream>
 
@@ -39,7 +40,7 @@ Screenshot Screenshot::OfScreen(RECT r)
         BitBlt(mem, part.left - r.left, part.top - r.top, part.right - part.left, part.bottom - part.top,
                screen, part.left, part.top, SRCCOPY);
     GdiFlush();
-    const int stride = (s.w_ * 3 + 3) & ~3;
+    const int stride = static_cast<int>(video::DibRowBytes(s.w_, 24));
     s.bgr_.resize(static_cast<size_t>(s.w_) * s.h_ * 3);
     for (int y = 0; y < s.h_; ++y)
         memcpy(&s.bgr_[static_cast<size_t>(y) * s.w_ * 3], static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * stride,
@@ -87,7 +88,7 @@ std::string Screenshot::Save(const std::string& name) const
     }
     CreateDirectoryA(dir.c_str(), nullptr);
     std::string path = dir + "\\" + name + ".bmp";
-    const int stride = (w_ * 3 + 3) & ~3;
+    const int stride = static_cast<int>(video::DibRowBytes(w_, 24));
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};
     ih.biSize = sizeof(ih);
