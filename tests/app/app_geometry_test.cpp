@@ -7,7 +7,7 @@
 
 namespace {
 
-CMenu& Settings(int resolution, int aspect, int size, int deint = 11004, int clip = 1)
+CMenu& Settings(int resolution, int aspect, int size, int deint = Cmd::DeintNone, int clip = 1)
 {
     CMenu& m = *CMenu::Instance();
     m.Resolution = resolution;
@@ -45,19 +45,19 @@ TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
     struct Row { int res, aspect; LONG w[4], h[4]; };
     // Sizes x2, x1, x0.75, x0.5.
     const Row rows[] = {
-        {4000, 7000, {3840, 1920, 1440, 960}, {2160, 1080, 810, 540}},
-        {4001, 7001, {2880, 1440, 1080, 720}, {2160, 1080, 810, 540}},
-        {4002, 7000, {2560, 1280, 960, 640}, {1440, 720, 540, 360}},
-        {4002, 7001, {1920, 960, 720, 480}, {1440, 720, 540, 360}},
-        {4003, 7000, {1706, 853, 640, 426}, {960, 480, 360, 240}},
-        {4004, 7001, {1280, 640, 480, 320}, {960, 480, 360, 240}},
-        {4005, 7000, {960, 480, 359, 240}, {540, 270, 202, 135}},
-        {4005, 7001, {720, 360, 269, 180}, {540, 270, 202, 135}},
-        {3999, 7000, {1706, 853, 640, 426}, {960, 480, 360, 240}},   // unknown: as 480i
+        {Cmd::Res1080p24, Cmd::Aspect169, {3840, 1920, 1440, 960}, {2160, 1080, 810, 540}},
+        {Cmd::Res1080i, Cmd::Aspect43, {2880, 1440, 1080, 720}, {2160, 1080, 810, 540}},
+        {Cmd::Res720p, Cmd::Aspect169, {2560, 1280, 960, 640}, {1440, 720, 540, 360}},
+        {Cmd::Res720p, Cmd::Aspect43, {1920, 960, 720, 480}, {1440, 720, 540, 360}},
+        {Cmd::Res480p, Cmd::Aspect169, {1706, 853, 640, 426}, {960, 480, 360, 240}},
+        {Cmd::Res480i, Cmd::Aspect43, {1280, 640, 480, 320}, {960, 480, 360, 240}},
+        {Cmd::ResPsp, Cmd::Aspect169, {960, 480, 359, 240}, {540, 270, 202, 135}},
+        {Cmd::ResPsp, Cmd::Aspect43, {720, 360, 269, 180}, {540, 270, 202, 135}},
+        {3999, Cmd::Aspect169, {1706, 853, 640, 426}, {960, 480, 360, 240}},   // unknown: as 480i
     };
-    const int sizes[] = {8001, 8002, 8003, 8004};
+    const int sizes[] = {Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05};
     for (const Row& r : rows)
-        for (int deint : {11004, 11000})
+        for (int deint : {Cmd::DeintNone, Cmd::DeintLinear})
             for (int i = 0; i < 4; ++i) {
                 Settings(r.res, r.aspect, sizes[i], deint);
                 SIZE s = ComputeClientSize();
@@ -65,10 +65,10 @@ TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
                 EXPECT_EQ(s.cy, r.h[i]) << r.res << " " << r.aspect << " size " << sizes[i] << " deint " << deint;
             }
     // Clipped 1080 lines: 1002, or 1004 when the margins are rounded on the halved frame.
-    Settings(4001, 7000, 8002, 11004, 8);
+    Settings(Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintNone, 8);
     EXPECT_EQ(ComputeClientSize().cy, 1002);
     EXPECT_EQ(ComputeClientSize().cx, 1781);
-    Settings(4001, 7000, 8002, 11000, 8);
+    Settings(Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintLinear, 8);
     EXPECT_EQ(ComputeClientSize().cy, 1004);
 }
 
@@ -76,20 +76,20 @@ TEST(Geometry, SourceRectangles)
 {
     struct Row { int res, deint, clip; bool wide; const char* rect; };
     const Row rows[] = {
-        {4000, 11004, 1, false, "0,0,1920,1080"}, {4001, 11004, 8, false, "69,39,1851,1041"},
-        {4002, 11004, 0, false, "0,0,1280,720"},  {4002, 11004, 8, false, "46,26,1234,694"},
-        {4003, 11004, 1, false, "0,0,640,480"},   {4004, 11004, 8, false, "23,17,617,463"},
-        {4004, 11004, 1, true, "0,3,720,477"},    {4003, 11004, 8, true, "26,20,694,460"},
-        {4005, 11004, 8, true, "120,105,600,375"},
-        {4001, 11000, 1, false, "0,0,1920,540"},  {4000, 11000, 8, false, "69,19,1851,521"},
-        {4002, 11000, 1, false, "0,0,1280,360"},  {4002, 11000, 8, false, "46,13,1234,347"},
-        {4004, 11000, 1, false, "0,0,640,240"},   {4004, 11000, 8, false, "23,9,617,231"},
-        {4004, 11000, 1, true, "0,3,720,237"},    {4003, 11000, 8, true, "26,12,694,228"},
-        {4005, 11000, 1, false, "120,52,600,187"},
-        {4100, 11004, 1, false, "0,0,640,480"},   // unknown: as 480i
+        {Cmd::Res1080p24, Cmd::DeintNone, 1, false, "0,0,1920,1080"}, {Cmd::Res1080i, Cmd::DeintNone, 8, false, "69,39,1851,1041"},
+        {Cmd::Res720p, Cmd::DeintNone, 0, false, "0,0,1280,720"},  {Cmd::Res720p, Cmd::DeintNone, 8, false, "46,26,1234,694"},
+        {Cmd::Res480p, Cmd::DeintNone, 1, false, "0,0,640,480"},   {Cmd::Res480i, Cmd::DeintNone, 8, false, "23,17,617,463"},
+        {Cmd::Res480i, Cmd::DeintNone, 1, true, "0,3,720,477"},    {Cmd::Res480p, Cmd::DeintNone, 8, true, "26,20,694,460"},
+        {Cmd::ResPsp, Cmd::DeintNone, 8, true, "120,105,600,375"},
+        {Cmd::Res1080i, Cmd::DeintLinear, 1, false, "0,0,1920,540"},  {Cmd::Res1080p24, Cmd::DeintLinear, 8, false, "69,19,1851,521"},
+        {Cmd::Res720p, Cmd::DeintLinear, 1, false, "0,0,1280,360"},  {Cmd::Res720p, Cmd::DeintLinear, 8, false, "46,13,1234,347"},
+        {Cmd::Res480i, Cmd::DeintLinear, 1, false, "0,0,640,240"},   {Cmd::Res480i, Cmd::DeintLinear, 8, false, "23,9,617,231"},
+        {Cmd::Res480i, Cmd::DeintLinear, 1, true, "0,3,720,237"},    {Cmd::Res480p, Cmd::DeintLinear, 8, true, "26,12,694,228"},
+        {Cmd::ResPsp, Cmd::DeintLinear, 1, false, "120,52,600,187"},
+        {4100, Cmd::DeintNone, 1, false, "0,0,640,480"},   // unknown: as 480i
     };
     for (const Row& r : rows) {
-        CMenu& m = Settings(r.res, 7000, 8000, r.deint, r.clip);
+        CMenu& m = Settings(r.res, Cmd::Aspect169, Cmd::SizeFull, r.deint, r.clip);
         EXPECT_EQ(Str(CVMR::GetSourceRect(&m, r.wide)), r.rect)
             << r.res << " deint " << r.deint << " clip " << r.clip << " wide " << r.wide;
     }
@@ -99,9 +99,9 @@ TEST(Geometry, FullScreenDestinations)
 {
     struct Row { LONG w, h; int aspect; const char* rect; };
     const Row rows[] = {
-        {1920, 1080, 7000, "0,0,1920,1080"}, {1920, 1080, 7001, "240,0,1680,1080"},
-        {1280, 1024, 7000, "0,152,1280,872"}, {1280, 1024, 7001, "0,32,1280,992"},
-        {1366, 768, 7000, "0,0,1365,768"},    {1024, 768, 7001, "0,0,1024,768"},
+        {1920, 1080, Cmd::Aspect169, "0,0,1920,1080"}, {1920, 1080, Cmd::Aspect43, "240,0,1680,1080"},
+        {1280, 1024, Cmd::Aspect169, "0,152,1280,872"}, {1280, 1024, Cmd::Aspect43, "0,32,1280,992"},
+        {1366, 768, Cmd::Aspect169, "0,0,1365,768"},    {1024, 768, Cmd::Aspect43, "0,0,1024,768"},
     };
     for (const Row& r : rows) {
         RECT client = {0, 0, r.w, r.h};
@@ -121,9 +121,9 @@ TEST(Geometry, RealWindowGetsTheClientSizeAndFullScreenRoundTrip)
     ASSERT_NE(hwnd, nullptr);
     struct Row { int res, aspect, size; LONG w, h; };
     const Row rows[] = {
-        {4001, 7000, 8002, 1920, 1080 - 0},   // not 1919 wide
-        {4004, 7000, 8002, 853, 480}, {4004, 7001, 8002, 640, 480},
-        {4005, 7000, 8003, 359, 202}, {4002, 7000, 8004, 640, 360},
+        {Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, 1920, 1080 - 0},   // not 1919 wide
+        {Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX1, 853, 480}, {Cmd::Res480i, Cmd::Aspect43, Cmd::SizeX1, 640, 480},
+        {Cmd::ResPsp, Cmd::Aspect169, Cmd::SizeX075, 359, 202}, {Cmd::Res720p, Cmd::Aspect169, Cmd::SizeX05, 640, 360},
     };
     for (const Row& r : rows) {
         Settings(r.res, r.aspect, r.size);
@@ -139,11 +139,11 @@ TEST(Geometry, RealWindowGetsTheClientSizeAndFullScreenRoundTrip)
         EXPECT_EQ(ComputeClientSize().cx, r.w);
     }
     // Full screen and back: the window returns to where it was.
-    Settings(4004, 7000, 8004);
+    Settings(Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX05);
     ResizeWindow(hwnd);
     RECT before;
     GetWindowRect(hwnd, &before);
-    Settings(4004, 7000, 8000);
+    Settings(Cmd::Res480i, Cmd::Aspect169, Cmd::SizeFull);
     ResizeWindow(hwnd);
     RECT saved = RestoreRect;
     // The system adds WS_CLIPSIBLINGS to every top-level window.
@@ -152,7 +152,7 @@ TEST(Geometry, RealWindowGetsTheClientSizeAndFullScreenRoundTrip)
     ResizeWindow(hwnd);   // a second time changes nothing
     EXPECT_EQ(Str(RestoreRect), Str(saved));
     CMenu::Instance()->TopMost = 0;
-    Settings(4004, 7000, 8004);
+    Settings(Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX05);
     ResizeWindow(hwnd);
     RECT after;
     GetWindowRect(hwnd, &after);

@@ -71,7 +71,7 @@ TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
     // Wine's gives it a number. When this turns red, Wine has caught up.
     EXPECT_NE(tee, "Smart Tee") << "the builder's tee now has its Windows name";
     for (int i = 0; i < 2; ++i) {
-        run.Menu().UpdateState(4002);
+        run.Menu().UpdateState(Cmd::Res720p);
         run.G().RebuildGraph();
     }
     EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_SmartTee), 1);
@@ -106,7 +106,7 @@ TEST(Graph, ChainOrderFollowsTheProcessingSettings)
         if (r.hwdeint) run.Ini("HWDeint.ini", r.hwdeint);
         run.Start();
         EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), r.chain);
-        EXPECT_EQ(run.ItemText(11003).empty(), r.hwdeint == nullptr) << "item 11003";
+        EXPECT_EQ(run.ItemText(Cmd::DeintHW).empty(), r.hwdeint == nullptr) << "item 11003";
     }
 }
 
@@ -136,11 +136,11 @@ TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
     ProgramRun run;
     struct Row { int res, rate; Format want; bool wide; };
     const Row rows[] = {
-        {4000, 3001, {1920, 1080, 417083}, false}, {4000, 3000, {1920, 1080, 416666}, false},
-        {4001, 3001, {1920, 1080, 333667}, false}, {4001, 3000, {1920, 1080, 333333}, false},
-        {4002, 3001, {1280, 720, 166833}, false},  {4002, 3000, {1280, 720, 166666}, false},
-        {4003, 3001, {640, 480, 166833}, false},   {4004, 3000, {640, 480, 333333}, false},
-        {4005, 3001, {720, 480, 166833}, true},    {4005, 3000, {720, 480, 166666}, true},
+        {Cmd::Res1080p24, Cmd::FrameRate9x, {1920, 1080, 417083}, false}, {Cmd::Res1080p24, Cmd::FrameRate00, {1920, 1080, 416666}, false},
+        {Cmd::Res1080i, Cmd::FrameRate9x, {1920, 1080, 333667}, false}, {Cmd::Res1080i, Cmd::FrameRate00, {1920, 1080, 333333}, false},
+        {Cmd::Res720p, Cmd::FrameRate9x, {1280, 720, 166833}, false},  {Cmd::Res720p, Cmd::FrameRate00, {1280, 720, 166666}, false},
+        {Cmd::Res480p, Cmd::FrameRate9x, {640, 480, 166833}, false},   {Cmd::Res480i, Cmd::FrameRate00, {640, 480, 333333}, false},
+        {Cmd::ResPsp, Cmd::FrameRate9x, {720, 480, 166833}, true},    {Cmd::ResPsp, Cmd::FrameRate00, {720, 480, 166666}, true},
     };
     run.Start();
     for (const Row& r : rows) {
@@ -178,13 +178,13 @@ TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
     run.Ini("CapDevEna.ini", "[CapDevEna]\r\nCapDev1=0\r\nCapDev2=1\r\n");
     run.Start();
     // Boards 2 and 3 of the system are listed, as 1001 and 1002, the newer on top.
-    EXPECT_EQ(run.SubmenuIds(1001), (std::vector<int>{1002, 1001}));
+    EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst), (std::vector<int>{(Cmd::CapDevFirst + 1), Cmd::CapDevFirst}));
     EXPECT_NE(run.G().pCapDev->Devices[1].Get(), nullptr);
     EXPECT_NE(run.G().pCapDev->Devices[2].Get(), nullptr);
     EXPECT_EQ(run.G().pCapDev->Devices[3].Get(), nullptr);
     // The graph manager makes duplicate names unique ("CapDev 0001").
     EXPECT_EQ(CountFiltersNamed(run.Graph(), "CapDev"), 2);
-    EXPECT_EQ(run.ItemText(1001), "Stand-in HD Capture 2");
+    EXPECT_EQ(run.ItemText(Cmd::CapDevFirst), "Stand-in HD Capture 2");
 }
 
 TEST(Graph, OnlyNineOfElevenBoardsAreListed)
@@ -192,7 +192,7 @@ TEST(Graph, OnlyNineOfElevenBoardsAreListed)
     ProgramRun run;
     run.Rig({{L"Boards", L"11"}});
     run.Start();
-    EXPECT_EQ(run.SubmenuIds(1001), (std::vector<int>{1009, 1008, 1007, 1006, 1005, 1004, 1003, 1002, 1001}));
+    EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst), (std::vector<int>{(Cmd::CapDevFirst + 8), (Cmd::CapDevFirst + 7), (Cmd::CapDevFirst + 6), (Cmd::CapDevFirst + 5), (Cmd::CapDevFirst + 4), (Cmd::CapDevFirst + 3), (Cmd::CapDevFirst + 2), (Cmd::CapDevFirst + 1), Cmd::CapDevFirst}));
     EXPECT_EQ(CountFiltersNamed(run.Graph(), "CapDev"), 9);
 }
 
@@ -200,17 +200,17 @@ TEST(Graph, CrossbarInputsAndRouting)
 {
     struct Row { int saved; int input; long routedVideo; bool tunerAudio; };
     // Composite is pin 0, SVideo pin 1, Tuner pin 2.
-    const Row rows[] = {{2003, 2003, 1, false}, {2000, 2001, 2, true}, {2005, 2001, 2, true},
-                        {2002, 2002, 0, false}};
+    const Row rows[] = {{Cmd::InputSVideo, Cmd::InputSVideo, 1, false}, {Cmd::InputNone, Cmd::InputTuner, 2, true}, {(Cmd::InputNone + 5), Cmd::InputTuner, 2, true},
+                        {Cmd::InputComposite, Cmd::InputComposite, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.saved);
         ProgramRun run;
         run.Ini("Setting.ini", MenuIni("Input=" + std::to_string(r.saved) + "\r\n"));
         run.Start();
-        EXPECT_EQ(run.SubmenuIds(2001), (std::vector<int>{2001, 2003, 2002}));
-        EXPECT_EQ(run.ItemText(2001), "Tuner");
-        EXPECT_EQ(run.ItemText(2003), "SVideo");
-        EXPECT_EQ(run.ItemText(2002), "Composite");
+        EXPECT_EQ(run.SubmenuIds(Cmd::InputTuner), (std::vector<int>{Cmd::InputTuner, Cmd::InputSVideo, Cmd::InputComposite}));
+        EXPECT_EQ(run.ItemText(Cmd::InputTuner), "Tuner");
+        EXPECT_EQ(run.ItemText(Cmd::InputSVideo), "SVideo");
+        EXPECT_EQ(run.ItemText(Cmd::InputComposite), "Composite");
         EXPECT_EQ(run.Menu().Input, r.input);
         IAMCrossbar* xbar = run.G().pCapDev->pCrossbar.Get();
         ASSERT_NE(xbar, nullptr);
@@ -235,8 +235,8 @@ TEST(Graph, BoardWithoutCrossbarOrTuner)
     run.Start();
     EXPECT_EQ(run.G().pCapDev->pCrossbar.Get(), nullptr);
     EXPECT_EQ(run.G().pCapDev->pTuner.Get(), nullptr);
-    EXPECT_EQ(run.Menu().Input, 2000);
-    EXPECT_EQ(run.Menu().SavedInput, 2003);
+    EXPECT_EQ(run.Menu().Input, Cmd::InputNone);
+    EXPECT_EQ(run.Menu().SavedInput, Cmd::InputSVideo);
     EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
 }
 

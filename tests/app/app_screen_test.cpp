@@ -2,6 +2,7 @@
 // window under the rig's display, with the stand-in board's picture.
 #include <gtest/gtest.h>
 #include "TestPattern.h"
+#include "app/settings/CMenu.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -108,7 +109,7 @@ TEST_F(ScreenTest, Choosing720pGivesA1280x720PictureOfThatSize)
 {
     HWND hwnd = Launch();
     ASSERT_NE(hwnd, nullptr);
-    Command(4002);
+    Command(Cmd::Res720p);
     SIZE c = ClientSize(hwnd);
     EXPECT_EQ(c.cx, 1280);
     EXPECT_EQ(c.cy, 720);
@@ -154,11 +155,15 @@ TEST_F(ScreenTest, FullScreenFourThreeHasBlackBarsOf240)
 {
     HWND hwnd = Launch("[Menu]\r\nAspectRatio=7001\r\n");
     ASSERT_NE(hwnd, nullptr);
-    Command(8000);
+    Command(Cmd::SizeFull);
     SIZE c = ClientSize(hwnd);
     ASSERT_EQ(c.cx, 1920);
     ASSERT_EQ(c.cy, 1080);
-    Screenshot s = PollScreen(hwnd, [](const Screenshot& x) { return x.MeanLuma(240, 0, 250, 400) > 100; });
+    // The window paints its black background after the resize; the first frame
+    // in the new place can show before that paint, over the old picture.
+    Screenshot s = PollScreen(hwnd, [](const Screenshot& x) {
+        return x.MeanLuma(240, 0, 250, 400) > 100 && x.MeanLuma(0, 0, 240, 1080) < 1.0;
+    });
     s.Save("fullscreen-4x3");
     EXPECT_LT(s.MeanLuma(0, 0, 240, 1080), 1.0);
     EXPECT_LT(s.MeanLuma(1680, 0, 1920, 1080), 1.0);
@@ -176,7 +181,7 @@ TEST_F(ScreenTest, YcExpansionStretchesTheLevelStrip)
     auto strip = [&](int x0, int x1) { return Screenshot::OfClient(hwnd).MeanLuma(x0, 340, x1, 380); };
     const double darkBefore = strip(480, 520), brightBefore = strip(760, 800);
     Screenshot::OfClient(hwnd).Save("ycex-off");
-    Command(10);
+    Command(Cmd::YCEx);
     // The rebuilt graph shows black for a moment before its first frame.
     PollScreen(hwnd, [&](const Screenshot& x) {
         return x.MeanLuma(480, 340, 520, 380) < darkBefore - 4 && x.MeanLuma(760, 340, 800, 380) > brightBefore + 4;
@@ -194,7 +199,7 @@ TEST_F(ScreenTest, ChangingTheInputShowsTheNewInput)
     picture::PatternTag before, after;
     ASSERT_TRUE(ReadTag(Screenshot::OfClient(hwnd), &before));
     EXPECT_EQ(before.inputCode, 1);
-    Command(2003);   // SVideo
+    Command(Cmd::InputSVideo);   // SVideo
     Screenshot s;
     ASSERT_TRUE(PollTag(hwnd, 640, 480, [](const picture::PatternTag& t) { return t.inputCode == 3; }, &after, &s));
     s.Save("input-svideo");
@@ -227,7 +232,7 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
     // 480i at x1: one screen row per frame row. The motion band of a 480-line
     // frame is rows 408 to 467.
     struct Row { const char* name; int deint; };
-    const Row rows[] = {{"none", 11004}, {"linear", 11000}, {"crt", 11001}, {"telecine", 11002}, {"hw", 11003}};
+    const Row rows[] = {{"none", Cmd::DeintNone}, {"linear", Cmd::DeintLinear}, {"crt", Cmd::DeintCrt}, {"telecine", Cmd::DeintTelecine}, {"hw", Cmd::DeintHW}};
     double none = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -244,10 +249,10 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
         s.Save(std::string("deint-live-") + r.name);
         EXPECT_EQ(s.Height(), 480);
         const double comb = Combing(s, 410, 466);
-        if (r.deint == 11004) {
+        if (r.deint == Cmd::DeintNone) {
             none = comb;
             EXPECT_GT(comb, 60.0) << "the board's interlaced motion should comb without deinterlacing";
-        } else if (r.deint == 11001) {
+        } else if (r.deint == Cmd::DeintCrt) {
             // The tube look: scan lines over flat areas (the grey of the motion band).
             EXPECT_GT(std::abs(s.Luma(100, 420) - s.Luma(100, 421)), 8);
         } else {

@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(menu_);
         CMenu* m = CMenu::Instance();
         m->PopupMenu = GetSubMenu(menu_, 0);
-        m->AudDev = 5001;
-        m->SampRate = 6000;
+        m->AudDev = Cmd::AudDevFirst;
+        m->SampRate = Cmd::Samp48;
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ protected:
         HMENU popup = CMenu::Instance()->PopupMenu;
         for (int s = 0; s < GetMenuItemCount(popup); ++s) {
             HMENU sub = GetSubMenu(popup, s);
-            if (!sub || GetMenuState(sub, 5000, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+            if (!sub || GetMenuState(sub, Cmd::AudDevNone, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
             for (int i = 0; i < GetMenuItemCount(sub); ++i) {
                 char text[256] = {};
                 GetMenuStringA(sub, i, text, sizeof text, MF_BYPOSITION);
@@ -74,8 +74,8 @@ protected:
             if (n != L"MX A/D Audio Capture" && n != L"MX A/D Audio Capture Secondary") names.push_back(n);
         if (names.size() > limit) names.resize(limit);
         std::vector<Item> items;
-        for (size_t i = names.size(); i-- > 0;) items.push_back({static_cast<int>(5001 + i), names[i]});
-        items.push_back({5000, L"使わない"});
+        for (size_t i = names.size(); i-- > 0;) items.push_back({static_cast<int>(Cmd::AudDevFirst + i), names[i]});
+        items.push_back({Cmd::AudDevNone, L"使わない"});
         return items;
     }
     static CLSID ClassOf(IBaseFilter* f)
@@ -137,8 +137,8 @@ TEST_F(AudioDevices, ListedAboveDoNotUseInReverseWithoutTheBoardsOwn)
     EXPECT_NE(IdOf(L"MX A/D audio capture"), 0) << "a name differing in case is listed";
     // Devices[k] is the filter of item 5000 + k, and each one is in the graph.
     for (const Item& i : expected) {
-        if (i.id == 5000) continue;
-        IBaseFilter* f = dev.Devices[i.id - 5000].Get();
+        if (i.id == Cmd::AudDevNone) continue;
+        IBaseFilter* f = dev.Devices[i.id - Cmd::AudDevNone].Get();
         ASSERT_TRUE(f) << i.id;
         ComPtr<IBaseFilter> bound = BindDevice(CLSID_AudioInputDeviceCategory, i.text);
         EXPECT_TRUE(ClassOf(f) == ClassOf(bound.Get())) << i.id;
@@ -149,7 +149,7 @@ TEST_F(AudioDevices, ListedAboveDoNotUseInReverseWithoutTheBoardsOwn)
         EXPECT_EQ(std::wstring(info.achName).rfind(L"AudDev", 0), 0u);
     }
     EXPECT_FALSE(dev.Devices[0]);
-    EXPECT_TRUE(GetMenuState(CMenu::Instance()->PopupMenu, 5001, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(CMenu::Instance()->PopupMenu, Cmd::AudDevFirst, MF_BYCOMMAND) & MF_CHECKED);
 }
 
 TEST_F(AudioDevices, OnlyTheFirstNineGetItems)
@@ -160,7 +160,7 @@ TEST_F(AudioDevices, OnlyTheFirstNineGetItems)
     EXPECT_EQ(Describe(Items()), Describe(Expected(9)));
     EXPECT_EQ(Items().size(), 10u);
     for (int k = 1; k <= 9; ++k) EXPECT_TRUE(dev.Devices[k]) << k;
-    EXPECT_EQ(GetMenuState(CMenu::Instance()->PopupMenu, 5010, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(CMenu::Instance()->PopupMenu, Cmd::AudDevNone + 10, MF_BYCOMMAND), static_cast<UINT>(-1));
     CMenu::Instance()->AudDev = 5010;
     EXPECT_EQ(dev.ChosenFilter(), nullptr);
 }
@@ -175,12 +175,12 @@ TEST_F(AudioDevices, SamplingRateFollowsWhatTheDeviceAccepts)
 
     struct Row { int device, before, after; bool ena48, ena441; DWORD rate; };
     const Row rows[] = {
-        {both, 6002, 6000, true, true, 48000},
-        {both, 6001, 6001, true, true, 44100},   // 44.1 kHz is put back after the probe
-        {both, 6000, 6000, true, true, 48000},
-        {only48, 6001, 6000, true, false, 48000},
-        {noconfig, 6000, 6002, false, false, 0},
-        {5000 + 9, 6001, 6002, false, false, 0},   // an item that names no device
+        {both, Cmd::SampNone, Cmd::Samp48, true, true, 48000},
+        {both, Cmd::Samp441, Cmd::Samp441, true, true, 44100},   // 44.1 kHz is put back after the probe
+        {both, Cmd::Samp48, Cmd::Samp48, true, true, 48000},
+        {only48, Cmd::Samp441, Cmd::Samp48, true, false, 48000},
+        {noconfig, Cmd::Samp48, Cmd::SampNone, false, false, 0},
+        {Cmd::AudDevNone + 9, Cmd::Samp441, Cmd::SampNone, false, false, 0},   // an item that names no device
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "AudDev " << r.device << " SampRate " << r.before);
@@ -190,9 +190,9 @@ TEST_F(AudioDevices, SamplingRateFollowsWhatTheDeviceAccepts)
         EXPECT_EQ(m->SampRate, r.after);
         EXPECT_EQ(m->Samp48Ena, r.ena48);
         EXPECT_EQ(m->Samp441Ena, r.ena441);
-        EXPECT_EQ((GetMenuState(m->PopupMenu, 6000, MF_BYCOMMAND) & MF_GRAYED) == 0, r.ena48);
-        EXPECT_EQ((GetMenuState(m->PopupMenu, 6001, MF_BYCOMMAND) & MF_GRAYED) == 0, r.ena441);
-        for (int id : {6000, 6001})
+        EXPECT_EQ((GetMenuState(m->PopupMenu, Cmd::Samp48, MF_BYCOMMAND) & MF_GRAYED) == 0, r.ena48);
+        EXPECT_EQ((GetMenuState(m->PopupMenu, Cmd::Samp441, MF_BYCOMMAND) & MF_GRAYED) == 0, r.ena441);
+        for (int id : {Cmd::Samp48, Cmd::Samp441})
             EXPECT_EQ((GetMenuState(m->PopupMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == r.after) << id;
         if (r.rate) {
             EXPECT_EQ(RateInForce(dev.ChosenFilter()), r.rate);

@@ -109,12 +109,12 @@ protected:
     {
         ASSERT_NE(Wnd(), nullptr);
         ASSERT_TRUE(TheGraph.pGraph);
-        TheMenu->RecState = 14000;
+        TheMenu->RecState = Cmd::RecStart;
         ChannelVolumeOperationSwitch = false;
     }
     void TearDown() override
     {
-        TheMenu->RecState = 14000;
+        TheMenu->RecState = Cmd::RecStart;
         ChannelVolumeOperationSwitch = false;
     }
 };
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(Interaction, StartUpTunesAndSetsTheStoredVolume)
 {
-    EXPECT_EQ(TheMenu->Input, 2001);
+    EXPECT_EQ(TheMenu->Input, Cmd::InputTuner);
     EXPECT_EQ(App().TitleW(), ChannelTitle(5));
     EXPECT_EQ(App().TunerChannel(), 5);
     EXPECT_EQ(App().GraphVolume(), -2000);
@@ -199,28 +199,28 @@ TEST_F(Interaction, SwitchSwapsThePlainAndTheCtrlWheel)
 TEST_F(Interaction, TitleFollowsInputAndRecording)
 {
     Channel = 12;
-    Command(2003);   // Composite
-    EXPECT_EQ(TheMenu->Input, 2003);
+    Command(Cmd::InputSVideo);
+    EXPECT_EQ(TheMenu->Input, Cmd::InputSVideo);
     EXPECT_EQ(App().TitleW(), L"Vireska");
     Wheel(120);
     EXPECT_EQ(Channel, 12) << "no tuner input, no channel change";
-    TheMenu->RecState = 14001;
+    TheMenu->RecState = Cmd::RecStop;
     RefreshTitle(Wnd());
     EXPECT_EQ(App().TitleW(), L"Vireska\u3000録画中");
-    TheMenu->RecState = 14000;
+    TheMenu->RecState = Cmd::RecStart;
 
-    Command(2001);
+    Command(Cmd::InputTuner);
     EXPECT_EQ(App().TitleW(), ChannelTitle(12));
     // While recording the wheel keeps the channel and leaves the tuner alone.
-    TheMenu->RecState = 14001;
+    TheMenu->RecState = Cmd::RecStop;
     TheGraph.pCapDev->pTuner->put_Channel(33, -1, -1);
     Wheel(240);
     EXPECT_EQ(Channel, 12);
     EXPECT_EQ(App().TunerChannel(), 33);
     EXPECT_EQ(App().TitleW(), ChannelTitle(12, true));
-    TheMenu->RecState = 14000;
+    TheMenu->RecState = Cmd::RecStart;
     // Any command on the tuner input sends the channel again.
-    Command(25);
+    Command(Cmd::Version);
     EXPECT_EQ(App().TunerChannel(), 12);
     // The narrow title is the code page 932 text.
     char narrow[64] = {};
@@ -269,7 +269,7 @@ TEST_F(Interaction, MinimiseStopsAndMutesRestoreRunsAndSetsTheVolume)
     EXPECT_EQ(App().GraphVolume(), -1500);
 
     // A recording goes on muted.
-    TheMenu->RecState = 14001;
+    TheMenu->RecState = Cmd::RecStop;
     ShowWindow(Wnd(), SW_MINIMIZE);
     InProcessApp::Pump(50);
     EXPECT_EQ(App().GraphState(), State_Running);
@@ -277,7 +277,7 @@ TEST_F(Interaction, MinimiseStopsAndMutesRestoreRunsAndSetsTheVolume)
     ShowWindow(Wnd(), SW_RESTORE);
     InProcessApp::Pump(50);
     EXPECT_EQ(App().GraphVolume(), -1500);
-    TheMenu->RecState = 14000;
+    TheMenu->RecState = Cmd::RecStart;
 }
 
 TEST_F(Interaction, ScreenSaverRefusedOtherKeysIgnored)
@@ -286,7 +286,7 @@ TEST_F(Interaction, ScreenSaverRefusedOtherKeysIgnored)
     for (WPARAM key : {WPARAM('R'), WPARAM('S'), WPARAM('P'), WPARAM(VK_F1)}) {
         // Without Ctrl held none of the shortcuts fires.
         EXPECT_EQ(SendMessageA(Wnd(), WM_KEYDOWN, key, 0), 0);
-        EXPECT_EQ(TheMenu->RecState, 14000);
+        EXPECT_EQ(TheMenu->RecState, Cmd::RecStart);
     }
     EXPECT_TRUE(IsWindow(Wnd()));
 }
@@ -315,7 +315,7 @@ TEST_F(Interaction, AudioPreviewIsOneTeeIntoTheDirectSoundRenderer)
             if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && SUCCEEDED(peer->ConnectionMediaType(&mt))) break;
         ASSERT_TRUE(mt.majortype == MEDIATYPE_Audio && mt.cbFormat >= sizeof(WAVEFORMATEX));
         EXPECT_EQ(reinterpret_cast<WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec,
-                  TheMenu->SampRate == 6001 ? 44100u : 48000u);
+                  TheMenu->SampRate == Cmd::Samp441 ? 44100u : 48000u);
         FreeMediaType(mt);
     };
     checkChain();
@@ -323,32 +323,32 @@ TEST_F(Interaction, AudioPreviewIsOneTeeIntoTheDirectSoundRenderer)
     ASSERT_TRUE(device);
 
     ComPtr<IBaseFilter> first = TheGraph.pInfPinTee;
-    Command(6001);
-    EXPECT_EQ(TheMenu->SampRate, 6001);
+    Command(Cmd::Samp441);
+    EXPECT_EQ(TheMenu->SampRate, Cmd::Samp441);
     EXPECT_EQ(RateInForce(device), 44100u);
     checkChain();
     ComPtr<IBaseFilter> second = TheGraph.pInfPinTee;
-    Command(6000);
-    EXPECT_EQ(TheMenu->SampRate, 6000);
+    Command(Cmd::Samp48);
+    EXPECT_EQ(TheMenu->SampRate, Cmd::Samp48);
     EXPECT_EQ(RateInForce(device), 48000u);
     checkChain();
     EXPECT_FALSE(InGraph(first.Get()));
     EXPECT_FALSE(InGraph(second.Get()));
     EXPECT_NE(TheGraph.pInfPinTee.Get(), second.Get());
 
-    Command(5000);
-    EXPECT_EQ(TheMenu->AudDev, 5000);
+    Command(Cmd::AudDevNone);
+    EXPECT_EQ(TheMenu->AudDev, Cmd::AudDevNone);
     EXPECT_EQ(CountFilters(graph, "InfPinTee"), 0);
     EXPECT_FALSE(TheGraph.pInfPinTee);
-    EXPECT_EQ(TheMenu->SampRate, 6002);
-    EXPECT_TRUE(Grayed(6000));
-    EXPECT_TRUE(Grayed(6001));
+    EXPECT_EQ(TheMenu->SampRate, Cmd::SampNone);
+    EXPECT_TRUE(Grayed(Cmd::Samp48));
+    EXPECT_TRUE(Grayed(Cmd::Samp441));
     EXPECT_EQ(App().GraphState(), State_Running);
 
-    Command(5001);
-    EXPECT_EQ(TheMenu->SampRate, 6000);
-    EXPECT_FALSE(Grayed(6000));
-    EXPECT_FALSE(Grayed(6001));
+    Command(Cmd::AudDevFirst);
+    EXPECT_EQ(TheMenu->SampRate, Cmd::Samp48);
+    EXPECT_FALSE(Grayed(Cmd::Samp48));
+    EXPECT_FALSE(Grayed(Cmd::Samp441));
     EXPECT_EQ(RateInForce(device), 48000u);
     checkChain();
     EXPECT_EQ(App().GraphState(), State_Running);

@@ -1,6 +1,7 @@
 // The modal parts: the JPEG quality dialog behind "JPG", the two folder
 // pickers and the popup menu itself, driven from inside their modal loops.
 #include "MenuFixture.h"
+#include "app/settings/CMenu.h"
 #include "res/resource.h"
 #include "support/Screenshot.h"
 
@@ -61,7 +62,7 @@ TEST_F(MenuTest, JpgAsksTheQualityEveryTime)
         SCOPED_TRACE(s.label);
         HWND owner = nullptr;
         char caption[64] = {};
-        bool shown = WithDialog([&] { menu->UpdateState(23001); }, [&](HWND d) {
+        bool shown = WithDialog([&] { menu->UpdateState(Cmd::PicJpg); }, [&](HWND d) {
             owner = GetWindow(d, GW_OWNER);
             GetWindowTextA(d, caption, sizeof(caption));
             s.act(d);
@@ -70,9 +71,9 @@ TEST_F(MenuTest, JpgAsksTheQualityEveryTime)
         EXPECT_EQ(owner, window);
         EXPECT_STREQ(caption, "JPEG品質設定");
         EXPECT_EQ(JpgQ, s.jpgQ);
-        EXPECT_EQ(menu->PicFmt, 23001);
-        EXPECT_TRUE(Checked(Popup(), 23001));
-        EXPECT_FALSE(Checked(Popup(), 23000));
+        EXPECT_EQ(menu->PicFmt, Cmd::PicJpg);
+        EXPECT_TRUE(Checked(Popup(), Cmd::PicJpg));
+        EXPECT_FALSE(Checked(Popup(), Cmd::PicBmp));
     }
     auto lines = Finish();
     std::string saved;
@@ -84,9 +85,9 @@ TEST_F(MenuTest, JpgAsksTheQualityEveryTime)
 TEST_F(MenuTest, BmpShowsNoDialog)
 {
     Start("[Menu]\r\nPicFmt=23001\r\n");
-    bool shown = WithDialog([&] { menu->UpdateState(23000); }, [](HWND) {}, 500);
+    bool shown = WithDialog([&] { menu->UpdateState(Cmd::PicBmp); }, [](HWND) {}, 500);
     EXPECT_FALSE(shown);
-    EXPECT_EQ(menu->PicFmt, 23000);
+    EXPECT_EQ(menu->PicFmt, Cmd::PicBmp);
 }
 
 TEST_F(MenuTest, QualityProcedureTakesOnlyItsButtons)
@@ -135,7 +136,7 @@ TEST_F(MenuTest, ChosenFolderAndItemTextAgree)
     // Whatever the picker offers first: either a folder with a path was taken
     // (field and text change together) or nothing changed.
     WithDialog([&] { menu->ChooseRecPath(); }, [](HWND d) { PostMessageA(d, WM_COMMAND, IDOK, 0); });
-    EXPECT_EQ(Text(Popup(), 21), menu->RecPath);
+    EXPECT_EQ(Text(Popup(), Cmd::RecPath), menu->RecPath);
     EXPECT_NE(menu->RecPath[0], '\0');
 }
 

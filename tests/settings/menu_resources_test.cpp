@@ -1,6 +1,7 @@
 // The resources as the program loads them: the popup menu's entries, texts and
 // flags in order, the two dialog templates and the icon.
 #include "MenuFixture.h"
+#include "app/settings/CMenu.h"
 #include "res/resource.h"
 
 using namespace menutest;
@@ -19,41 +20,41 @@ struct Entry {
 const std::vector<Entry>& MenuTable()
 {
     static const std::vector<Entry> table = {
-        {Sub, 0, "キャプチャデバイス", {{1000, ""}}},
-        {Sub, 0, "入力信号", {{2000, "-"}}},
-        {Sub, 0, "解像度", {{4000, "1080p24"}, {4001, "1080i"}, {4002, "720p"}, {4003, "480p"},
-                          {4004, "480i"}, {4005, "PSP"}}},
-        {Sub, 0, "フレームレート調整", {{3000, "xx.00 fps"}, {3001, "xx.9x fps"}}},
+        {Sub, 0, "キャプチャデバイス", {{Cmd::CapDevNone, ""}}},
+        {Sub, 0, "入力信号", {{Cmd::InputNone, "-"}}},
+        {Sub, 0, "解像度", {{Cmd::Res1080p24, "1080p24"}, {Cmd::Res1080i, "1080i"}, {Cmd::Res720p, "720p"}, {Cmd::Res480p, "480p"},
+                          {Cmd::Res480i, "480i"}, {Cmd::ResPsp, "PSP"}}},
+        {Sub, 0, "フレームレート調整", {{Cmd::FrameRate00, "xx.00 fps"}, {Cmd::FrameRate9x, "xx.9x fps"}}},
         {Separator, 0, nullptr, {}},
-        {Sub, 0, "オーディオデバイス", {{5000, "使わない"}}},
-        {Sub, 0, "サンプリングレート", {{6000, "48.0kHz"}, {6001, "44.1kHz"}}},
+        {Sub, 0, "オーディオデバイス", {{Cmd::AudDevNone, "使わない"}}},
+        {Sub, 0, "サンプリングレート", {{Cmd::Samp48, "48.0kHz"}, {Cmd::Samp441, "44.1kHz"}}},
         {Separator, 0, nullptr, {}},
-        {Sub, 0, "アスペクト比", {{7000, "16：9"}, {7001, "4：3"}}},
-        {Sub, 0, "表示サイズ", {{8000, "フルスクリーン"}, {8001, "×2"}, {8002, "×1"},
-                              {8003, "×0.75"}, {8004, "×0.5"}}},
-        {Item, 9, "クリッピング", {}},
-        {Item, 13, "常に最前面表示", {}},
+        {Sub, 0, "アスペクト比", {{Cmd::Aspect169, "16：9"}, {Cmd::Aspect43, "4：3"}}},
+        {Sub, 0, "表示サイズ", {{Cmd::SizeFull, "フルスクリーン"}, {Cmd::SizeX2, "×2"}, {Cmd::SizeX1, "×1"},
+                              {Cmd::SizeX075, "×0.75"}, {Cmd::SizeX05, "×0.5"}}},
+        {Item, Cmd::Clip, "クリッピング", {}},
+        {Item, Cmd::TopMost, "常に最前面表示", {}},
         {Separator, 0, nullptr, {}},
-        {Item, 10, "YC伸張", {}},
-        {Sub, 0, "インタレース解除", {{11000, "線形補間"}, {11001, "ブラウン管ＴＶ"}, {11002, "逆テレシネ"},
-                                  {11003, "HWデインタレース"}, {11004, "なし"}}},
-        {Item, 12, "スムージング", {}},
+        {Item, Cmd::YCEx, "YC伸張", {}},
+        {Sub, 0, "インタレース解除", {{Cmd::DeintLinear, "線形補間"}, {Cmd::DeintCrt, "ブラウン管ＴＶ"}, {Cmd::DeintTelecine, "逆テレシネ"},
+                                  {Cmd::DeintHW, "HWデインタレース"}, {Cmd::DeintNone, "なし"}}},
+        {Item, Cmd::Smooth, "スムージング", {}},
         {Separator, 0, nullptr, {}},
-        {Item, 14000, "録画開始　　　　Ctrl+R", {}},
-        {Sub, 0, "予約", {{15000, "新規"}}},
-        {Item, 17, "プレビューなし", {}},
-        {Item, 18, "欠落フレーム検知で停止", {}},
-        {Sub, 0, "映像圧縮", {{19000, "非圧縮"}}},
-        {Sub, 0, "音声圧縮", {{20000, "非圧縮"}}},
-        {Sub, 0, "保存先", {{21, "パス"}}},
+        {Item, Cmd::RecStart, "録画開始　　　　Ctrl+R", {}},
+        {Sub, 0, "予約", {{Cmd::RsrvNew, "新規"}}},
+        {Item, Cmd::NoPreview, "プレビューなし", {}},
+        {Item, Cmd::DrpStop, "欠落フレーム検知で停止", {}},
+        {Sub, 0, "映像圧縮", {{Cmd::VideoCmpNone, "非圧縮"}}},
+        {Sub, 0, "音声圧縮", {{Cmd::AudCmpNone, "非圧縮"}}},
+        {Sub, 0, "保存先", {{Cmd::RecPath, "パス"}}},
         {Separator, 0, nullptr, {}},
-        {Item, 22, "静止画保存　　　Ctrl+P", {}},
-        {Sub, 0, "形式", {{23000, "BMP"}, {23001, "JPG"}}},
-        {Sub, 0, "保存先", {{24, "パス"}}},
+        {Item, Cmd::Still, "静止画保存　　　Ctrl+P", {}},
+        {Sub, 0, "形式", {{Cmd::PicBmp, "BMP"}, {Cmd::PicJpg, "JPG"}}},
+        {Sub, 0, "保存先", {{Cmd::PicPath, "パス"}}},
         {Separator, 0, nullptr, {}},
-        {Item, 25, nullptr, {}},   // the version and credit line, checked below
+        {Item, Cmd::Version, nullptr, {}},   // the version and credit line, checked below
         {Separator, 0, nullptr, {}},
-        {Item, 26, "終了　　　　　　　　　Esc", {}},
+        {Item, Cmd::Exit, "終了　　　　　　　　　Esc", {}},
     };
     return table;
 }
@@ -95,7 +96,7 @@ TEST(MenuResource, EntriesTextsAndFlagsInOrder)
             if (e.text) {
                 EXPECT_EQ(TextAt(popup, pos), e.text);
             }
-            EXPECT_EQ(static_cast<bool>(state & (MF_GRAYED | MF_DISABLED)), e.id == 25);
+            EXPECT_EQ(static_cast<bool>(state & (MF_GRAYED | MF_DISABLED)), e.id == Cmd::Version);
             continue;
         }
         ASSERT_NE(sub, nullptr);
@@ -108,17 +109,17 @@ TEST(MenuResource, EntriesTextsAndFlagsInOrder)
             EXPECT_FALSE(s & MF_CHECKED);
             // The system reads an item of empty text as a separator: the device
             // placeholder 1000 is one, still found by its identifier, never choosable.
-            EXPECT_EQ(static_cast<bool>(s & MF_SEPARATOR), e.items[i].first == 1000);
+            EXPECT_EQ(static_cast<bool>(s & MF_SEPARATOR), e.items[i].first == Cmd::CapDevNone);
             // Otherwise only the input placeholder starts grayed: no input list exists yet.
-            if (e.items[i].first != 1000) {
-                EXPECT_EQ(static_cast<bool>(s & MF_GRAYED), e.items[i].first == 2000);
+            if (e.items[i].first != Cmd::CapDevNone) {
+                EXPECT_EQ(static_cast<bool>(s & MF_GRAYED), e.items[i].first == Cmd::InputNone);
             }
         }
     }
 
     // The credit line: version first, disabled but not grayed, so it reads plainly.
-    EXPECT_EQ(Text(popup, 25).rfind("Ver0.06 ", 0), 0u) << Text(popup, 25);
-    EXPECT_TRUE(Disabled(popup, 25));
+    EXPECT_EQ(Text(popup, Cmd::Version).rfind("Ver0.06 ", 0), 0u) << Text(popup, Cmd::Version);
+    EXPECT_TRUE(Disabled(popup, Cmd::Version));
     DestroyMenu(bar);
 }
 
@@ -129,10 +130,10 @@ TEST(MenuResource, TextsAreStoredAsUtf16)
     HMENU bar = LoadBar();
     HMENU popup = GetSubMenu(bar, 0);
     const std::pair<int, const wchar_t*> rows[] = {
-        {14000, L"録画開始\u3000\u3000\u3000\u3000Ctrl+R"},
-        {7000, L"16\uFF1A9"},
-        {8004, L"\u00D70.5"},
-        {11001, L"ブラウン管\uFF34\uFF36"},
+        {Cmd::RecStart, L"録画開始\u3000\u3000\u3000\u3000Ctrl+R"},
+        {Cmd::Aspect169, L"16\uFF1A9"},
+        {Cmd::SizeX05, L"\u00D70.5"},
+        {Cmd::DeintCrt, L"ブラウン管\uFF34\uFF36"},
         {26, L"終了\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000Esc"},
     };
     for (const auto& [id, text] : rows) {

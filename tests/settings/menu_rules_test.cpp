@@ -1,6 +1,7 @@
 // The state update of every command, the recording lock, the input list, the
 // sampling-rate availability and the frame-counter items, on the real menu.
 #include "MenuFixture.h"
+#include "app/settings/CMenu.h"
 #include <algorithm>
 
 using namespace menutest;
@@ -22,16 +23,16 @@ TEST_F(MenuTest, RadioCommandMovesTheCheckMarkAndSetsTheField)
     Start();
     struct Row { int id; const int* field; std::initializer_list<int> group; };
     const Row rows[] = {
-        {4002, &menu->Resolution, {4000, 4001, 4002, 4003, 4004, 4005}},
-        {3000, &menu->FrameRate, {3000, 3001}},
-        {6001, &menu->SampRate, {6000, 6001}},
-        {7001, &menu->AspectRatio, {7000, 7001}},
-        {8004, &menu->Size, {8000, 8001, 8002, 8003, 8004}},
-        {11000, &menu->Deint, {11000, 11001, 11002, 11003, 11004}},
-        {23000, &menu->PicFmt, {23000, 23001}},
-        {19000, &menu->VideoCmp, {19000}},
-        {20000, &menu->AudCmp, {20000}},
-        {5000, &menu->AudDev, {5000}},
+        {Cmd::Res720p, &menu->Resolution, {Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp}},
+        {Cmd::FrameRate00, &menu->FrameRate, {Cmd::FrameRate00, Cmd::FrameRate9x}},
+        {Cmd::Samp441, &menu->SampRate, {Cmd::Samp48, Cmd::Samp441}},
+        {Cmd::Aspect43, &menu->AspectRatio, {Cmd::Aspect169, Cmd::Aspect43}},
+        {Cmd::SizeX05, &menu->Size, {Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05}},
+        {Cmd::DeintLinear, &menu->Deint, {Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone}},
+        {Cmd::PicBmp, &menu->PicFmt, {Cmd::PicBmp, Cmd::PicJpg}},
+        {Cmd::VideoCmpNone, &menu->VideoCmp, {Cmd::VideoCmpNone}},
+        {Cmd::AudCmpNone, &menu->AudCmp, {Cmd::AudCmpNone}},
+        {Cmd::AudDevNone, &menu->AudDev, {Cmd::AudDevNone}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -46,34 +47,34 @@ TEST_F(MenuTest, ClippingFollowsFullScreen)
     Start();
     struct Step { int id; int clip; bool grayed, checked; const char* label; };
     const Step steps[] = {
-        {8000, 0, false, false, "x1 to full screen: available, off"},
+        {Cmd::SizeFull, 0, false, false, "x1 to full screen: available, off"},
         {9, 8, false, true, "clipping on"},
-        {8000, 8, false, true, "full screen again keeps clipping and its check mark"},
+        {Cmd::SizeFull, 8, false, true, "full screen again keeps clipping and its check mark"},
         {9, 0, false, false, "clipping off"},
         {9, 8, false, true, "clipping on again"},
-        {8001, 1, true, false, "full screen to x2: unavailable"},
-        {8004, 1, true, false, "x2 to x0.5 stays unavailable"},
+        {Cmd::SizeX2, 1, true, false, "full screen to x2: unavailable"},
+        {Cmd::SizeX05, 1, true, false, "x2 to x0.5 stays unavailable"},
         {9, 1, true, false, "a clipping command while unavailable changes nothing"},
-        {8000, 0, false, false, "entering full screen starts with clipping off"},
-        {8000, 0, false, false, "and full screen again keeps it off"},
+        {Cmd::SizeFull, 0, false, false, "entering full screen starts with clipping off"},
+        {Cmd::SizeFull, 0, false, false, "and full screen again keeps it off"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.label);
         menu->UpdateState(s.id);
         EXPECT_EQ(menu->Clip, s.clip);
-        EXPECT_EQ(Grayed(Popup(), 9), s.grayed);
-        EXPECT_EQ(Checked(Popup(), 9), s.checked);
+        EXPECT_EQ(Grayed(Popup(), Cmd::Clip), s.grayed);
+        EXPECT_EQ(Checked(Popup(), Cmd::Clip), s.checked);
     }
 }
 
 TEST_F(MenuTest, InverseTelecineGraysTheStillItem)
 {
     Start();
-    const std::pair<int, bool> steps[] = {{11002, true}, {11002, true}, {11000, false}, {11002, true},
-                                          {11004, false}, {11003, false}};
+    const std::pair<int, bool> steps[] = {{Cmd::DeintTelecine, true}, {Cmd::DeintTelecine, true}, {Cmd::DeintLinear, false}, {Cmd::DeintTelecine, true},
+                                          {Cmd::DeintNone, false}, {Cmd::DeintHW, false}};
     for (const auto& [id, grayed] : steps) {
         menu->UpdateState(id);
-        EXPECT_EQ(Grayed(Popup(), 22), grayed) << id;
+        EXPECT_EQ(Grayed(Popup(), Cmd::Still), grayed) << id;
         EXPECT_EQ(menu->Deint, id);
     }
 }
@@ -81,9 +82,9 @@ TEST_F(MenuTest, InverseTelecineGraysTheStillItem)
 TEST_F(MenuTest, TogglesFlipBetweenZeroAndEight)
 {
     Start("[Menu]\r\nSize=8000\r\nClip=0\r\n");
-    const std::pair<int, const int*> toggles[] = {{9, &menu->Clip},       {10, &menu->YCEx},
-                                                  {12, &menu->Smooth},    {13, &menu->TopMost},
-                                                  {17, &menu->NoPreview}, {18, &menu->DrpStop}};
+    const std::pair<int, const int*> toggles[] = {{Cmd::Clip, &menu->Clip},       {Cmd::YCEx, &menu->YCEx},
+                                                  {Cmd::Smooth, &menu->Smooth},    {Cmd::TopMost, &menu->TopMost},
+                                                  {Cmd::NoPreview, &menu->NoPreview}, {Cmd::DrpStop, &menu->DrpStop}};
     for (const auto& [id, field] : toggles) {
         for (int want : {8, 0, 8}) {
             menu->UpdateState(id);
@@ -96,10 +97,10 @@ TEST_F(MenuTest, TogglesFlipBetweenZeroAndEight)
 namespace {
 
 // Identifiers the lock grays, as they exist in the menu of the scenario below.
-const int Locked[] = {1000, 2001, 2003, 3000, 3001, 4000, 4001, 4002, 4003, 4004, 4005, 5000,
-                      12, 10, 11000, 11001, 11002, 11003, 11004, 17, 18, 19000, 20000, 21, 22,
-                      23000, 23001, 24};
-const int Free[] = {7000, 7001, 8000, 8001, 8002, 8003, 8004, 9, 13, 15000, 26};
+const int Locked[] = {Cmd::CapDevNone, Cmd::InputTuner, Cmd::InputSVideo, Cmd::FrameRate00, Cmd::FrameRate9x, Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp, Cmd::AudDevNone,
+                      Cmd::Smooth, Cmd::YCEx, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone, Cmd::NoPreview, Cmd::DrpStop, Cmd::VideoCmpNone, Cmd::AudCmpNone, Cmd::RecPath, Cmd::Still,
+                      Cmd::PicBmp, Cmd::PicJpg, Cmd::PicPath};
+const int Free[] = {Cmd::Aspect169, Cmd::Aspect43, Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::Clip, Cmd::TopMost, Cmd::RsrvNew, Cmd::Exit};
 
 }  // namespace
 
@@ -112,46 +113,46 @@ TEST_F(MenuTest, RecordingLocksAndReleases)
         std::vector<int> grayedAfterStop;  // among Locked, 2000, 6000, 6001
     };
     const Scenario scenarios[] = {
-        {"inputs, both rates", true, true, true, 11004, {}},
-        {"48 kHz unavailable", true, true, false, 11004, {6000}},
-        {"no input list", false, true, true, 11004, {2000}},
-        {"inverse telecine", true, true, true, 11002, {22}},
+        {"inputs, both rates", true, true, true, Cmd::DeintNone, {}},
+        {"48 kHz unavailable", true, true, false, Cmd::DeintNone, {Cmd::Samp48}},
+        {"no input list", false, true, true, Cmd::DeintNone, {Cmd::InputNone}},
+        {"inverse telecine", true, true, true, Cmd::DeintTelecine, {Cmd::Still}},
     };
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.label);
         Start("[Menu]\r\nSize=8000\r\nClip=0\r\n");
         menu->ClearInputList();
         if (sc.inputs) {
-            menu->AddInputItem("Composite", 2003);
-            menu->AddInputItem("Tuner", 2001);
+            menu->AddInputItem("Composite", Cmd::InputSVideo);
+            menu->AddInputItem("Tuner", Cmd::InputTuner);
         }
         menu->SetSampRateAvailability(sc.rate441, sc.rate48);
         menu->UpdateState(sc.deint);
 
         for (int repeat = 0; repeat < 2; ++repeat) {   // a repeated start changes nothing
-            menu->UpdateState(14000);
-            EXPECT_EQ(menu->RecState, 14001);
-            EXPECT_FALSE(Exists(Popup(), 14000));
-            EXPECT_EQ(Text(Popup(), 14001), "録画停止　　　　Ctrl+S");
+            menu->UpdateState(Cmd::RecStart);
+            EXPECT_EQ(menu->RecState, Cmd::RecStop);
+            EXPECT_FALSE(Exists(Popup(), Cmd::RecStart));
+            EXPECT_EQ(Text(Popup(), Cmd::RecStop), "録画停止　　　　Ctrl+S");
             for (int id : Locked) {
                 if (Exists(Popup(), id)) {
                     EXPECT_TRUE(Grayed(Popup(), id)) << "locked " << id;
                 }
             }
             for (int id : Free) EXPECT_FALSE(Grayed(Popup(), id)) << "usable while recording " << id;
-            EXPECT_FALSE(Grayed(Popup(), 14001));
-            EXPECT_EQ(Grayed(Popup(), 6000), true);
-            EXPECT_EQ(Grayed(Popup(), 6001), true);
+            EXPECT_FALSE(Grayed(Popup(), Cmd::RecStop));
+            EXPECT_EQ(Grayed(Popup(), Cmd::Samp48), true);
+            EXPECT_EQ(Grayed(Popup(), Cmd::Samp441), true);
         }
         for (int repeat = 0; repeat < 2; ++repeat) {
-            menu->UpdateState(14001);
-            EXPECT_EQ(menu->RecState, 14000);
-            EXPECT_FALSE(Exists(Popup(), 14001));
-            EXPECT_EQ(Text(Popup(), 14000), "録画開始　　　　Ctrl+R");
+            menu->UpdateState(Cmd::RecStop);
+            EXPECT_EQ(menu->RecState, Cmd::RecStart);
+            EXPECT_FALSE(Exists(Popup(), Cmd::RecStop));
+            EXPECT_EQ(Text(Popup(), Cmd::RecStart), "録画開始　　　　Ctrl+R");
             std::vector<int> grayed;
             for (int id : Locked)
                 if (Grayed(Popup(), id)) grayed.push_back(id);
-            for (int id : {2000, 6000, 6001})
+            for (int id : {Cmd::InputNone, Cmd::Samp48, Cmd::Samp441})
                 if (Grayed(Popup(), id)) grayed.push_back(id);
             std::sort(grayed.begin(), grayed.end());
             EXPECT_EQ(grayed, sc.grayedAfterStop);
@@ -167,27 +168,27 @@ TEST_F(MenuTest, InputListOrderAndCheckMark)
         int expectedInput;
     };
     const Row rows[] = {
-        {"remembered input offered", "2002", 2002},
-        {"nothing remembered", "2000", 2003},
-        {"remembered input not offered", "2014", 2003},
+        {"remembered input offered", "2002", Cmd::InputComposite},
+        {"nothing remembered", "2000", Cmd::InputSVideo},
+        {"remembered input not offered", "2014", Cmd::InputSVideo},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         Start((std::string("[Menu]\r\nInput=") + r.savedInput + "\r\n").c_str());
         menu->ClearInputList();
-        EXPECT_TRUE(Grayed(Popup(), 2000));
-        menu->AddInputItem("A", 2001);
-        menu->AddInputItem("B", 2002);
-        menu->AddInputItem("C", 2003);
-        HMENU inputs = SubmenuWith(Popup(), 2001);
+        EXPECT_TRUE(Grayed(Popup(), Cmd::InputNone));
+        menu->AddInputItem("A", Cmd::InputTuner);
+        menu->AddInputItem("B", Cmd::InputComposite);
+        menu->AddInputItem("C", Cmd::InputSVideo);
+        HMENU inputs = SubmenuWith(Popup(), Cmd::InputTuner);
         ASSERT_NE(inputs, nullptr);
-        EXPECT_EQ(ItemIds(inputs), (std::vector<int>{2003, 2002, 2001})) << "C, B, A";
-        EXPECT_EQ(Text(Popup(), 2003), "C");
+        EXPECT_EQ(ItemIds(inputs), (std::vector<int>{Cmd::InputSVideo, Cmd::InputComposite, Cmd::InputTuner})) << "C, B, A";
+        EXPECT_EQ(Text(Popup(), Cmd::InputSVideo), "C");
         EXPECT_EQ(menu->Input, r.expectedInput);
-        EXPECT_EQ(CheckedIn(Popup(), {2001, 2002, 2003}), std::vector<int>{r.expectedInput});
+        EXPECT_EQ(CheckedIn(Popup(), {Cmd::InputTuner, Cmd::InputComposite, Cmd::InputSVideo}), std::vector<int>{r.expectedInput});
         EXPECT_TRUE(menu->InputListBuilt);
-        EXPECT_EQ(menu->InputAnchor, 2003);
-        EXPECT_FALSE(Exists(Popup(), 2000));
+        EXPECT_EQ(menu->InputAnchor, Cmd::InputSVideo);
+        EXPECT_FALSE(Exists(Popup(), Cmd::InputNone));
     }
 }
 
@@ -195,24 +196,24 @@ TEST_F(MenuTest, InputRememberedAcrossADeviceWithoutInputs)
 {
     Start("[Menu]\r\nInput=2002\r\n");
     menu->ClearInputList();
-    menu->AddInputItem("A", 2001);
-    menu->AddInputItem("B", 2002);
-    menu->UpdateState(2001);                       // the user picks A
-    EXPECT_EQ(CheckedIn(Popup(), {2001, 2002}), std::vector<int>{2001});
+    menu->AddInputItem("A", Cmd::InputTuner);
+    menu->AddInputItem("B", Cmd::InputComposite);
+    menu->UpdateState(Cmd::InputTuner);                       // the user picks A
+    EXPECT_EQ(CheckedIn(Popup(), {Cmd::InputTuner, Cmd::InputComposite}), std::vector<int>{Cmd::InputTuner});
 
     menu->ClearInputList();                        // a device without inputs
-    HMENU inputs = SubmenuWith(Popup(), 2000);
+    HMENU inputs = SubmenuWith(Popup(), Cmd::InputNone);
     ASSERT_NE(inputs, nullptr);
-    EXPECT_EQ(ItemIds(inputs), std::vector<int>{2000});
-    EXPECT_EQ(Text(Popup(), 2000), "-");
-    EXPECT_TRUE(Grayed(Popup(), 2000));
-    EXPECT_EQ(menu->Input, 2000);
-    EXPECT_EQ(menu->SavedInput, 2001);
+    EXPECT_EQ(ItemIds(inputs), std::vector<int>{Cmd::InputNone});
+    EXPECT_EQ(Text(Popup(), Cmd::InputNone), "-");
+    EXPECT_TRUE(Grayed(Popup(), Cmd::InputNone));
+    EXPECT_EQ(menu->Input, Cmd::InputNone);
+    EXPECT_EQ(menu->SavedInput, Cmd::InputTuner);
     EXPECT_FALSE(menu->InputListBuilt);
 
     menu->ClearInputList();                        // examined again: still remembered
-    EXPECT_EQ(menu->SavedInput, 2001);
-    EXPECT_EQ(ItemIds(inputs), std::vector<int>{2000});
+    EXPECT_EQ(menu->SavedInput, Cmd::InputTuner);
+    EXPECT_EQ(ItemIds(inputs), std::vector<int>{Cmd::InputNone});
 
     auto lines = Finish();
     auto input = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.key == "Input"; });
@@ -224,9 +225,9 @@ TEST_F(MenuTest, InputChosenLastIsWrittenAtExit)
 {
     Start();
     menu->ClearInputList();
-    menu->AddInputItem("A", 2001);
-    menu->AddInputItem("B", 2004);
-    menu->UpdateState(2001);
+    menu->AddInputItem("A", Cmd::InputTuner);
+    menu->AddInputItem("B", (Cmd::InputNone + 4));
+    menu->UpdateState(Cmd::InputTuner);
     auto lines = Finish();
     auto input = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.key == "Input"; });
     ASSERT_NE(input, lines.end());
@@ -237,13 +238,13 @@ TEST_F(MenuTest, InputItemsTheClearCannotRemoveAreNotAdded)
 {
     Start();
     menu->ClearInputList();
-    menu->AddInputItem("Composite 1", 2003);
-    menu->AddInputItem("Composite 2", 2003);       // one connector type twice
-    menu->AddInputItem("Black", 2015);             // outside 2001 to 2014: never cleared
+    menu->AddInputItem("Composite 1", Cmd::InputSVideo);
+    menu->AddInputItem("Composite 2", Cmd::InputSVideo);       // one connector type twice
+    menu->AddInputItem("Black", (Cmd::InputLast + 1));             // outside 2001 to 2014: never cleared
     menu->ClearInputList();
-    HMENU inputs = SubmenuWith(Popup(), 2000);
+    HMENU inputs = SubmenuWith(Popup(), Cmd::InputNone);
     ASSERT_NE(inputs, nullptr);
-    EXPECT_EQ(ItemIds(inputs), std::vector<int>{2000});
+    EXPECT_EQ(ItemIds(inputs), std::vector<int>{Cmd::InputNone});
 }
 
 TEST_F(MenuTest, SamplingRateAvailability)
@@ -251,21 +252,21 @@ TEST_F(MenuTest, SamplingRateAvailability)
     Start();
     struct Step { bool a441, b48; int sampRate; bool gray441, gray48; };
     const Step steps[] = {
-        {false, false, 6002, true, true},     // no audio device: nothing checked
-        {true, true, 6000, false, false},     // a device with both rates
-        {true, false, 6001, false, true},
-        {true, true, 6001, false, false},     // both again: the choice stays
-        {false, true, 6000, true, false},
+        {false, false, Cmd::SampNone, true, true},     // no audio device: nothing checked
+        {true, true, Cmd::Samp48, false, false},     // a device with both rates
+        {true, false, Cmd::Samp441, false, true},
+        {true, true, Cmd::Samp441, false, false},     // both again: the choice stays
+        {false, true, Cmd::Samp48, true, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.a441) + "," + std::to_string(s.b48));
         menu->SetSampRateAvailability(s.a441, s.b48);
         EXPECT_EQ(menu->SampRate, s.sampRate);
-        EXPECT_EQ(Grayed(Popup(), 6001), s.gray441);
-        EXPECT_EQ(Grayed(Popup(), 6000), s.gray48);
+        EXPECT_EQ(Grayed(Popup(), Cmd::Samp441), s.gray441);
+        EXPECT_EQ(Grayed(Popup(), Cmd::Samp48), s.gray48);
         std::vector<int> want;
-        if (s.sampRate != 6002) want.push_back(s.sampRate);
-        EXPECT_EQ(CheckedIn(Popup(), {6000, 6001}), want);
+        if (s.sampRate != Cmd::SampNone) want.push_back(s.sampRate);
+        EXPECT_EQ(CheckedIn(Popup(), {Cmd::Samp48, Cmd::Samp441}), want);
         EXPECT_EQ(menu->Samp441Ena, s.a441);
         EXPECT_EQ(menu->Samp48Ena, s.b48);
     }
@@ -274,17 +275,17 @@ TEST_F(MenuTest, SamplingRateAvailability)
 TEST_F(MenuTest, FrameCounterItems)
 {
     Start();
-    menu->UpdateState(14000);
+    menu->UpdateState(Cmd::RecStart);
     menu->InsertCounterItems();
     menu->InsertCounterItems();                    // a second insert adds no second pair
     std::vector<int> top = ItemIds(Popup());
-    auto at = std::find(top.begin(), top.end(), 16000);
+    auto at = std::find(top.begin(), top.end(), Cmd::CounterRecorded);
     ASSERT_NE(at, top.end());
     ASSERT_LE(at + 3, top.end());
-    EXPECT_EQ(at[1], 16001);
-    EXPECT_EQ(at[2], 17);
-    EXPECT_EQ(std::count(top.begin(), top.end(), 16000), 1);
-    for (int id : {16000, 16001}) EXPECT_TRUE(Disabled(Popup(), id)) << "disabled, not grayed: " << id;
+    EXPECT_EQ(at[1], Cmd::CounterDropped);
+    EXPECT_EQ(at[2], Cmd::NoPreview);
+    EXPECT_EQ(std::count(top.begin(), top.end(), Cmd::CounterRecorded), 1);
+    for (int id : {Cmd::CounterRecorded, Cmd::CounterDropped}) EXPECT_TRUE(Disabled(Popup(), id)) << "disabled, not grayed: " << id;
 
     struct Row { int recorded, dropped; const char* rec; const char* drop; };
     const Row rows[] = {
@@ -293,12 +294,12 @@ TEST_F(MenuTest, FrameCounterItems)
         {123456, 7, "録画フレーム数　123456", "欠落フレーム数　7"},
         {-5, 9, "録画フレーム数　-", "欠落フレーム数　-"},
     };
-    EXPECT_EQ(Text(Popup(), 16000), rows[0].rec);
-    EXPECT_EQ(Text(Popup(), 16001), rows[0].drop);
+    EXPECT_EQ(Text(Popup(), Cmd::CounterRecorded), rows[0].rec);
+    EXPECT_EQ(Text(Popup(), Cmd::CounterDropped), rows[0].drop);
     for (const Row& r : rows) {
         menu->UpdateCounterItems(r.recorded, r.dropped);
-        EXPECT_EQ(Text(Popup(), 16000), r.rec);
-        EXPECT_EQ(Text(Popup(), 16001), r.drop);
-        EXPECT_TRUE(Disabled(Popup(), 16000));
+        EXPECT_EQ(Text(Popup(), Cmd::CounterRecorded), r.rec);
+        EXPECT_EQ(Text(Popup(), Cmd::CounterDropped), r.drop);
+        EXPECT_TRUE(Disabled(Popup(), Cmd::CounterRecorded));
     }
 }

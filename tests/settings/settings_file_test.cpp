@@ -1,6 +1,7 @@
 // Setting.ini [Menu]: defaults of a first start, values that set the menu up,
 // the key order and values written back, and the run that never loaded.
 #include "MenuFixture.h"
+#include "app/settings/CMenu.h"
 #include <algorithm>
 #include <map>
 #include <set>
@@ -19,15 +20,15 @@ std::map<std::string, std::string> MenuKeys(const std::vector<IniLine>& lines)
 }
 
 // Items of the radio groups whose check marks the load sets.
-const int RadioItems[] = {4000, 4001, 4002, 4003, 4004, 4005, 3000, 3001, 6000, 6001, 7000, 7001,
-                          8000, 8001, 8002, 8003, 8004, 11000, 11001, 11002, 11003, 11004, 23000, 23001};
+const int RadioItems[] = {Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp, Cmd::FrameRate00, Cmd::FrameRate9x, Cmd::Samp48, Cmd::Samp441, Cmd::Aspect169, Cmd::Aspect43,
+                          Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone, Cmd::PicBmp, Cmd::PicJpg};
 
 std::set<int> CheckedAmong(HMENU m)
 {
     std::set<int> ids;
     for (int id : RadioItems)
         if (Checked(m, id)) ids.insert(id);
-    for (int id : {9, 10, 12, 13, 17, 18})
+    for (int id : {Cmd::Clip, Cmd::YCEx, Cmd::Smooth, Cmd::TopMost, Cmd::NoPreview, Cmd::DrpStop})
         if (Checked(m, id)) ids.insert(id);
     return ids;
 }
@@ -46,13 +47,13 @@ int CheckedTopLevel(HMENU m)
 TEST_F(MenuTest, FirstStartWithoutFileShowsTheDefaults)
 {
     Start();
-    EXPECT_EQ(CheckedAmong(Popup()), (std::set<int>{3001, 4004, 6000, 7000, 8002, 11004, 23000}))
+    EXPECT_EQ(CheckedAmong(Popup()), (std::set<int>{Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintNone, Cmd::PicBmp}))
         << "480i, xx.9x fps, 48.0kHz, 16:9, x1, none, BMP; no toggle";
-    EXPECT_TRUE(Grayed(Popup(), 9));
-    EXPECT_FALSE(Grayed(Popup(), 22));
+    EXPECT_TRUE(Grayed(Popup(), Cmd::Clip));
+    EXPECT_FALSE(Grayed(Popup(), Cmd::Still));
     EXPECT_EQ(JpgQ, 80);
-    EXPECT_EQ(Text(Popup(), 21), Cwd());
-    EXPECT_EQ(Text(Popup(), 24), Cwd());
+    EXPECT_EQ(Text(Popup(), Cmd::RecPath), Cwd());
+    EXPECT_EQ(Text(Popup(), Cmd::PicPath), Cwd());
     EXPECT_STREQ(menu->RecPath, Cwd().c_str());
     EXPECT_STREQ(menu->PicPath, Cwd().c_str());
 
@@ -61,7 +62,7 @@ TEST_F(MenuTest, FirstStartWithoutFileShowsTheDefaults)
         {"InputAnchor", menu->InputAnchor}, {"AudDev", menu->AudDev},   {"VideoCmp", menu->VideoCmp},
         {"AudCmp", menu->AudCmp},       {"RecState", menu->RecState},   {"Clip", menu->Clip},
     };
-    const int want[] = {1001, 2000, 2000, 2000, 5001, 19000, 20000, 14000, 1};
+    const int want[] = {Cmd::CapDevFirst, Cmd::InputNone, Cmd::InputNone, Cmd::InputNone, Cmd::AudDevFirst, Cmd::VideoCmpNone, Cmd::AudCmpNone, Cmd::RecStart, 1};
     for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i].second, want[i]) << fields[i].first;
     EXPECT_FALSE(menu->InputListBuilt);
 }
@@ -76,27 +77,28 @@ TEST_F(MenuTest, StoredValuesSetTheMenuUp)
     };
     const Row rows[] = {
         {"inverse telecine grays the still item", "[Menu]\r\nDeint=11002\r\n",
-         {3001, 4004, 6000, 7000, 8002, 11002, 23000}, true, true},
+         {Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintTelecine, Cmd::PicBmp}, true, true},
         {"clipping on in full screen", "[Menu]\r\nClip=8\r\nSize=8000\r\n",
-         {3001, 4004, 6000, 7000, 8000, 11004, 23000, 9}, false, false},
+         {Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeFull, Cmd::DeintNone, Cmd::PicBmp, Cmd::Clip}, false, false},
         {"clipping unavailable", "[Menu]\r\nClip=1\r\nSize=8000\r\n",
-         {3001, 4004, 6000, 7000, 8000, 11004, 23000}, true, false},
+         {Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeFull, Cmd::DeintNone, Cmd::PicBmp}, true, false},
         {"toggles and JPG", "[Menu]\r\nYCEx=8\r\nSmooth=8\r\nTopMost=8\r\nNoPreview=8\r\nDrpStop=8\r\nPicFmt=23001\r\n",
-         {3001, 4004, 6000, 7000, 8002, 11004, 23001, 10, 12, 13, 17, 18}, true, false},
+         {Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintNone, Cmd::PicJpg, Cmd::YCEx, Cmd::Smooth, Cmd::TopMost, Cmd::NoPreview,
+          Cmd::DrpStop}, true, false},
         // Values that name no item of their group leave it unchecked and touch nothing else.
         {"radio values naming no item", "[Menu]\r\nResolution=9\r\nFrameRate=abc\r\nSize=8009\r\nDeint=0\r\n",
-         {6000, 7000, 23000}, true, false},
+         {Cmd::Samp48, Cmd::Aspect169, Cmd::PicBmp}, true, false},
         // A toggle other than 0 or 8 counts as off; a flag bit such as
         // MF_BYPOSITION (1024) must not address another item.
         {"toggles off the 0/8 scale", "[Menu]\r\nSmooth=3\r\nYCEx=1032\r\nNoPreview=9\r\n",
-         {3001, 4004, 6000, 7000, 8002, 11004, 23000}, true, false},
+         {Cmd::FrameRate9x, Cmd::Res480i, Cmd::Samp48, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintNone, Cmd::PicBmp}, true, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         Start(r.ini);
         EXPECT_EQ(CheckedAmong(Popup()), r.checked);
-        EXPECT_EQ(Grayed(Popup(), 9), r.clipGrayed);
-        EXPECT_EQ(Grayed(Popup(), 22), r.stillGrayed);
+        EXPECT_EQ(Grayed(Popup(), Cmd::Clip), r.clipGrayed);
+        EXPECT_EQ(Grayed(Popup(), Cmd::Still), r.stillGrayed);
         EXPECT_EQ(CheckedTopLevel(Popup()), static_cast<int>(std::count_if(
             r.checked.begin(), r.checked.end(), [](int id) { return id < 100; })));
     }
@@ -105,14 +107,14 @@ TEST_F(MenuTest, StoredValuesSetTheMenuUp)
 TEST_F(MenuTest, OddToggleValueCountsAsOffAndNextToggleClearsIt)
 {
     Start("[Menu]\r\nSmooth=3\r\nTopMost=3\r\n");
-    EXPECT_FALSE(Checked(Popup(), 12));
+    EXPECT_FALSE(Checked(Popup(), Cmd::Smooth));
     // Always-on-top takes any nonzero value as on, and so does its check mark.
-    EXPECT_TRUE(Checked(Popup(), 13));
-    menu->UpdateState(12);
+    EXPECT_TRUE(Checked(Popup(), Cmd::TopMost));
+    menu->UpdateState(Cmd::Smooth);
     EXPECT_EQ(menu->Smooth, 0);
-    menu->UpdateState(13);
+    menu->UpdateState(Cmd::TopMost);
     EXPECT_EQ(menu->TopMost, 0);
-    EXPECT_FALSE(Checked(Popup(), 13));
+    EXPECT_FALSE(Checked(Popup(), Cmd::TopMost));
 }
 
 TEST_F(MenuTest, SaveWritesEveryKeyInOrder)
@@ -143,8 +145,8 @@ TEST_F(MenuTest, HandEditedValuesAreWrittenBackUnchanged)
         "TopMost=8\r\nYCEx=8\r\nDeint=11002\r\nSmooth=3\r\nNoPreview=8\r\nDrpStop=8\r\nVideoCmp=19004\r\n"
         "AudCmp=20077\r\nRecPath=C:\\rec dir\r\nPicFmt=23001\r\n";
     Start(ini);
-    EXPECT_EQ(menu->SavedInput, 2005);
-    EXPECT_EQ(menu->Input, 2000) << "no input list yet";
+    EXPECT_EQ(menu->SavedInput, (Cmd::InputNone + 5));
+    EXPECT_EQ(menu->Input, Cmd::InputNone) << "no input list yet";
     auto before = MenuKeys(testsupport::ReadIni(IniFile()));
     auto lines = Finish();
     EXPECT_EQ(MenuKeys(lines), before);
@@ -166,11 +168,11 @@ TEST_F(MenuTest, RecordThatNeverLoadedLeavesTheFileAlone)
 TEST_F(MenuTest, RecordingAtExitIsNotRemembered)
 {
     Start();
-    menu->UpdateState(14000);
+    menu->UpdateState(Cmd::RecStart);
     Finish();
     Start();
-    EXPECT_EQ(menu->RecState, 14000);
-    EXPECT_EQ(Text(Popup(), 14000), "録画開始　　　　Ctrl+R");
-    EXPECT_FALSE(Exists(Popup(), 14001));
-    EXPECT_FALSE(Grayed(Popup(), 4000));
+    EXPECT_EQ(menu->RecState, Cmd::RecStart);
+    EXPECT_EQ(Text(Popup(), Cmd::RecStart), "録画開始　　　　Ctrl+R");
+    EXPECT_FALSE(Exists(Popup(), Cmd::RecStop));
+    EXPECT_FALSE(Grayed(Popup(), Cmd::Res1080p24));
 }
