@@ -53,7 +53,7 @@ CPic::CPic() : pMenu(CMenu::Instance())
 {
     if (SUCCEEDED(CoCreateInstance(CLSID_SampleGrabber, nullptr, InprocContext, IID_IBaseFilter,
                                    pSampGrab.PutVoid()))) {
-        Ignore(pSampGrab.QueryTo(IID_ISampleGrabber, pGrabber));
+        Ignore(pSampGrab.QueryTo(pGrabber));
     }
     if (pGrabber) {
         // Only UYVY frames described by a VIDEOINFOHEADER.

@@ -106,7 +106,7 @@ TEST(Graph, ChainOrderFollowsTheProcessingSettings)
         if (r.hwdeint) run.Ini("HWDeint.ini", r.hwdeint);
         run.Start();
         EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), r.chain);
-        EXPECT_EQ(run.ItemText(Cmd::DeintHW).empty(), r.hwdeint == nullptr) << "item 11003";
+        EXPECT_EQ(run.ItemText(Cmd::DeintHw).empty(), r.hwdeint == nullptr) << "item 11003";
     }
 }
 

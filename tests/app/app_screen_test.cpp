@@ -232,7 +232,7 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
     // 480i at x1: one screen row per frame row. The motion band of a 480-line
     // frame is rows 408 to 467.
     struct Row { const char* name; int deint; };
-    const Row rows[] = {{"none", Cmd::DeintNone}, {"linear", Cmd::DeintLinear}, {"crt", Cmd::DeintCrt}, {"telecine", Cmd::DeintTelecine}, {"hw", Cmd::DeintHW}};
+    const Row rows[] = {{"none", Cmd::DeintNone}, {"linear", Cmd::DeintLinear}, {"crt", Cmd::DeintCrt}, {"telecine", Cmd::DeintTelecine}, {"hw", Cmd::DeintHw}};
     double none = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -37,7 +37,7 @@ const std::vector<Entry>& MenuTable()
         {Separator, 0, nullptr, {}},
         {Item, Cmd::YCEx, "YC伸張", {}},
         {Sub, 0, "インタレース解除", {{Cmd::DeintLinear, "線形補間"}, {Cmd::DeintCrt, "ブラウン管ＴＶ"}, {Cmd::DeintTelecine, "逆テレシネ"},
-                                  {Cmd::DeintHW, "HWデインタレース"}, {Cmd::DeintNone, "なし"}}},
+                                  {Cmd::DeintHw, "HWデインタレース"}, {Cmd::DeintNone, "なし"}}},
         {Item, Cmd::Smooth, "スムージング", {}},
         {Separator, 0, nullptr, {}},
         {Item, Cmd::RecStart, "録画開始　　　　Ctrl+R", {}},

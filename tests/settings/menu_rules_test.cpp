@@ -28,7 +28,7 @@ TEST_F(MenuTest, RadioCommandMovesTheCheckMarkAndSetsTheField)
         {Cmd::Samp441, &menu->SampRate, {Cmd::Samp48, Cmd::Samp441}},
         {Cmd::Aspect43, &menu->AspectRatio, {Cmd::Aspect169, Cmd::Aspect43}},
         {Cmd::SizeX05, &menu->Size, {Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05}},
-        {Cmd::DeintLinear, &menu->Deint, {Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone}},
+        {Cmd::DeintLinear, &menu->Deint, {Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone}},
         {Cmd::PicBmp, &menu->PicFmt, {Cmd::PicBmp, Cmd::PicJpg}},
         {Cmd::VideoCmpNone, &menu->VideoCmp, {Cmd::VideoCmpNone}},
         {Cmd::AudCmpNone, &menu->AudCmp, {Cmd::AudCmpNone}},
@@ -71,7 +71,7 @@ TEST_F(MenuTest, InverseTelecineGraysTheStillItem)
 {
     Start();
     const std::pair<int, bool> steps[] = {{Cmd::DeintTelecine, true}, {Cmd::DeintTelecine, true}, {Cmd::DeintLinear, false}, {Cmd::DeintTelecine, true},
-                                          {Cmd::DeintNone, false}, {Cmd::DeintHW, false}};
+                                          {Cmd::DeintNone, false}, {Cmd::DeintHw, false}};
     for (const auto& [id, grayed] : steps) {
         menu->UpdateState(id);
         EXPECT_EQ(Grayed(Popup(), Cmd::Still), grayed) << id;
@@ -98,7 +98,7 @@ namespace {
 
 // Identifiers the lock grays, as they exist in the menu of the scenario below.
 const int Locked[] = {Cmd::CapDevNone, Cmd::InputTuner, Cmd::InputSVideo, Cmd::FrameRate00, Cmd::FrameRate9x, Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp, Cmd::AudDevNone,
-                      Cmd::Smooth, Cmd::YCEx, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone, Cmd::NoPreview, Cmd::DrpStop, Cmd::VideoCmpNone, Cmd::AudCmpNone, Cmd::RecPath, Cmd::Still,
+                      Cmd::Smooth, Cmd::YCEx, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone, Cmd::NoPreview, Cmd::DrpStop, Cmd::VideoCmpNone, Cmd::AudCmpNone, Cmd::RecPath, Cmd::Still,
                       Cmd::PicBmp, Cmd::PicJpg, Cmd::PicPath};
 const int Free[] = {Cmd::Aspect169, Cmd::Aspect43, Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::Clip, Cmd::TopMost, Cmd::RsrvNew, Cmd::Exit};
 

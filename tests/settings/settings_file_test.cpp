@@ -21,7 +21,7 @@ std::map<std::string, std::string> MenuKeys(const std::vector<IniLine>& lines)
 
 // Items of the radio groups whose check marks the load sets.
 const int RadioItems[] = {Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp, Cmd::FrameRate00, Cmd::FrameRate9x, Cmd::Samp48, Cmd::Samp441, Cmd::Aspect169, Cmd::Aspect43,
-                          Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHW, Cmd::DeintNone, Cmd::PicBmp, Cmd::PicJpg};
+                          Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone, Cmd::PicBmp, Cmd::PicJpg};
 
 std::set<int> CheckedAmong(HMENU m)
 {
