@@ -35,14 +35,14 @@ MuxGraph::~MuxGraph()
 HRESULT MuxGraph::Build(const std::wstring& path)
 {
     RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph_.PutVoid()));
-    RETURN_IF_FAILED(graph_.QueryTo(IID_IMediaControl, control_));
+    RETURN_IF_FAILED(graph_.QueryTo(control_));
     RETURN_IF_FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux_.PutVoid()));
     RETURN_IF_FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer_.PutVoid()));
     RETURN_IF_FAILED(graph_->AddFilter(source_, L"Source"));
     RETURN_IF_FAILED(graph_->AddFilter(mux_.Get(), L"AVI Mux"));
     RETURN_IF_FAILED(graph_->AddFilter(writer_.Get(), L"File Writer"));
     ComPtr<IFileSinkFilter> sink;
-    RETURN_IF_FAILED(writer_.QueryTo(IID_IFileSinkFilter, sink));
+    RETURN_IF_FAILED(writer_.QueryTo(sink));
     RETURN_IF_FAILED(sink->SetFileName(path.c_str(), nullptr));
     ComPtr<IPin> out, in;
     RETURN_IF_FAILED(mux_->FindPin(L"AVI Out", out.Put()));
@@ -64,14 +64,14 @@ HRESULT MuxGraph::ConnectSource()
 HRESULT MuxGraph::SetCaptureInterleaving()
 {
     ComPtr<IConfigInterleaving> interleaving;
-    RETURN_IF_FAILED(mux_.QueryTo(IID_IConfigInterleaving, interleaving));
+    RETURN_IF_FAILED(mux_.QueryTo(interleaving));
     return interleaving->put_Mode(INTERLEAVE_CAPTURE);
 }
 
 HRESULT MuxGraph::RunToEnd(DWORD timeoutMs)
 {
     ComPtr<IMediaEvent> events;
-    RETURN_IF_FAILED(graph_.QueryTo(IID_IMediaEvent, events));
+    RETURN_IF_FAILED(graph_.QueryTo(events));
     // Events of an earlier run (Wine's WaitForCompletion answers at once after one):
     // read from the queue until this run's EC_COMPLETE.
     long code = 0;

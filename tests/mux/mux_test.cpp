@@ -164,7 +164,7 @@ TEST_F(ComTest, InterleavingAndMuxSettingsAreKeptAndDroppedFramesAreNotOnTheMux)
     ComPtr<IBaseFilter> mux;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.PutVoid()));
     ComPtr<IConfigInterleaving> interleaving;
-    ASSERT_EQ(S_OK, mux.QueryTo(IID_IConfigInterleaving, interleaving));
+    ASSERT_EQ(S_OK, mux.QueryTo(interleaving));
     InterleavingMode mode = INTERLEAVE_FULL;
     ASSERT_EQ(S_OK, interleaving->get_Mode(&mode));
     EXPECT_EQ(INTERLEAVE_NONE, mode);
@@ -179,7 +179,7 @@ TEST_F(ComTest, InterleavingAndMuxSettingsAreKeptAndDroppedFramesAreNotOnTheMux)
     EXPECT_EQ(preroll, gotPreroll);
 
     ComPtr<IConfigAviMux> config;
-    ASSERT_EQ(S_OK, mux.QueryTo(IID_IConfigAviMux, config));
+    ASSERT_EQ(S_OK, mux.QueryTo(config));
     LONG master = 5;
     EXPECT_EQ(S_OK, config->GetMasterStream(&master));
     EXPECT_EQ(-1, master);
@@ -192,12 +192,12 @@ TEST_F(ComTest, InterleavingAndMuxSettingsAreKeptAndDroppedFramesAreNotOnTheMux)
 
     // The program finds the frame counters upstream, on the capture filter.
     ComPtr<IAMDroppedFrames> dropped;
-    EXPECT_EQ(E_NOINTERFACE, mux.QueryTo(IID_IAMDroppedFrames, dropped));
+    EXPECT_EQ(E_NOINTERFACE, mux.QueryTo(dropped));
     ComPtr<IEnumPins> pins;
     mux->EnumPins(pins.Put());
     ComPtr<IPin> pin;
     while (pins->Next(1, pin.Put(), nullptr) == S_OK)
-        EXPECT_EQ(E_NOINTERFACE, pin.QueryTo(IID_IAMDroppedFrames, dropped)) << PinName(pin.Get()).c_str();
+        EXPECT_EQ(E_NOINTERFACE, pin.QueryTo(dropped)) << PinName(pin.Get()).c_str();
 }
 
 // ---- the file -----------------------------------------------------------
@@ -222,7 +222,7 @@ TEST_F(ComTest, EveryInterleavingModeRunsAndWritesAFinishedFile)
         ASSERT_EQ(S_OK, g.Build(Wide(path)));
         ASSERT_EQ(S_OK, g.ConnectSource());
         ComPtr<IConfigInterleaving> interleaving;
-        ASSERT_EQ(S_OK, g.Mux().QueryTo(IID_IConfigInterleaving, interleaving));
+        ASSERT_EQ(S_OK, g.Mux().QueryTo(interleaving));
         ASSERT_EQ(S_OK, interleaving->put_Mode(mode));
         ASSERT_EQ(S_OK, g.RunToEnd(20000)) << "mode " << mode;
         AviWalk w = WalkAvi(path);
@@ -319,7 +319,7 @@ TEST_F(ComTest, RunAfterStopWritesTheNextFileAndLeavesTheFirst)
     AviWalk one = WalkAvi(first);
 
     ComPtr<IFileSinkFilter> sink;
-    ASSERT_EQ(S_OK, g.Writer().QueryTo(IID_IFileSinkFilter, sink));
+    ASSERT_EQ(S_OK, g.Writer().QueryTo(sink));
     ASSERT_EQ(S_OK, sink->SetFileName(Wide(second).c_str(), nullptr));
     ASSERT_EQ(S_OK, g.RunToEnd(20000));
     AviWalk two = WalkAvi(second), firstAgain = WalkAvi(first);
