@@ -28,6 +28,7 @@ STDMETHODIMP CAviMux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IConfigInterleaving) return GetInterface(static_cast<IConfigInterleaving*>(this), ppv);
     if (riid == IID_IConfigAviMux) return GetInterface(static_cast<IConfigAviMux*>(this), ppv);
+    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -76,6 +77,7 @@ void CAviMux::BeginFile()
     if (file_ || inputs.empty() || !output_->IsConnected()) return;
     failed_ = false;
     file_ = std::make_unique<CAviFile>(*output_);
+    written_ = 0;
     file_->SetLegacyIndex(compatibilityIndex_ != FALSE);
     for (CAviMuxInput* in : inputs) in->SetStream(file_->AddStream(in->Describe()));
     if (!file_->Begin()) WriteFailed();
@@ -104,6 +106,8 @@ HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
     long length = sample->GetActualDataLength();
     if (length < 0) return E_INVALIDARG;
     bool key = input->AlwaysKey() || sample->IsSyncPoint() == S_OK;
+    REFERENCE_TIME start = 0, stop = 0;
+    bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
 
     AutoLock lock(fileLock_);
     if (failed_) return S_FALSE;
@@ -114,6 +118,7 @@ HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
         WriteFailed();
         return S_FALSE;
     }
+    if (timed && stop > written_) written_ = stop;
     return S_OK;
 }
 
@@ -225,5 +230,105 @@ STDMETHODIMP CAviMux::GetOutputCompatibilityIndex(BOOL* on)
     if (!on) return E_POINTER;
     AutoLock lock(m_Lock);
     *on = compatibilityIndex_;
+    return S_OK;
+}
+
+// IMediaSeeking: how far the file has got, in stream time (the stop time of the
+// latest sample written). Positions cannot be set: a capture file only grows.
+STDMETHODIMP CAviMux::GetCapabilities(DWORD* caps)
+{
+    if (!caps) return E_POINTER;
+    *caps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::CheckCapabilities(DWORD* caps)
+{
+    if (!caps) return E_POINTER;
+    DWORD own = 0;
+    (void)GetCapabilities(&own);
+    DWORD asked = *caps;
+    *caps &= own;
+    return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
+}
+
+STDMETHODIMP CAviMux::IsFormatSupported(const GUID* format)
+{
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CAviMux::QueryPreferredFormat(GUID* format)
+{
+    if (!format) return E_POINTER;
+    *format = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetTimeFormat(GUID* format) { return QueryPreferredFormat(format); }
+
+STDMETHODIMP CAviMux::IsUsingTimeFormat(const GUID* format)
+{
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CAviMux::SetTimeFormat(const GUID* format)
+{
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME || *format == TIME_FORMAT_NONE ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP CAviMux::GetDuration(LONGLONG* duration)
+{
+    if (!duration) return E_POINTER;
+    AutoLock lock(fileLock_);
+    *duration = written_;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetStopPosition(LONGLONG* stop) { return GetDuration(stop); }
+STDMETHODIMP CAviMux::GetCurrentPosition(LONGLONG* current) { return GetDuration(current); }
+
+STDMETHODIMP CAviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                         const GUID* sourceFormat)
+{
+    if (!target) return E_POINTER;
+    auto media = [](const GUID* f) { return !f || *f == TIME_FORMAT_MEDIA_TIME; };
+    if (!media(targetFormat) || !media(sourceFormat)) return E_INVALIDARG;
+    *target = source;
+    return S_OK;
+}
+
+// The graph seeks every filter (to 0 at Stop, to the paused position at Run);
+// a capture file only grows, so the file position stays where it is.
+STDMETHODIMP CAviMux::SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) { return E_NOTIMPL; }
+
+STDMETHODIMP CAviMux::GetPositions(LONGLONG* current, LONGLONG* stop)
+{
+    if (current) RETURN_IF_FAILED(GetCurrentPosition(current));
+    if (stop) RETURN_IF_FAILED(GetStopPosition(stop));
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetAvailable(LONGLONG* earliest, LONGLONG* latest)
+{
+    if (earliest) *earliest = 0;
+    return latest ? GetDuration(latest) : S_OK;
+}
+
+STDMETHODIMP CAviMux::SetRate(double rate) { return rate == 1.0 ? S_OK : E_NOTIMPL; }
+
+STDMETHODIMP CAviMux::GetRate(double* rate)
+{
+    if (!rate) return E_POINTER;
+    *rate = 1.0;
+    return S_OK;
+}
+
+STDMETHODIMP CAviMux::GetPreroll(LONGLONG* preroll)
+{
+    if (!preroll) return E_POINTER;
+    *preroll = 0;
     return S_OK;
 }

@@ -27,7 +27,7 @@
 class CAviMuxInput;
 class CAviMuxOutput;
 
-class CAviMux : public CBaseFilter, public IConfigInterleaving, public IConfigAviMux {
+class CAviMux : public CBaseFilter, public IConfigInterleaving, public IConfigAviMux, public IMediaSeeking {
 public:
     static CUnknown* Create(IUnknown* outer, HRESULT* hr);
     explicit CAviMux(HRESULT* phr);
@@ -56,6 +56,27 @@ public:
     STDMETHODIMP SetOutputCompatibilityIndex(BOOL on) override;
     STDMETHODIMP GetOutputCompatibilityIndex(BOOL* on) override;
 
+    // IMediaSeeking (the graph asks every filter for it): the time written so far
+    // as current position, stop position and duration; positions cannot be set.
+    STDMETHODIMP GetCapabilities(DWORD* caps) override;
+    STDMETHODIMP CheckCapabilities(DWORD* caps) override;
+    STDMETHODIMP IsFormatSupported(const GUID* format) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
+    STDMETHODIMP GetTimeFormat(GUID* format) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
+    STDMETHODIMP SetTimeFormat(const GUID* format) override;
+    STDMETHODIMP GetDuration(LONGLONG* duration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                   const GUID* sourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
+    STDMETHODIMP SetRate(double rate) override;
+    STDMETHODIMP GetRate(double* rate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
+
     // From the pins. Under the filter lock: adds an input when none is free.
     void InputConnected();
     // On streaming threads.
@@ -75,6 +96,7 @@ private:
     CritSec fileLock_;
     std::unique_ptr<CAviFile> file_;                       // guarded by fileLock_
     bool failed_ = false;                                  // guarded by fileLock_
+    REFERENCE_TIME written_ = 0;                           // guarded by fileLock_
 
     // Settings, read and written by control calls under the filter lock.
     InterleavingMode mode_ = INTERLEAVE_NONE;

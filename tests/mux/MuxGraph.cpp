@@ -61,6 +61,17 @@ HRESULT MuxGraph::ConnectSource()
     return S_OK;
 }
 
+HRESULT MuxGraph::RenderSourceToMux()
+{
+    ComPtr<ICaptureGraphBuilder2> builder;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_ICaptureGraphBuilder2, builder.PutVoid()));
+    RETURN_IF_FAILED(builder->SetFiltergraph(graph_.Get()));
+    for (int i = 0; i < source_->GetPinCount(); ++i)
+        RETURN_IF_FAILED(builder->RenderStream(nullptr, nullptr, static_cast<IPin*>(source_->GetPin(i)), nullptr, mux_.Get()));
+    return S_OK;
+}
+
 HRESULT MuxGraph::SetCaptureInterleaving()
 {
     ComPtr<IConfigInterleaving> interleaving;

@@ -16,6 +16,9 @@ public:
     // mux's next free input.
     HRESULT Build(const std::wstring& path);
     HRESULT ConnectSource();
+    // The same through the capture graph builder, as a capture program connects
+    // its streams: RenderStream(no category, no type, source pin, none, mux).
+    HRESULT RenderSourceToMux();
     HRESULT SetCaptureInterleaving();
     // Runs until every stream has ended at the writer (EC_COMPLETE), then stops.
     HRESULT RunToEnd(DWORD timeoutMs);

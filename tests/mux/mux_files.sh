@@ -17,7 +17,7 @@ probe() { ffprobe -v error -select_streams "$2" -count_packets -show_entries "st
 last_frame_head() {
     ffmpeg -v error ${3:+-ss "$3"} -i "$1" -map 0:v -f rawvideo -pix_fmt uyvy422 - | tail -c "$2" | head -c 8 | od -An -tu1 | xargs
 }
-write() { "$rig" run "$bin/mux_write.exe" "Z:$work/$1" "$2" "$3" "$4"; }
+write() { "$rig" run "$bin/mux_write.exe" "Z:$work/$1" "$2" "$3" "$4" ${5:+"$5"}; }
 
 # A short recording: both streams, their rates, counts and content.
 write short.avi 640x480 90 90
@@ -32,6 +32,9 @@ samples=$(ffmpeg -v error -i "$f" -map 0:a -f s16le - | wc -c)
 [[ $samples == $((90 * 1600 * 4)) ]] || fail "audio bytes $samples"
 [[ $(ffmpeg -v error -i "$f" -map 0:a -f s16le - | tail -c 4 | od -An -td2 | xargs) == "$(((90 * 1600 - 1) % 32768)) $(((90 * 1600 - 1) % 32768))" ]] ||
     fail "last audio sample"
+# Uncompressed frames are all key frames (a player seeks to any of them).
+[[ $(ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$f" | cut -c1 | sort -u) == K ]] ||
+    fail "a UYVY frame is not a key frame"
 python3 "$here/avi_layout.py" "$f" >/dev/null
 echo "short file: ok"
 
@@ -42,6 +45,19 @@ write audio.avi 320x240 0 25
 [[ $(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$work/audio.avi" | xargs) == "audio" ]] || fail "audio-only file"
 python3 "$here/avi_layout.py" "$work/video.avi" >/dev/null
 echo "one-stream files: ok"
+
+# What compressors deliver: MJPG video (key frames as flagged) and IMA ADPCM audio.
+write compressed.avi 640x480 30 20 compressed
+f="$work/compressed.avi"
+[[ $(ffprobe -v quiet -select_streams v -count_packets -show_entries stream=codec_name,width,height,nb_read_packets -of csv=p=0 "$f") == "mjpeg,640,480,30" ]] ||
+    fail "MJPG stream: $(ffprobe -v quiet -select_streams v -count_packets -show_entries stream=codec_name,width,height,nb_read_packets -of csv=p=0 "$f")"
+[[ $(ffprobe -v quiet -select_streams a -count_packets -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$f") == "adpcm_ima_wav,22050,1" ]] ||
+    fail "IMA ADPCM stream: $(ffprobe -v quiet -select_streams a -count_packets -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$f")"
+# 20 buffers of 4 blocks of 512 bytes.
+[[ $(ffprobe -v quiet -select_streams a -show_entries packet=size -of csv=p=0 "$f" | awk "{ s += \$1 } END { print s }") == $((20 * 4 * 512)) ]] ||
+    fail "IMA ADPCM bytes"
+python3 "$here/avi_layout.py" "$f" >/dev/null
+echo "compressed streams: ok"
 
 if [[ ${VIRESKA_MUX_LARGE:-1} != 0 ]]; then
     # Past 4 GiB: 1100 frames of 1080 lines (4.5 GB) in RIFF parts under 1 GiB.

@@ -150,11 +150,16 @@ TEST_F(ComTest, EachConnectedStreamGetsAnInputAndAFreeOneFollows)
     g.Source()->AddAudio(AudioSpec{}, 1);
     ASSERT_EQ(S_OK, g.Build(Wide(files.Add("pins.avi"))));
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01"}), PinNames(g.Mux().Get()));
-    ASSERT_EQ(S_OK, g.ConnectSource());
+    ASSERT_EQ(S_OK, g.RenderSourceToMux());
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02", L"Input 03"}), PinNames(g.Mux().Get()));
     ComPtr<IPin> free = FindFreePin(g.Mux().Get(), PINDIR_INPUT);
     ASSERT_TRUE(free);
     EXPECT_EQ(L"Input 03", PinName(free.Get()));
+    // Straight to the inputs, in the order of the streams: nothing inserted between.
+    ComPtr<IPin> first, peer;
+    ASSERT_EQ(S_OK, g.Mux()->FindPin(L"Input 01", first.Put()));
+    ASSERT_EQ(S_OK, first->ConnectedTo(peer.Put()));
+    EXPECT_EQ(L"Video", PinName(peer.Get()));
 }
 
 // ---- interfaces -------------------------------------------------------------
@@ -247,6 +252,10 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
     while (video->sent < 20) Sleep(10);
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(S_OK, g.Mux().QueryTo(IID_IMediaSeeking, seeking));
+    LONGLONG position = 0;
+    ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
 
     // A crash now would leave these frames: on disk, in order, under placeholder sizes.
     AviWalk growing = WalkAvi(path);
@@ -257,6 +266,10 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     EXPECT_GE(growing.chunks["00dc"], 10);
     EXPECT_EQ(0, growing.chunks["idx1"]);
     ExpectFramesInOrder(growing);
+    // The position is the time written: the end of the last frame on disk or a later one.
+    EXPECT_GE(position, 10 * paced.frameTime);
+    EXPECT_LE(position, (video->sent + 1) * paced.frameTime);
+    EXPECT_EQ(E_NOTIMPL, seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, 0));
 
     ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
     AviWalk done = WalkAvi(path);
