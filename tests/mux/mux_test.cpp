@@ -253,7 +253,7 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
     while (video->sent < 20) Sleep(10);
     ComPtr<IMediaSeeking> seeking;
-    ASSERT_EQ(S_OK, g.Mux().QueryTo(IID_IMediaSeeking, seeking));
+    ASSERT_EQ(S_OK, g.Mux().QueryTo(seeking));
     LONGLONG position = 0;
     ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
 
