@@ -1,6 +1,7 @@
 // The AVI 2.0 layout of the stand-in mux, written natively into files that ffprobe
 // and tests/mux/avi_layout.py read back: parts under a (small) part limit, the
 // indexes, the placeholders of a growing file, failing writes.
+#include "AviRepair.h"
 #include "CAviFile.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,53 @@ TEST(AviLayout, AFailedWriteIsReported)
     EXPECT_TRUE(second.Append(0, frame.data(), 256, true));
     EXPECT_FALSE(second.Append(0, frame.data(), 256, true));
     EXPECT_FALSE(second.Finish());
+}
+
+// The program's start-up repair reads what the mux leaves after a crash.
+class MemoryFile : public avirepair::FileAccess {
+public:
+    explicit MemoryFile(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    uint64_t Size() override { return bytes.size(); }
+    bool ReadAt(uint64_t pos, void* data, size_t length) override {
+        if (pos + length > bytes.size()) return false;
+        memcpy(data, bytes.data() + pos, length);
+        return true;
+    }
+    bool WriteAt(uint64_t pos, const void* data, size_t length) override {
+        if (bytes.size() < pos + length) bytes.resize(pos + length);
+        memcpy(bytes.data() + pos, data, length);
+        return true;
+    }
+    bool Truncate(uint64_t size) override { bytes.resize(size); return true; }
+    bool Flush() override { return true; }
+    std::vector<uint8_t> bytes;
+};
+
+TEST(AviLayout, WhatACrashLeavesIsRepairedWhole)
+{
+    for (uint64_t limit : {CAviFile::DefaultPartLimit, uint64_t(16384)}) {
+        MemorySink sink;
+        CAviFile file(sink, limit, SmallReserve);
+        file.AddStream(Video(16, 8, Uyvy));
+        file.AddStream(Pcm());
+        ASSERT_TRUE(file.Begin());
+        WriteInterleaved(file);
+        // The crash: no Finish, and the last chunk cut half way.
+        sink.bytes.resize(sink.bytes.size() - 50);
+
+        MemoryFile avi(sink.bytes), keep({});
+        ASSERT_EQ(avirepair::AviRepair::State::Unfinished, avirepair::AviRepair::Inspect(avi, nullptr)) << limit;
+        avirepair::AviRepair::Report report = avirepair::AviRepair::Repair(avi, keep);
+        ASSERT_EQ(avirepair::AviRepair::Outcome::Repaired, report.outcome) << limit;
+        EXPECT_EQ(40u, report.frames) << limit;
+
+        MemorySink repaired;
+        repaired.bytes = avi.bytes;
+        std::string path = Save(repaired, "repaired.avi");
+        EXPECT_EQ("rawvideo,40\n", Probe(path, "v", "codec_name,nb_read_packets")) << limit;
+        EXPECT_EQ("pcm_s16le,48000\n", Probe(path, "a", "codec_name,sample_rate")) << limit;
+        remove(path.c_str());
+    }
 }
 
 TEST(AviLayout, StreamsAreAddedBeforeBeginOnly)
