@@ -21,3 +21,5 @@ echo "== Wine still_bench.exe, JSIMD_FORCENONE=1"
 JSIMD_FORCENONE=1 scripts/rig.sh run build/bin/still_bench.exe | tr -d '\r' | grep JPEG
 echo "== Wine: CPU of the program while previewing"
 bench/program/preview_cpu.sh
+echo "== Wine: the stand-in AVI Mux and the File Writer, files past 4 GiB"
+bench/mux/mux_bench.sh
