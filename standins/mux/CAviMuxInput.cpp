@@ -1,5 +1,6 @@
 #include "CAviMuxInput.h"
 #include "CAviMux.h"
+#include "common/VideoFormat.h"
 
 #include <dvdmedia.h>
 #include <mmreg.h>
@@ -7,11 +8,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr DWORD MakeFourcc(char a, char b, char c, char d)
-{
-    return DWORD(BYTE(a)) | DWORD(BYTE(b)) << 8 | DWORD(BYTE(c)) << 16 | DWORD(BYTE(d)) << 24;
-}
 
 // The BITMAPINFOHEADER of a video type and the bytes from it to the end of the
 // format block (palette, masks or codec data included); null when too short.
@@ -108,12 +104,12 @@ bool CAviMuxInput::AlwaysKey() const
     switch (bmi->biCompression) {
     case BI_RGB:
     case BI_BITFIELDS:
-    case MakeFourcc('U', 'Y', 'V', 'Y'):
-    case MakeFourcc('Y', 'U', 'Y', '2'):
-    case MakeFourcc('H', 'D', 'Y', 'C'):
-    case MakeFourcc('Y', 'V', '1', '2'):
-    case MakeFourcc('I', '4', '2', '0'):
-    case MakeFourcc('N', 'V', '1', '2'):
+    case video::FourccUyvy:
+    case video::FourccYuy2:
+    case video::FourccHdyc:
+    case video::Fourcc('Y', 'V', '1', '2'):
+    case video::Fourcc('I', '4', '2', '0'):
+    case video::Fourcc('N', 'V', '1', '2'):
         return true;
     default:
         return false;

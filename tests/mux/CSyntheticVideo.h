@@ -3,14 +3,15 @@
 #pragma once
 #include "Streaming.h"
 #include "common/HResult.h"
+#include "common/VideoFormat.h"
 #include <atomic>
 
 struct VideoSpec {
     LONG width = 320;
     LONG height = 240;
     REFERENCE_TIME frameTime = 333667;
-    DWORD fourcc = 0x59565955;       // 'UYVY'
-    WORD bitCount = 16;
+    DWORD fourcc = video::FourccUyvy;
+    WORD bitCount = video::PackedBitCount;
     DWORD frameBytes = 0;            // 0: width * height * bitCount / 8
     bool everyOtherKey = false;      // sync point on even frames only
     DWORD pacingMs = 0;              // wait before each frame

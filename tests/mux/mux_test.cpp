@@ -126,13 +126,13 @@ TEST_F(ComTest, InputPinTakesVideoAndAudioStreamsOnly)
     CMediaType interleaved = Video(FORMAT_VideoInfo, MAKEFOURCC('d', 'v', 's', 'd'));
     interleaved.SetType(&MEDIATYPE_Interleaved);
     struct Row { const char* label; CMediaType mt; HRESULT expected; } rows[] = {
-        {"UYVY, VIDEOINFOHEADER", Video(FORMAT_VideoInfo, MAKEFOURCC('U', 'Y', 'V', 'Y')), S_OK},
+        {"UYVY, VIDEOINFOHEADER", Video(FORMAT_VideoInfo, video::FourccUyvy), S_OK},
         {"MJPG, VIDEOINFOHEADER", Video(FORMAT_VideoInfo, MAKEFOURCC('M', 'J', 'P', 'G')), S_OK},
-        {"UYVY, VIDEOINFOHEADER2", Video(FORMAT_VideoInfo2, MAKEFOURCC('U', 'Y', 'V', 'Y')), S_OK},
+        {"UYVY, VIDEOINFOHEADER2", Video(FORMAT_VideoInfo2, video::FourccUyvy), S_OK},
         {"PCM", Audio(WAVE_FORMAT_PCM, 4), S_OK},
         {"IMA ADPCM with its extra bytes", Audio(WAVE_FORMAT_IMA_ADPCM, 512, 2), S_OK},
-        {"video without a format block", Video(FORMAT_None, MAKEFOURCC('U', 'Y', 'V', 'Y')), S_FALSE},
-        {"truncated VIDEOINFOHEADER", Video(FORMAT_VideoInfo, MAKEFOURCC('U', 'Y', 'V', 'Y'), 8), S_FALSE},
+        {"video without a format block", Video(FORMAT_None, video::FourccUyvy), S_FALSE},
+        {"truncated VIDEOINFOHEADER", Video(FORMAT_VideoInfo, video::FourccUyvy, 8), S_FALSE},
         {"audio with block size 0", Audio(WAVE_FORMAT_PCM, 0), S_FALSE},
         {"WAVEFORMATEX shorter than its extra bytes", Audio(WAVE_FORMAT_IMA_ADPCM, 512, 2, 2), S_FALSE},
         {"a byte stream", stream, S_FALSE},
