@@ -228,6 +228,23 @@ TEST(AviLayout, AFullSuperIndexTakesNoMoreParts)
     remove(path.c_str());
 }
 
+TEST(AviLayout, WithoutTheCompatibilityIndexTheSuperIndexAloneFindsEveryFrame)
+{
+    MemorySink sink;
+    CAviFile file(sink, Limit, SmallReserve);
+    file.SetLegacyIndex(false);
+    file.AddStream(Video(16, 8, Uyvy));
+    file.AddStream(Pcm());
+    ASSERT_TRUE(file.Begin());
+    WriteInterleaved(file);
+    ASSERT_TRUE(file.Finish());
+    std::string path = Save(sink, "noidx1.avi");
+    EXPECT_NE(std::string::npos, Layout(path, Limit).find("no idx1")) << Layout(path, Limit);
+    EXPECT_EQ(0u, sink.U32(32 + 12) & 0x10);           // avih flags: no AVIF_HASINDEX
+    EXPECT_EQ("rawvideo,40\n", Probe(path, "v", "codec_name,nb_read_packets"));
+    remove(path.c_str());
+}
+
 TEST(AviLayout, AFailedWriteIsReported)
 {
     MemorySink sink;
