@@ -1,4 +1,5 @@
 #include "AviRepair.h"
+#include <algorithm>
 #include "AviScan.h"
 #include "KeptBytes.h"
 #include "RepairPlan.h"
@@ -19,7 +20,8 @@ AviRepair::State AviRepair::Inspect(FileAccess& file, FileAccess* keep)
 }
 
 // Finished: the parts follow each other to the end of the file, each within
-// its size, and an index tells where the frames are.
+// its size, an index tells where the frames of the last part are, and the
+// header's total agrees with its index.
 bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
 {
     const uint64_t size = file.Size();
@@ -33,20 +35,35 @@ bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
     if (idx1Pos + 8 <= riffEnd && file.ReadAt(idx1Pos, h, 8))
         legacyIndex = Get32(h) == cc::idx1 && idx1Pos + 8 + Get32(h + 4) <= riffEnd;
 
-    uint32_t parts = 1;
-    for (uint64_t pos = riffEnd; pos < size && PadToWord(pos) < size; ++parts) {
+    uint64_t lastPart = 0;
+    for (uint64_t pos = riffEnd; pos < size && PadToWord(pos) < size;) {
         pos = PadToWord(pos);
         if (pos + 12 > size || !file.ReadAt(pos, h, 12)) return false;
         if (Get32(h) != cc::RIFF || Get32(h + 8) != cc::AVIX) return false;
         if (pos + 8 + Get32(h + 4) > size || Get32(h + 4) < 4) return false;
+        lastPart = pos;
         pos += 8 + Get32(h + 4);
     }
 
+    // The super indexes: does one of them reach into the last part?
+    bool anySuperIndex = false, lastPartIndexed = false;
+    for (const StreamHeader& s : header.streams) {
+        if (!s.indxOffset) continue;
+        anySuperIndex = true;
+        for (uint32_t i = 0; i < std::min(s.indxInUse, s.indxCapacity); ++i)
+            lastPartIndexed |= Get64(&header.list[s.indxOffset + 24 + 16 * i]) >= lastPart;
+    }
+    // A header rewritten only in part: the total at its end does not match its index.
     const int video = header.VideoStream();
-    const bool superIndex = video >= 0 && header.streams[video].indxOffset != 0;
-    const uint32_t inUse = superIndex ? header.streams[video].indxInUse : 0;
-    if (parts == 1) return legacyIndex || inUse > 0;
-    return !superIndex || inUse >= parts;
+    if (video >= 0 && header.streams[video].indxOffset && header.dmlhOffset) {
+        const StreamHeader& v = header.streams[video];
+        uint64_t indexed = 0;
+        for (uint32_t i = 0; i < std::min(v.indxInUse, v.indxCapacity); ++i)
+            indexed += Get32(&header.list[v.indxOffset + 36 + 16 * i]);
+        if (v.indxInUse > 0 && indexed != Get32(&header.list[header.dmlhOffset])) return false;
+    }
+    if (lastPart == 0) return legacyIndex || lastPartIndexed;
+    return !anySuperIndex || lastPartIndexed;
 }
 
 AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
