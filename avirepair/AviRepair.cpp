@@ -12,9 +12,12 @@ AviRepair::State AviRepair::Inspect(FileAccess& file, FileAccess* keep)
     if (keep && KeptBytes::Present(*keep)) return State::Unfinished;
     AviHeader header;
     switch (header.Read(file)) {
-    case AviHeader::Result::NotAvi: return State::NotAvi;
-    case AviHeader::Result::Torn: return State::NoHeader;
-    case AviHeader::Result::Ok: break;
+    case AviHeader::Result::NotAvi:
+        return State::NotAvi;
+    case AviHeader::Result::Torn:
+        return State::NoHeader;
+    case AviHeader::Result::Ok:
+        break;
     }
     return IsFinished(file, header) ? State::Finished : State::Unfinished;
 }

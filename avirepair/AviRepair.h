@@ -11,8 +11,8 @@ namespace avirepair {
 class AviRepair {
 public:
     enum class State {
-        NotAvi,       // not a RIFF AVI file
-        NoHeader,     // ends inside its header: holds no frame
+        NotAvi,    // not a RIFF AVI file
+        NoHeader,  // ends inside its header: holds no frame
         Finished,
         Unfinished,
     };
@@ -29,7 +29,7 @@ public:
     };
     struct Report {
         Outcome outcome = Outcome::Failed;
-        uint64_t frames = 0;   // video frames of the repaired file
+        uint64_t frames = 0;  // video frames of the repaired file
     };
     // Crash-safe: the torn last chunk is cut, the bytes to be overwritten go
     // into keep, the new index data behind the last complete chunk, the header

@@ -6,8 +6,14 @@ namespace avirepair {
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLower(uint8_t c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsLower(uint8_t c)
+{
+    return c >= 'a' && c <= 'z';
+}
 
 bool IsStandardIndex(uint32_t id)
 {
@@ -40,8 +46,7 @@ bool AviScan::Run(FileAccess& file, const AviHeader& header)
     DropEmptyParts();
     std::sort(notKey.begin(), notKey.end());
     const MoviePart& last = parts.back();
-    dataEnd = last.chunks.empty() ? last.moviPos + 12
-                                  : last.chunks.back().pos + 8 + last.chunks.back().size;
+    dataEnd = last.chunks.empty() ? last.moviPos + 12 : last.chunks.back().pos + 8 + last.chunks.back().size;
     return true;
 }
 
@@ -49,7 +54,10 @@ bool AviScan::Run(FileAccess& file, const AviHeader& header)
 bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where, bool& done)
 {
     done = true;
-    if (pos >= size) { end = End::Clean; return true; }
+    if (pos >= size) {
+        end = End::Clean;
+        return true;
+    }
     uint8_t h[12] = {};
     const uint64_t have = std::min<uint64_t>(12, size - pos);
     if (!file.ReadAt(pos, h, size_t(have))) return false;
@@ -71,7 +79,11 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
     } else if (id == cc::LIST && where == Where::Movie) {
         if (have < 12) return true;
         // Interleaved 'rec ' lists are walked into; other lists are stepped over.
-        if (type == cc::rec) { pos += 12; done = false; return true; }
+        if (type == cc::rec) {
+            pos += 12;
+            done = false;
+            return true;
+        }
         if (!complete) return true;
     } else if (id == cc::idx1 && where == Where::Movie && parts.size() == 1) {
         if (!complete) return true;
@@ -79,7 +91,10 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
         where = Where::TopLevel;
     } else if (id == cc::RIFF && where != Where::PartHead) {
         if (have < 12) return true;
-        if (type != cc::AVIX) { end = End::Garbage; return true; }
+        if (type != cc::AVIX) {
+            end = End::Garbage;
+            return true;
+        }
         part.endPos = pos;
         parts.push_back(MoviePart{});
         parts.back().riffPos = pos;
@@ -89,7 +104,10 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
         return true;
     } else if (id == cc::LIST && where == Where::PartHead) {
         if (have < 12) return true;
-        if (type != cc::movi) { end = End::Garbage; return true; }
+        if (type != cc::movi) {
+            end = End::Garbage;
+            return true;
+        }
         part.moviPos = pos;
         pos += 12;
         where = Where::Movie;
@@ -132,8 +150,7 @@ bool AviScan::ZerosFrom(FileAccess& file, uint64_t pos, uint64_t size)
     while (pos < size) {
         const size_t n = size_t(std::min<uint64_t>(block.size(), size - pos));
         if (!file.ReadAt(pos, block.data(), n)) return false;
-        if (std::any_of(block.begin(), block.begin() + n, [](uint8_t b) { return b != 0; }))
-            return false;
+        if (std::any_of(block.begin(), block.begin() + n, [](uint8_t b) { return b != 0; })) return false;
         pos += n;
     }
     return true;

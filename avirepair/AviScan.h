@@ -10,17 +10,17 @@
 namespace avirepair {
 
 struct StreamChunk {
-    uint64_t pos;      // the chunk header
-    uint32_t id;       // e.g. '00dc'
-    uint32_t size;     // payload bytes
+    uint64_t pos;   // the chunk header
+    uint32_t id;    // e.g. '00dc'
+    uint32_t size;  // payload bytes
     uint32_t stream;
 };
 
 struct MoviePart {
-    uint64_t riffPos = 0;     // 'RIFF' of the part
-    uint64_t moviPos = 0;     // its 'LIST' 'movi'
-    uint64_t idx1Pos = 0;     // a complete legacy index behind the movie list, or 0
-    uint64_t endPos = 0;      // where the next part begins (0 for the last part)
+    uint64_t riffPos = 0;  // 'RIFF' of the part
+    uint64_t moviPos = 0;  // its 'LIST' 'movi'
+    uint64_t idx1Pos = 0;  // a complete legacy index behind the movie list, or 0
+    uint64_t endPos = 0;   // where the next part begins (0 for the last part)
     std::vector<StreamChunk> chunks;
 };
 
@@ -35,8 +35,8 @@ public:
 
     std::vector<MoviePart> parts;
     End end = End::Clean;
-    uint64_t stopPos = 0;      // where the walk stopped
-    uint64_t dataEnd = 0;      // end of the last stream chunk's payload (no pad)
+    uint64_t stopPos = 0;  // where the walk stopped
+    uint64_t dataEnd = 0;  // end of the last stream chunk's payload (no pad)
     // Chunks that a standard index already on disk calls no key frame, sorted.
     std::vector<uint64_t> notKey;
     bool IsKey(uint64_t chunkPos) const;

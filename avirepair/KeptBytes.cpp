@@ -6,17 +6,19 @@ namespace avirepair {
 
 namespace {
 
-constexpr uint64_t Mark = 0x5045454B4B534956ull;   // "VISKKEEP"
+constexpr uint64_t Mark = 0x5045454B4B534956ull;  // "VISKKEEP"
 constexpr uint64_t MaxKept = 64u << 20;
 
 uint64_t Checksum(const uint8_t* p, size_t n)
 {
-    uint64_t h = 0xcbf29ce484222325ull;   // FNV-1a
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
 }
 
-struct Range { uint64_t begin, end; };
+struct Range {
+    uint64_t begin, end;
+};
 
 // The blocks under the edits and the file's last block, within the file,
 // joined where they touch.
@@ -31,8 +33,10 @@ std::vector<Range> BlocksToKeep(const std::vector<Edit>& edits, uint64_t size)
     std::vector<Range> joined;
     for (const Range& r : ranges) {
         if (r.begin >= r.end) continue;
-        if (!joined.empty() && r.begin <= joined.back().end) joined.back().end = std::max(joined.back().end, r.end);
-        else joined.push_back(r);
+        if (!joined.empty() && r.begin <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, r.end);
+        else
+            joined.push_back(r);
     }
     return joined;
 }
@@ -66,7 +70,8 @@ bool KeptBytes::Load(FileAccess& keep, std::vector<uint8_t>& body)
     if (size < 28 || size > MaxKept) return false;
     body.resize(size_t(size));
     if (!keep.ReadAt(0, body.data(), body.size())) return false;
-    return Get64(body.data()) == Mark && Checksum(body.data(), body.size() - 8) == Get64(&body[body.size() - 8]);
+    return Get64(body.data()) == Mark &&
+           Checksum(body.data(), body.size() - 8) == Get64(&body[body.size() - 8]);
 }
 
 bool KeptBytes::Present(FileAccess& keep)
@@ -75,7 +80,10 @@ bool KeptBytes::Present(FileAccess& keep)
     return Load(keep, body);
 }
 
-bool KeptBytes::Clear(FileAccess& keep) { return keep.Truncate(0) && keep.Flush(); }
+bool KeptBytes::Clear(FileAccess& keep)
+{
+    return keep.Truncate(0) && keep.Flush();
+}
 
 KeptBytes::Result KeptBytes::Restore(FileAccess& file, FileAccess& keep)
 {

@@ -6,8 +6,8 @@ namespace avirepair {
 
 namespace {
 
-constexpr uint32_t KeyFrame = 0x10;          // legacy index entry flag
-constexpr uint32_t NotKeyFrame = 0x80000000u; // standard index size bit
+constexpr uint32_t KeyFrame = 0x10;            // legacy index entry flag
+constexpr uint32_t NotKeyFrame = 0x80000000u;  // standard index size bit
 constexpr uint8_t IndexOfIndexes = 0, IndexOfChunks = 1;
 
 uint32_t IndexId(uint32_t stream)
@@ -68,7 +68,10 @@ void RepairPlan::AppendStandardIndexes(const AviHeader& header, const AviScan& s
         std::vector<const StreamChunk*> chunks;
         uint64_t bytes = 0;
         for (const StreamChunk& c : part.chunks)
-            if (c.stream == s) { chunks.push_back(&c); bytes += c.size; }
+            if (c.stream == s) {
+                chunks.push_back(&c);
+                bytes += c.size;
+            }
         if (chunks.empty()) continue;
         if (!chunkIds_[s]) chunkIds_[s] = chunks[0]->id;
 
@@ -76,9 +79,9 @@ void RepairPlan::AppendStandardIndexes(const AviHeader& header, const AviScan& s
         const uint32_t length = uint32_t(24 + 8 * chunks.size());
         Append32(tail, IndexId(s));
         Append32(tail, length);
-        tail.push_back(2);    // longs per entry
+        tail.push_back(2);  // longs per entry
         tail.push_back(0);
-        tail.push_back(0);    // sub-type
+        tail.push_back(0);  // sub-type
         tail.push_back(IndexOfChunks);
         Append32(tail, uint32_t(chunks.size()));
         Append32(tail, chunks[0]->id);
@@ -141,14 +144,18 @@ RepairPlan::Result RepairPlan::PatchHeaderList(const AviHeader& header, const Av
         uint32_t largest = stream.suggestedBuffer;
         for (const MoviePart& part : scan.parts)
             for (const StreamChunk& c : part.chunks)
-                if (c.stream == s) { ++chunks; bytes += c.size; largest = std::max(largest, c.size); }
+                if (c.stream == s) {
+                    ++chunks;
+                    bytes += c.size;
+                    largest = std::max(largest, c.size);
+                }
         Put32(&list[stream.strhOffset + 32], Duration(stream, chunks, bytes));
         Put32(&list[stream.strhOffset + 36], largest);
 
         if (!stream.indxOffset) continue;
         if (super_[s].size() > stream.indxCapacity) return Result::IndexFull;
         uint8_t* indx = &list[stream.indxOffset];
-        Put16(indx, 4);   // longs per entry
+        Put16(indx, 4);  // longs per entry
         indx[2] = 0;
         indx[3] = IndexOfIndexes;
         Put32(indx + 4, uint32_t(super_[s].size()));

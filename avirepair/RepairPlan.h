@@ -19,14 +19,18 @@ public:
 
     Result Make(const AviHeader& header, const AviScan& scan);
 
-    uint64_t writePos = 0;       // the tail is written here: the end of the last chunk
-    std::vector<uint8_t> tail;   // pad byte, standard indexes, legacy index
-    uint64_t fileEnd = 0;        // the repaired file's length
-    std::vector<Edit> edits;     // header list, later parts, the first part's size last
-    uint64_t frames = 0;         // video frames of the repaired file
+    uint64_t writePos = 0;      // the tail is written here: the end of the last chunk
+    std::vector<uint8_t> tail;  // pad byte, standard indexes, legacy index
+    uint64_t fileEnd = 0;       // the repaired file's length
+    std::vector<Edit> edits;    // header list, later parts, the first part's size last
+    uint64_t frames = 0;        // video frames of the repaired file
 
 private:
-    struct SuperEntry { uint64_t pos; uint32_t size; uint32_t duration; };
+    struct SuperEntry {
+        uint64_t pos;
+        uint32_t size;
+        uint32_t duration;
+    };
 
     uint32_t Duration(const StreamHeader& stream, uint64_t chunks, uint64_t bytes) const;
     uint64_t TailPos() const { return writePos + tail.size(); }

@@ -11,14 +11,24 @@ constexpr uint32_t Fourcc(const char (&s)[5])
            uint32_t(uint8_t(s[3])) << 24;
 }
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t Get32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint64_t Get64(const uint8_t* p) { return Get32(p) | uint64_t(Get32(p + 4)) << 32; }
+inline uint64_t Get64(const uint8_t* p)
+{
+    return Get32(p) | uint64_t(Get32(p + 4)) << 32;
+}
 
-inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
 inline void Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -41,7 +51,10 @@ inline void Append64(std::vector<uint8_t>& out, uint64_t v)
 }
 
 // Chunks start on even offsets: an odd payload is followed by one pad byte.
-inline uint64_t PadToWord(uint64_t pos) { return (pos + 1) & ~uint64_t(1); }
+inline uint64_t PadToWord(uint64_t pos)
+{
+    return (pos + 1) & ~uint64_t(1);
+}
 
 // The largest RIFF size field.
 constexpr uint64_t MaxRiffSize = 0xFFFFFFFFull;

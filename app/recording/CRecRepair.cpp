@@ -78,8 +78,8 @@ bool CRecRepair::IsUnfinished(const std::string& path)
 bool CRecRepair::AskToRepair(HWND hwnd, size_t count) const
 {
     char text[MAX_PATH + 256];
-    wsprintfA(text, "録画が途中で終わったファイルが %d 個あります。\n保存先: %s\n\n修復しますか？", int(count),
-              pMenu->RecPath);
+    wsprintfA(text, "録画が途中で終わったファイルが %d 個あります。\n保存先: %s\n\n修復しますか？",
+              int(count), pMenu->RecPath);
     return MessageBoxA(hwnd, text, "", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

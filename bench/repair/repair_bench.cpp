@@ -23,7 +23,10 @@ using avirepair::FileAccess;
 class PosixFile : public FileAccess {
 public:
     explicit PosixFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {}
-    ~PosixFile() override { if (fd_ >= 0) close(fd_); }
+    ~PosixFile() override
+    {
+        if (fd_ >= 0) close(fd_);
+    }
     bool Ok() const { return fd_ >= 0; }
     uint64_t Size() override { return uint64_t(lseek(fd_, 0, SEEK_END)); }
     bool ReadAt(uint64_t pos, void* data, size_t n) override
@@ -43,7 +46,11 @@ public:
     bool Truncate(uint64_t size) override { return ftruncate(fd_, off_t(size)) == 0; }
     bool Flush() override { return fdatasync(fd_) == 0; }
     // Drops the file's pages from the cache, so the next reads go to the disk.
-    void Uncache() { fdatasync(fd_); posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED); }
+    void Uncache()
+    {
+        fdatasync(fd_);
+        posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    }
     uint64_t reads = 0;
 
 private:
@@ -52,8 +59,8 @@ private:
 
 struct Recording {
     uint64_t cut = 0, frames = 0, chunks = 0, parts = 1;
-    std::vector<uint8_t> head;                 // the header as the recording left it
-    std::vector<uint64_t> partHeads;           // 'RIFF' of the later parts
+    std::vector<uint8_t> head;        // the header as the recording left it
+    std::vector<uint64_t> partHeads;  // 'RIFF' of the later parts
 };
 
 void Chunk(PosixFile& f, uint64_t& pos, uint32_t id, const std::vector<uint8_t>& payload, size_t size)
@@ -78,15 +85,15 @@ Recording Write(PosixFile& f, uint64_t bytes)
     r.head = header.bytes;
     f.WriteAt(0, header.bytes.data(), header.bytes.size());
     uint64_t pos = header.bytes.size(), partStart = 0;
-    const size_t frame = size_t(header.FrameBytes()), audio = 6404;   // 48000 * 4 / 29.97
+    const size_t frame = size_t(header.FrameBytes()), audio = 6404;  // 48000 * 4 / 29.97
     std::vector<uint8_t> payload(frame, 0x80);
     while (pos < bytes) {
         if (pos - partStart > (1ull << 30) - 2 * frame) {
             // A new part with placeholder sizes, as the multiplexer starts it.
             partStart = pos;
             r.partHeads.push_back(pos);
-            uint8_t h[24] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', 'X', 'L', 'I', 'S', 'T', 0, 0, 0, 0,
-                             'm', 'o', 'v', 'i'};
+            uint8_t h[24] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', 'X',
+                             'L', 'I', 'S', 'T', 0, 0, 0, 0, 'm', 'o', 'v', 'i'};
             f.WriteAt(pos, h, sizeof h);
             pos += sizeof h;
             ++r.parts;
@@ -161,8 +168,9 @@ int main()
         }
         std::sort(cold, cold + 3);
         std::sort(warm, warm + 3);
-        std::printf("repair, file not in the page cache: %.3f s (median of 3; %llu reads, %llu frames kept)\n",
-                    cold[1], (unsigned long long)coldReads, (unsigned long long)frames);
+        std::printf(
+            "repair, file not in the page cache: %.3f s (median of 3; %llu reads, %llu frames kept)\n",
+            cold[1], (unsigned long long)coldReads, (unsigned long long)frames);
         std::printf("repair, file in the page cache:     %.3f s (median of 3)\n", warm[1]);
     }
     std::filesystem::remove_all(dir);

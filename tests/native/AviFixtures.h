@@ -32,7 +32,11 @@ public:
         std::memcpy(data.data() + pos, in, n);
         return true;
     }
-    bool Truncate(uint64_t size) override { data.resize(size); return true; }
+    bool Truncate(uint64_t size) override
+    {
+        data.resize(size);
+        return true;
+    }
     bool Flush() override { return true; }
 
     std::vector<uint8_t> data;
@@ -54,7 +58,10 @@ class CrashingFile : public avirepair::FileAccess {
 public:
     CrashingFile(MemoryFile& file, Crash& crash) : file_(file), crash_(crash) {}
     uint64_t Size() override { return file_.Size(); }
-    bool ReadAt(uint64_t pos, void* out, size_t n) override { return !crash_.Dead() && file_.ReadAt(pos, out, n); }
+    bool ReadAt(uint64_t pos, void* out, size_t n) override
+    {
+        return !crash_.Dead() && file_.ReadAt(pos, out, n);
+    }
     bool WriteAt(uint64_t pos, const void* in, size_t n) override
     {
         if (crash_.Dead()) return false;
@@ -81,26 +88,31 @@ private:
 
 struct CraftOptions {
     int frames = 30;
-    int width = 16, height = 4;          // UYVY
-    bool audio = true;                   // a PCM chunk after every second frame
-    uint32_t partLimit = 0;              // a new part once a part holds this many bytes; 0: one part
-    bool closeAtSwitch = true;           // a part gets its indexes, sizes and the header its counts
-                                         // when the next part begins
-    int keyEvery = 0;                    // compressed video ('00dc') with a key frame every so many; 0: UYVY
-    int indexCapacity = 32;              // super index entries per stream
-    bool finish = false;                 // sizes, counts and indexes written as a mux's Stop does
+    int width = 16, height = 4;  // UYVY
+    bool audio = true;           // a PCM chunk after every second frame
+    uint32_t partLimit = 0;      // a new part once a part holds this many bytes; 0: one part
+    bool closeAtSwitch = true;   // a part gets its indexes, sizes and the header its counts
+                                 // when the next part begins
+    int keyEvery = 0;            // compressed video ('00dc') with a key frame every so many; 0: UYVY
+    int indexCapacity = 32;      // super index entries per stream
+    bool finish = false;         // sizes, counts and indexes written as a mux's Stop does
 };
 
 // Where every stream chunk of a crafted file is: the first frame number of
 // each video chunk is in its first four payload bytes.
-struct CraftedChunk { uint64_t pos; uint32_t size; int stream; bool key; };
+struct CraftedChunk {
+    uint64_t pos;
+    uint32_t size;
+    int stream;
+    bool key;
+};
 
 class CraftedAvi {
 public:
     explicit CraftedAvi(const CraftOptions& o) : o_(o) { Write(); }
     std::vector<uint8_t> bytes;
     std::vector<CraftedChunk> chunks;
-    std::vector<uint64_t> partPos;       // 'RIFF' of every part
+    std::vector<uint64_t> partPos;  // 'RIFF' of every part
     uint64_t FrameBytes() const { return uint64_t(o_.width) * o_.height * 2; }
     // Complete video frames of a file cut to length.
     int FramesBefore(uint64_t length) const
@@ -111,11 +123,26 @@ public:
     }
 
 private:
-    void U16(uint16_t v) { bytes.push_back(uint8_t(v)); bytes.push_back(uint8_t(v >> 8)); }
+    void U16(uint16_t v)
+    {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    }
     void U32(uint32_t v) { avirepair::Append32(bytes, v); }
     void Cc(const char (&s)[5]) { U32(Fourcc(s)); }
-    size_t Open(const char (&id)[5]) { Cc(id); U32(0); return bytes.size(); }
-    size_t OpenList(const char (&type)[5]) { Cc("LIST"); U32(0); Cc(type); return bytes.size() - 4; }
+    size_t Open(const char (&id)[5])
+    {
+        Cc(id);
+        U32(0);
+        return bytes.size();
+    }
+    size_t OpenList(const char (&type)[5])
+    {
+        Cc("LIST");
+        U32(0);
+        Cc(type);
+        return bytes.size() - 4;
+    }
     void Close(size_t payload) { avirepair::Put32(&bytes[payload - 4], uint32_t(bytes.size() - payload)); }
     void Chunk(const char (&id)[5], int stream, const std::vector<uint8_t>& payload, bool key = true);
     void UpdateHeader();
@@ -128,9 +155,13 @@ private:
 
     CraftOptions o_;
     size_t avih_ = 0, dmlh_ = 0, strh_[2] = {}, indx_[2] = {};
-    size_t movi_ = 0;          // payload start of the current part's movie list ('movi' code)
-    size_t riff_ = 8;          // payload start of the current part
-    struct Ix { uint64_t pos; uint32_t size; uint32_t duration; };
+    size_t movi_ = 0;  // payload start of the current part's movie list ('movi' code)
+    size_t riff_ = 8;  // payload start of the current part
+    struct Ix {
+        uint64_t pos;
+        uint32_t size;
+        uint32_t duration;
+    };
     std::vector<Ix> super_[2];
     size_t partFirstChunk_ = 0;
 };
@@ -150,9 +181,12 @@ inline void CraftedAvi::Write()
     for (int f = 0; f < o_.frames; ++f) {
         if (o_.partLimit && bytes.size() - movi_ > o_.partLimit) NewPart();
         std::vector<uint8_t> frame(FrameBytes());
-        for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i < 4 ? f >> (8 * i) : 16 + (f * 7 + i) % 200);
-        if (o_.keyEvery) Chunk("00dc", 0, frame, f % o_.keyEvery == 0);
-        else Chunk("00db", 0, frame);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uint8_t(i < 4 ? f >> (8 * i) : 16 + (f * 7 + i) % 200);
+        if (o_.keyEvery)
+            Chunk("00dc", 0, frame, f % o_.keyEvery == 0);
+        else
+            Chunk("00db", 0, frame);
         if (o_.audio && f % 2 == 1) Chunk("01wb", 1, std::vector<uint8_t>(1068, uint8_t(f)));
     }
     if (o_.finish) Finish();
@@ -166,8 +200,16 @@ inline void CraftedAvi::WriteHeader()
     partPos.push_back(0);
     const size_t hdrl = OpenList("hdrl");
     avih_ = Open("avih");
-    U32(33367); U32(0); U32(0); U32(0x10); U32(0); U32(0); U32(o_.audio ? 2 : 1);
-    U32(uint32_t(FrameBytes())); U32(o_.width); U32(o_.height);
+    U32(33367);
+    U32(0);
+    U32(0);
+    U32(0x10);
+    U32(0);
+    U32(0);
+    U32(o_.audio ? 2 : 1);
+    U32(uint32_t(FrameBytes()));
+    U32(o_.width);
+    U32(o_.height);
     for (int i = 0; i < 4; ++i) U32(0);
     Close(avih_);
     StreamList(true);
@@ -182,7 +224,7 @@ inline void CraftedAvi::WriteHeader()
     bytes.resize(bytes.size() + 100, 0);
     Close(junk);
     movi_ = OpenList("movi");
-    avirepair::Put32(&bytes[movi_ - 4], 0);   // the movie list's size: a placeholder while recording
+    avirepair::Put32(&bytes[movi_ - 4], 0);  // the movie list's size: a placeholder while recording
 }
 
 inline void CraftedAvi::StreamList(bool video)
@@ -190,25 +232,59 @@ inline void CraftedAvi::StreamList(bool video)
     const int s = video ? 0 : 1;
     const size_t strl = OpenList("strl");
     strh_[s] = Open("strh");
-    if (video) { Cc("vids"); Cc("UYVY"); } else { Cc("auds"); U32(0); }
-    U32(0); U32(0); U32(0);
-    U32(video ? 1001 : 1); U32(video ? 30000 : 8000);   // scale, rate
-    U32(0); U32(0);                                   // start, length
-    U32(video ? uint32_t(FrameBytes()) : 1068); U32(0xFFFFFFFF);
-    U32(video ? 0 : 2);                               // sample size
-    U16(0); U16(0); U16(uint16_t(o_.width)); U16(uint16_t(o_.height));
+    if (video) {
+        Cc("vids");
+        Cc("UYVY");
+    } else {
+        Cc("auds");
+        U32(0);
+    }
+    U32(0);
+    U32(0);
+    U32(0);
+    U32(video ? 1001 : 1);
+    U32(video ? 30000 : 8000);  // scale, rate
+    U32(0);
+    U32(0);  // start, length
+    U32(video ? uint32_t(FrameBytes()) : 1068);
+    U32(0xFFFFFFFF);
+    U32(video ? 0 : 2);  // sample size
+    U16(0);
+    U16(0);
+    U16(uint16_t(o_.width));
+    U16(uint16_t(o_.height));
     Close(strh_[s]);
     const size_t strf = Open("strf");
     if (video) {
-        U32(40); U32(o_.width); U32(o_.height); U16(1); U16(16); Cc("UYVY");
-        U32(uint32_t(FrameBytes())); U32(0); U32(0); U32(0); U32(0);
+        U32(40);
+        U32(o_.width);
+        U32(o_.height);
+        U16(1);
+        U16(16);
+        Cc("UYVY");
+        U32(uint32_t(FrameBytes()));
+        U32(0);
+        U32(0);
+        U32(0);
+        U32(0);
     } else {
-        U16(1); U16(1); U32(8000); U32(16000); U16(2); U16(16);
+        U16(1);
+        U16(1);
+        U32(8000);
+        U32(16000);
+        U16(2);
+        U16(16);
     }
     Close(strf);
     indx_[s] = Open("indx");
-    U16(4); bytes.push_back(0); bytes.push_back(0);
-    U32(0); Cc(video ? "00db" : "01wb"); U32(0); U32(0); U32(0);
+    U16(4);
+    bytes.push_back(0);
+    bytes.push_back(0);
+    U32(0);
+    Cc(video ? "00db" : "01wb");
+    U32(0);
+    U32(0);
+    U32(0);
     bytes.resize(bytes.size() + 16 * size_t(o_.indexCapacity), 0);
     Close(indx_[s]);
     Close(strl);
@@ -238,20 +314,27 @@ inline void CraftedAvi::FinishPart(bool last)
             std::vector<const CraftedChunk*> own;
             uint64_t byteCount = 0;
             for (size_t i = partFirstChunk_; i < chunks.size(); ++i)
-                if (chunks[i].stream == s) { own.push_back(&chunks[i]); byteCount += chunks[i].size; }
+                if (chunks[i].stream == s) {
+                    own.push_back(&chunks[i]);
+                    byteCount += chunks[i].size;
+                }
             if (own.empty()) continue;
             const uint64_t pos = bytes.size();
             const size_t ix = Open(s == 0 ? "ix00" : "ix01");
-            U16(2); bytes.push_back(0); bytes.push_back(1);
-            U32(uint32_t(own.size())); U32(avirepair::Get32(&bytes[own[0]->pos]));
-            avirepair::Append64(bytes, movi_ - 8); U32(0);
+            U16(2);
+            bytes.push_back(0);
+            bytes.push_back(1);
+            U32(uint32_t(own.size()));
+            U32(avirepair::Get32(&bytes[own[0]->pos]));
+            avirepair::Append64(bytes, movi_ - 8);
+            U32(0);
             for (const CraftedChunk* c : own) {
                 U32(uint32_t(c->pos + 8 - (movi_ - 8)));
                 U32(c->size | (c->key ? 0 : 0x80000000u));
             }
             Close(ix);
-            super_[s].push_back({pos, uint32_t(bytes.size() - pos),
-                                 uint32_t(s == 0 ? own.size() : byteCount / 2)});
+            super_[s].push_back(
+                {pos, uint32_t(bytes.size() - pos), uint32_t(s == 0 ? own.size() : byteCount / 2)});
         }
     }
     if (close) Close(movi_);
@@ -259,7 +342,10 @@ inline void CraftedAvi::FinishPart(bool last)
         const size_t idx1 = Open("idx1");
         for (size_t i = partFirstChunk_; i < chunks.size(); ++i) {
             const CraftedChunk& c = chunks[i];
-            U32(avirepair::Get32(&bytes[c.pos])); U32(c.key ? 0x10 : 0); U32(uint32_t(c.pos - (movi_))); U32(c.size);
+            U32(avirepair::Get32(&bytes[c.pos]));
+            U32(c.key ? 0x10 : 0);
+            U32(uint32_t(c.pos - (movi_)));
+            U32(c.size);
         }
         Close(idx1);
     }
@@ -267,7 +353,10 @@ inline void CraftedAvi::FinishPart(bool last)
     if (close) UpdateHeader();
 }
 
-inline void CraftedAvi::Finish() { FinishPart(true); }
+inline void CraftedAvi::Finish()
+{
+    FinishPart(true);
+}
 
 // The counts and super index entries of the parts closed so far.
 inline void CraftedAvi::UpdateHeader()
@@ -275,8 +364,11 @@ inline void CraftedAvi::UpdateHeader()
     int firstPartFrames = 0, frames = 0;
     uint64_t audioBytes = 0;
     for (const CraftedChunk& c : chunks) {
-        if (c.stream == 0) { ++frames; firstPartFrames += partPos.size() == 1 || c.pos < partPos[1]; }
-        else audioBytes += c.size;
+        if (c.stream == 0) {
+            ++frames;
+            firstPartFrames += partPos.size() == 1 || c.pos < partPos[1];
+        } else
+            audioBytes += c.size;
     }
     avirepair::Put32(&bytes[avih_ + 16], uint32_t(firstPartFrames));
     avirepair::Put32(&bytes[dmlh_], uint32_t(frames));
@@ -296,14 +388,14 @@ inline void CraftedAvi::UpdateHeader()
 
 // What an independent reader finds in a file through its sizes and indexes.
 struct IndexedFile {
-    bool partsCoverFile = false;     // RIFF parts one after another up to the end
+    bool partsCoverFile = false;  // RIFF parts one after another up to the end
     int parts = 0;
     uint32_t avihFrames = 0, dmlhFrames = 0, videoLength = 0, audioLength = 0;
-    std::vector<uint32_t> superFrames;    // video frame numbers in super-index order
-    std::vector<bool> superKeys;          // and whether the index calls each a key frame
-    std::vector<uint32_t> legacyFrames;   // and in idx1 order
+    std::vector<uint32_t> superFrames;   // video frame numbers in super-index order
+    std::vector<bool> superKeys;         // and whether the index calls each a key frame
+    std::vector<uint32_t> legacyFrames;  // and in idx1 order
     uint64_t superAudioBytes = 0;
-    std::string fault;                    // first index entry that names no matching chunk
+    std::string fault;  // first index entry that names no matching chunk
 };
 
 inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
@@ -329,7 +421,10 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
     uint64_t movi = 0;
     for (uint64_t p = 24; p + 8 <= 20 + uint64_t(hdrlSize) && at(p, 8);) {
         const uint32_t id = Get32(&b[p]), size = Get32(&b[p + 4]);
-        if (id == Fourcc("LIST")) { p += 12; continue; }
+        if (id == Fourcc("LIST")) {
+            p += 12;
+            continue;
+        }
         if (id == Fourcc("avih")) r.avihFrames = Get32(&b[p + 24]);
         if (id == Fourcc("dmlh")) r.dmlhFrames = Get32(&b[p + 8]);
         if (id == Fourcc("strh")) strh.push_back(p + 8);
@@ -337,7 +432,10 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
         p = avirepair::PadToWord(p + 8 + size);
     }
     for (uint64_t p = 20 + uint64_t(hdrlSize); at(p, 12); p = avirepair::PadToWord(p + 8 + Get32(&b[p + 4])))
-        if (Get32(&b[p]) == Fourcc("LIST") && Get32(&b[p + 8]) == Fourcc("movi")) { movi = p; break; }
+        if (Get32(&b[p]) == Fourcc("LIST") && Get32(&b[p + 8]) == Fourcc("movi")) {
+            movi = p;
+            break;
+        }
     if (strh.size() > 0) r.videoLength = Get32(&b[strh[0] + 32]);
     if (strh.size() > 1) r.audioLength = Get32(&b[strh[1] + 32]);
 
@@ -345,17 +443,28 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
         const uint64_t x = indx[s];
         for (uint32_t e = 0; e < Get32(&b[x + 4]); ++e) {
             const uint64_t ix = Get64(&b[x + 24 + 16 * e]);
-            if (!at(ix, 32)) { r.fault = "super index entry outside the file"; return r; }
+            if (!at(ix, 32)) {
+                r.fault = "super index entry outside the file";
+                return r;
+            }
             const uint64_t base = Get64(&b[ix + 20]);
             const uint32_t id = Get32(&b[ix + 16]);
-            if (Get16(&b[ix + 8]) != 2 || b[ix + 11] != 1) { r.fault = "not a standard index"; return r; }
+            if (Get16(&b[ix + 8]) != 2 || b[ix + 11] != 1) {
+                r.fault = "not a standard index";
+                return r;
+            }
             for (uint32_t k = 0; k < Get32(&b[ix + 12]); ++k) {
                 const uint64_t data = base + Get32(&b[ix + 32 + 8 * k]);
                 const uint32_t field = Get32(&b[ix + 36 + 8 * k]), size = field & 0x7FFFFFFF;
-                if (!chunkMatches(data - 8, id, size)) { r.fault = "standard index entry"; return r; }
+                if (!chunkMatches(data - 8, id, size)) {
+                    r.fault = "standard index entry";
+                    return r;
+                }
                 if (s == 0) r.superFrames.push_back(Get32(&b[data]));
-                if (s == 0) r.superKeys.push_back(!(field & 0x80000000u));
-                else r.superAudioBytes += size;
+                if (s == 0)
+                    r.superKeys.push_back(!(field & 0x80000000u));
+                else
+                    r.superAudioBytes += size;
             }
         }
     }
@@ -365,7 +474,10 @@ inline IndexedFile ReadIndexes(const std::vector<uint8_t>& b)
         if (at(p, 8) && Get32(&b[p]) == Fourcc("idx1"))
             for (uint64_t e = p + 8; e + 16 <= p + 8 + Get32(&b[p + 4]); e += 16) {
                 const uint64_t chunk = movi + 8 + Get32(&b[e + 8]);
-                if (!chunkMatches(chunk, Get32(&b[e]), Get32(&b[e + 12]))) { r.fault = "idx1 entry"; return r; }
+                if (!chunkMatches(chunk, Get32(&b[e]), Get32(&b[e + 12]))) {
+                    r.fault = "idx1 entry";
+                    return r;
+                }
                 if (Get32(&b[e]) == Fourcc("00db") || Get32(&b[e]) == Fourcc("00dc"))
                     r.legacyFrames.push_back(Get32(&b[chunk + 8]));
             }

@@ -18,7 +18,10 @@ namespace {
 // Keeps every write in order, so any prefix of them can be played back.
 class WriteLog : public ByteSink {
 public:
-    struct Write { uint64_t pos; std::vector<uint8_t> bytes; };
+    struct Write {
+        uint64_t pos;
+        std::vector<uint8_t> bytes;
+    };
     bool WriteAt(uint64_t offset, const void* data, size_t size) override
     {
         const auto* p = static_cast<const uint8_t*>(data);
@@ -70,7 +73,10 @@ AviStreamDesc Pcm()
     return d;
 }
 
-struct MuxFrame { size_t write; bool key; };   // the write of a video chunk's data
+struct MuxFrame {
+    size_t write;
+    bool key;
+};  // the write of a video chunk's data
 
 }  // namespace
 
@@ -82,7 +88,7 @@ TEST(AviRepairOfMuxFiles, EveryMomentOfAGrowingFileIsRepairedWithItsFramesInOrde
     ASSERT_EQ(mux.AddStream(Pcm()), 1);
     ASSERT_TRUE(mux.Begin());
     std::vector<MuxFrame> frames;
-    std::vector<size_t> sounds;   // the write of each sound chunk's data
+    std::vector<size_t> sounds;  // the write of each sound chunk's data
     for (uint32_t f = 0; f < 60; ++f) {
         // Odd sizes: the pad byte behind a chunk matters too.
         std::vector<uint8_t> frame(301 + f % 7 * 40, uint8_t(f));
@@ -102,13 +108,14 @@ TEST(AviRepairOfMuxFiles, EveryMomentOfAGrowingFileIsRepairedWithItsFramesInOrde
     int repaired = 0;
     for (size_t count = 1; count <= log.writes.size(); ++count)
         for (bool half : {false, true}) {
-            SCOPED_TRACE("cut after " + std::to_string(count) + " writes" + (half ? " and half of the next" : ""));
+            SCOPED_TRACE("cut after " + std::to_string(count) + " writes" +
+                         (half ? " and half of the next" : ""));
             MemoryFile file(log.After(count, half)), keep;
             size_t whole = 0, wholeSounds = 0;
             while (whole < frames.size() && frames[whole].write < count) ++whole;
             while (wholeSounds < sounds.size() && sounds[wholeSounds] < count) ++wholeSounds;
             const AviRepair::State state = AviRepair::Inspect(file, nullptr);
-            if (state == AviRepair::State::NoHeader) continue;   // cut before the header was whole
+            if (state == AviRepair::State::NoHeader) continue;  // cut before the header was whole
             // Right after a part closed the file is whole as it stands.
             if (state != AviRepair::State::Finished) {
                 ASSERT_EQ(state, AviRepair::State::Unfinished);

@@ -18,8 +18,8 @@ namespace {
 struct CutCase {
     const char* label;
     CraftOptions options;
-    std::function<uint64_t(const CraftedAvi&)> cut;   // length of the file the crash left
-    uint32_t zerosBehind = 0;                         // zeros the file system added behind the data
+    std::function<uint64_t(const CraftedAvi&)> cut;  // length of the file the crash left
+    uint32_t zerosBehind = 0;                        // zeros the file system added behind the data
 };
 
 CraftOptions Parts(bool closeAtSwitch = true)
@@ -57,8 +57,14 @@ CraftOptions VideoOnly()
     return o;
 }
 
-uint64_t InChunk(const CraftedAvi& a, size_t i, uint64_t into) { return a.chunks[i].pos + into; }
-uint64_t ChunkEnd(const CraftedAvi& a, size_t i) { return a.chunks[i].pos + 8 + a.chunks[i].size; }
+uint64_t InChunk(const CraftedAvi& a, size_t i, uint64_t into)
+{
+    return a.chunks[i].pos + into;
+}
+uint64_t ChunkEnd(const CraftedAvi& a, size_t i)
+{
+    return a.chunks[i].pos + 8 + a.chunks[i].size;
+}
 
 const CutCase CutCases[] = {
     {"one part, cut inside a frame", {}, [](const CraftedAvi& a) { return InChunk(a, 20, 8 + 50); }},
@@ -66,16 +72,17 @@ const CutCase CutCases[] = {
     {"one part, cut inside an audio chunk", {}, [](const CraftedAvi& a) { return InChunk(a, 26, 300); }},
     {"one part, cut between chunks", {}, [](const CraftedAvi& a) { return ChunkEnd(a, 20); }},
     {"one part, video only", VideoOnly(), [](const CraftedAvi& a) { return InChunk(a, 17, 70); }},
-    {"one part, zeros behind the last chunk", {}, [](const CraftedAvi& a) { return ChunkEnd(a, 21); },
-     4096},
+    {"one part, zeros behind the last chunk", {}, [](const CraftedAvi& a) { return ChunkEnd(a, 21); }, 4096},
     {"one part, nothing but the movie list", {}, [](const CraftedAvi& a) { return a.chunks[0].pos; }},
-    {"parts closed at each switch, cut in a frame of the last",
-     Parts(), [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
-    {"parts left open at each switch, cut in a frame of the last",
-     Parts(false), [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
+    {"parts closed at each switch, cut in a frame of the last", Parts(),
+     [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
+    {"parts left open at each switch, cut in a frame of the last", Parts(false),
+     [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
     {"torn header of a new part", Parts(), [](const CraftedAvi& a) { return a.partPos[2] + 14; }},
-    {"new part without a complete chunk", Parts(), [](const CraftedAvi& a) { return a.partPos[2] + 24 + 30; }},
-    {"cut inside the first part's legacy index", Parts(), [](const CraftedAvi& a) { return a.partPos[1] - 20; }},
+    {"new part without a complete chunk", Parts(),
+     [](const CraftedAvi& a) { return a.partPos[2] + 24 + 30; }},
+    {"cut inside the first part's legacy index", Parts(),
+     [](const CraftedAvi& a) { return a.partPos[1] - 20; }},
     {"compressed video with delta frames, cut in the last part", Compressed(),
      [](const CraftedAvi& a) { return InChunk(a, a.chunks.size() - 3, 40); }},
 };
@@ -112,7 +119,8 @@ struct TempAvi {
         char dir[] = "/tmp/avirepair.XXXXXX";
         folder = mkdtemp(dir);
         path = folder + "/Cap20260102030405.avi";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     ~TempAvi() { std::filesystem::remove_all(folder); }
     std::string folder, path;
@@ -183,7 +191,8 @@ TEST(AviRepair, LeavesEveryOtherFileAsItIs)
     const CraftedAvi open({}), parts(Parts()), tooManyParts(smallIndex);
     std::vector<uint8_t> garbled(open.bytes.begin(), open.bytes.begin() + InChunk(open, 25, 20));
     std::memcpy(&garbled[open.chunks[12].pos], "\x7f\x45LF", 4);
-    const std::vector<uint8_t> riffWave = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    const std::vector<uint8_t> riffWave = {'R', 'I', 'F', 'F', 40,  0,   0,   0,
+                                           'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const std::string text = "not a recording\r\n";
 
     const struct {
@@ -199,7 +208,9 @@ TEST(AviRepair, LeavesEveryOtherFileAsItIs)
          AviRepair::Outcome::NotNeeded},
         {"finished, three parts", CraftedAvi(finishedParts).bytes, AviRepair::State::Finished,
          AviRepair::Outcome::NotNeeded},
-        {"cut inside the header list", {open.bytes.begin(), open.bytes.begin() + 200}, AviRepair::State::NoHeader,
+        {"cut inside the header list",
+         {open.bytes.begin(), open.bytes.begin() + 200},
+         AviRepair::State::NoHeader,
          AviRepair::Outcome::NotNeeded},
         {"bytes that are no chunk in the middle", garbled, AviRepair::State::Unfinished,
          AviRepair::Outcome::Unrepairable},
@@ -295,11 +306,13 @@ TEST(AviRepair, FfprobeReadsTheRepairedFile)
         TempAvi avi(file.data);
 
         EXPECT_EQ(Output("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                      "stream=nb_frames,nb_read_frames -of csv=p=0 " + avi.path),
+                         "stream=nb_frames,nb_read_frames -of csv=p=0 " +
+                         avi.path),
                   std::to_string(frames) + "," + std::to_string(frames) + "\n");
         const std::string raw = Output("ffmpeg -v error -i " + avi.path + " -map 0:v:0 -f rawvideo -");
         ASSERT_EQ(raw.size(), size_t(frames) * crafted.FrameBytes());
-        const uint8_t* last = reinterpret_cast<const uint8_t*>(raw.data()) + raw.size() - crafted.FrameBytes();
+        const uint8_t* last =
+            reinterpret_cast<const uint8_t*>(raw.data()) + raw.size() - crafted.FrameBytes();
         EXPECT_EQ(avirepair::Get32(last), uint32_t(frames - 1));
     }
 }

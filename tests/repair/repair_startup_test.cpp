@@ -79,7 +79,10 @@ CraftOptions Parts()
 // A message box of the process, other than the one given; null after the timeout.
 HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs)
 {
-    struct Args { DWORD pid; HWND other, found; } a = {pid, other, nullptr};
+    struct Args {
+        DWORD pid;
+        HWND other, found;
+    } a = {pid, other, nullptr};
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
         EnumWindows(
             [](HWND w, LPARAM p) -> BOOL {
@@ -125,7 +128,10 @@ void Answer(HWND box, int button)
     for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -140,9 +146,14 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
 
     const std::vector<uint8_t> cutInFrame = Cut(single.bytes, single.chunks[20].pos + 50);
     const std::vector<uint8_t> tornPartHeader = Cut(parts.bytes, parts.partPos[2] + 14);
-    const int framesA = single.FramesBefore(cutInFrame.size()), framesB = parts.FramesBefore(tornPartHeader.size());
+    const int framesA = single.FramesBefore(cutInFrame.size()),
+              framesB = parts.FramesBefore(tornPartHeader.size());
     const std::string text = "no recording\r\n";
-    const struct { const char* name; std::vector<uint8_t> bytes; bool repaired; } files[] = {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool repaired;
+    } files[] = {
         {"Cap20260101000000.avi", cutInFrame, true},
         {"Cap20260101000001.avi", tornPartHeader, true},
         {"Cap20260101000002.avi", CraftedAvi(finishedOptions).bytes, false},
@@ -237,7 +248,8 @@ TEST(RepairAtStart, CompletesARepairThatWasCutOff)
     Crash crash{4, Tear::Blocks};
     CrashingFile crashingFile(file, crash), crashingKeep(keep, crash);
     ASSERT_NE(AviRepair::Repair(crashingFile, crashingKeep).outcome, AviRepair::Outcome::Repaired);
-    ASSERT_NE(std::vector<uint8_t>(file.data.begin(), file.data.begin() + 4), (std::vector<uint8_t>{'R', 'I', 'F', 'F'}))
+    ASSERT_NE(std::vector<uint8_t>(file.data.begin(), file.data.begin() + 4),
+              (std::vector<uint8_t>{'R', 'I', 'F', 'F'}))
         << "the header block is not spoilt";
     Put(folder + "\\Cap20260101000000.avi", file.data);
     Put(folder + "\\Cap20260101000000.avi.keep", keep.data);
