@@ -23,7 +23,7 @@ constexpr int TunerSlot = 0;           // ConnectorPin index of PhysConn_Video_T
 bool DeviceEnabled(int position)
 {
     char path[MAX_PATH];
-    IniPath("CapDevEna.ini", path);
+    if (!IniPath("CapDevEna.ini", path)) return true;
     char key[32];
     wsprintfA(key, "CapDev%d", position);
     return GetPrivateProfileIntA("CapDevEna", key, 1, path) != 0;

@@ -64,8 +64,8 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
 CFilterGraph::CFilterGraph()
 {
     char path[MAX_PATH];
-    IniPath("PreviewStabilizer.ini", path);
-    PreviewStabilizer = GetPrivateProfileIntA("PreviewStabilizer", "Ena", 0, path) == 1;
+    PreviewStabilizer = IniPath("PreviewStabilizer.ini", path) &&
+                        GetPrivateProfileIntA("PreviewStabilizer", "Ena", 0, path) == 1;
 }
 
 CFilterGraph::~CFilterGraph()

@@ -8,8 +8,7 @@
 CHWDeint::CHWDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
     char path[MAX_PATH];
-    IniPath("HWDeint.ini", path);
-    if (GetPrivateProfileIntA("HWDeint", "Ena", 0, path) != 0 &&
+    if (IniPath("HWDeint.ini", path) && GetPrivateProfileIntA("HWDeint", "Ena", 0, path) != 0 &&
         CreateFilterInGraph(CLSID_HWDeint, CLSCTX_INPROC_SERVER, graph, L"HWDeint", pFilter))
         return;
     // Without the filter, hardware deinterlacing cannot be chosen.

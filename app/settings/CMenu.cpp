@@ -32,9 +32,19 @@ UINT ToggleFlag(int value)
     return value == MF_CHECKED ? MF_CHECKED : MF_UNCHECKED;
 }
 
+// ini is empty when Setting.ini's path does not fit: the defaults hold.
 int ReadInt(const char* key, int fallback, const char* ini)
 {
+    if (!*ini) return fallback;
     return static_cast<int>(GetPrivateProfileIntA(Section, key, fallback, ini));
+}
+
+void ReadPath(const char* key, const char* fallback, char out[MAX_PATH], const char* ini)
+{
+    if (!*ini)
+        lstrcpynA(out, fallback, MAX_PATH);
+    else
+        GetPrivateProfileStringA(Section, key, fallback, out, MAX_PATH, ini);
 }
 
 void WriteInt(const char* key, int value, const char* ini)
@@ -85,7 +95,7 @@ CMenu::~CMenu()
 void CMenu::LoadMenuSettings()
 {
     char ini[MAX_PATH];
-    IniPath("Setting.ini", ini);
+    (void)IniPath("Setting.ini", ini);   // empty when it does not fit: the defaults
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, cwd);
 
@@ -127,12 +137,12 @@ void CMenu::LoadMenuSettings()
     CheckToggle(Cmd::DrpStop, DrpStop);
     VideoCmp = ReadInt("VideoCmp", Cmd::VideoCmpNone, ini);
     AudCmp = ReadInt("AudCmp", Cmd::AudCmpNone, ini);
-    GetPrivateProfileStringA(Section, "RecPath", cwd, RecPath, MAX_PATH, ini);
+    ReadPath("RecPath", cwd, RecPath, ini);
     SetItemText(Cmd::RecPath, RecPath);
     PicFmt = ReadInt("PicFmt", Cmd::PicBmp, ini);
     CheckRadio(23, PicFmt, MF_CHECKED);
     JpgQ = ReadInt("JpgQ", 80, ini);
-    GetPrivateProfileStringA(Section, "PicPath", cwd, PicPath, MAX_PATH, ini);
+    ReadPath("PicPath", cwd, PicPath, ini);
     SetItemText(Cmd::PicPath, PicPath);
 
     Loaded = true;
@@ -145,7 +155,8 @@ void CMenu::SaveMenuSettings()
     if (!Loaded) return;
 
     char ini[MAX_PATH];
-    IniPath("Setting.ini", ini);
+    // A cut path would name another file: nothing is written then.
+    if (!IniPath("Setting.ini", ini)) return;
     WriteInt("CapDev", CapDev, ini);
     // Without an input list the input read at start is kept.
     WriteInt("Input", Input == Cmd::InputNone ? SavedInput : Input, ini);

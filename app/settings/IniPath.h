@@ -3,5 +3,11 @@
 #pragma once
 #include <windows.h>
 
-// Writes "<current directory>\<name>" into out (MAX_PATH characters).
-void IniPath(const char* name, char out[MAX_PATH]);
+// Writes "<current directory>\<name>" into out (MAX_PATH characters). False,
+// with out empty, when the joined path does not fit: a cut path would name
+// another file (or the folder itself), so callers then read their defaults
+// and write nothing.
+bool IniPath(const char* name, char out[MAX_PATH]);
+
+// Setting.ini fits: the settings can be kept in the current directory.
+bool SettingsFileFits();

@@ -15,14 +15,14 @@ namespace {
 int ReadInt(const char* file, const char* section, const char* key, int def)
 {
     char path[MAX_PATH];
-    IniPath(file, path);
+    if (!IniPath(file, path)) return def;
     return static_cast<int>(GetPrivateProfileIntA(section, key, def, path));
 }
 
 void WriteInt(const char* key, int value)
 {
     char path[MAX_PATH];
-    IniPath("Setting.ini", path);
+    if (!IniPath("Setting.ini", path)) return;
     char text[16];
     wsprintfA(text, "%d", value);
     Ignore(WritePrivateProfileStringA("Main", key, text, path));

@@ -7,6 +7,7 @@
 #include "recording/CRecRepair.h"
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
+#include "settings/IniPath.h"
 #include "shell/MainSettings.h"
 #include "shell/WindowGeometry.h"
 #include "shell/WndProc.h"
@@ -46,6 +47,17 @@ int CreateWindowY(const RECT& saved)
     return saved.left == static_cast<LONG>(CW_USEDEFAULT) ? static_cast<int>(CW_USEDEFAULT) : saved.top;
 }
 
+// The working directory is too long for "<folder>\Setting.ini" to fit the
+// ANSI profile functions: the program runs on defaults and saves nothing,
+// and says so once, rather than keeping the settings in a cut file name.
+void TellSettingsNotKept(HWND hwnd)
+{
+    MessageBoxA(hwnd,
+                "作業フォルダのパスが長すぎるため、設定ファイル Setting.ini を読み書きできません。\n"
+                "既定の設定で動作し、設定は保存されません。",
+                "", MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -72,6 +84,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
     RefreshTitle(hwnd);
     SetVolume(Volume);
+    if (!SettingsFileFits()) TellSettingsNotKept(hwnd);
 
     MSG msg = {};
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

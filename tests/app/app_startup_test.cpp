@@ -166,35 +166,6 @@ HRESULT CallRegistration(const char* dll, const char* entry)
     return hr;
 }
 
-struct FoundBox { DWORD pid; HWND box; };
-
-BOOL CALLBACK FindMessageBox(HWND hwnd, LPARAM lp)
-{
-    auto* f = reinterpret_cast<FoundBox*>(lp);
-    char cls[32];
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == f->pid && GetClassNameA(hwnd, cls, sizeof(cls)) && lstrcmpA(cls, "#32770") == 0 &&
-        IsWindowVisible(hwnd)) {
-        f->box = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The text of the message box's static control that holds the message.
-std::string BoxText(HWND box)
-{
-    std::string text;
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char cls[32], buf[512] = {};
-        GetClassNameA(child, cls, sizeof(cls));
-        GetWindowTextA(child, buf, sizeof(buf));
-        if (lstrcmpiA(cls, "Static") == 0) text += buf;
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(Startup, MissingLumaroIsReportedAndTheWindowGoesOnWithoutVideo)
@@ -207,16 +178,12 @@ TEST(Startup, MissingLumaroIsReportedAndTheWindowGoesOnWithoutVideo)
     TempDir dir;
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    FoundBox found = {vireska.Pid(), nullptr};
-    for (int i = 0; i < 200 && !found.box; ++i) {
-        Sleep(50);
-        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&found));
-    }
-    ASSERT_NE(found.box, nullptr) << "no message about the missing filter";
-    const std::string text = BoxText(found.box);
+    HWND box = vireska.WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "no message about the missing filter";
+    const std::string text = MessageBoxText(box);
     EXPECT_NE(text.find("Lumaro.dll"), std::string::npos) << text;
     EXPECT_NE(text.find("regsvr32"), std::string::npos) << text;
-    PostMessageA(found.box, WM_COMMAND, IDOK, 0);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
     HWND hwnd = vireska.WaitForWindow();
     EXPECT_NE(hwnd, nullptr);
     Sleep(300);

@@ -47,6 +47,28 @@ bool ProcessDriver::Start(const std::string& exe, const std::string& workDir)
                           workDir.c_str(), &si, &pi_) != 0;
 }
 
+HWND ProcessDriver::WaitForMessageBox(DWORD timeoutMs) const
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
+        FindArgs a = {pi_.dwProcessId, "#32770", nullptr, 0};
+        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
+        if (a.found && IsWindowVisible(a.found)) return a.found;
+    }
+    return nullptr;
+}
+
+std::string MessageBoxText(HWND box)
+{
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[32], buf[512] = {};
+        GetClassNameA(child, cls, sizeof(cls));
+        GetWindowTextA(child, buf, sizeof(buf));
+        if (lstrcmpiA(cls, "Static") == 0) text += buf;
+    }
+    return text;
+}
+
 HWND ProcessDriver::WaitForWindow(const char* className, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();

@@ -21,6 +21,9 @@ public:
     long WaitForExit(DWORD timeoutMs = 20000);
     // WM_CLOSE to the window, then the exit code.
     long Close(DWORD timeoutMs = 20000);
+    // A message box (dialog class "#32770") the process shows, or null after
+    // the timeout.
+    HWND WaitForMessageBox(DWORD timeoutMs = 10000) const;
     DWORD Pid() const { return pi_.dwProcessId; }
     HWND Window() const { return hwnd_; }
 
@@ -31,5 +34,8 @@ private:
 
 // Top-level windows of a class, of any process.
 int CountWindows(const char* className);
+
+// The message of a message box: the text of its static controls.
+std::string MessageBoxText(HWND box);
 
 }  // namespace testsupport
