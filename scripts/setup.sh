@@ -10,7 +10,7 @@ packages=(cmake make g++ g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-ming
           wine64 xvfb x11-utils fonts-ipafont-gothic nasm ffmpeg imagemagick dpkg-dev
           googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           ca-certificates bc procps python3 faketime libjpeg-turbo-progs zip unzip
-          libjpeg-dev)
+          libjpeg-dev locales)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +26,17 @@ if ((${#missing[@]})); then
     "${sudo_cmd[@]}" apt-get update -q >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
     "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null \
         || { echo "setup: apt-get install failed for: ${missing[*]}" >&2; exit 1; }
+fi
+
+# Wine names Unix files in the code set of the Linux locale: without a
+# generated ja_JP.UTF-8 it falls back to ASCII, and folders with Japanese
+# names (as users of a CP932 system have) cannot be made in the prefix.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    echo "setup: generating the ja_JP.UTF-8 locale"
+    sudo_cmd=()
+    [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 \
+        || { echo "setup: could not generate the ja_JP.UTF-8 locale (localedef)" >&2; exit 1; }
 fi
 
 scripts/build-libjpeg.sh
