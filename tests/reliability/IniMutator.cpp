@@ -1,4 +1,5 @@
 #include "IniMutator.h"
+#include "settings/CMenu.h"
 
 namespace {
 
@@ -85,25 +86,25 @@ std::vector<IniFile> IniMutator::NextSet(const std::string& existingDir)
         {"Main", "WndPosTop", {0, 100, -32000}},
         {"Main", "Channel", Range(1, 62)},
         {"Main", "Volume", {0, -500, -10000}},
-        {"Menu", "CapDev", Range(1001, 1003)},
-        {"Menu", "Input", Range(2000, 2014)},
-        {"Menu", "Resolution", Range(4000, 4005)},
-        {"Menu", "FrameRate", Range(3000, 3001)},
-        {"Menu", "AudDev", Range(5000, 5003)},
-        {"Menu", "SampRate", Range(6000, 6001)},
-        {"Menu", "AspectRatio", Range(7000, 7001)},
-        {"Menu", "Size", Range(8000, 8004)},
+        {"Menu", "CapDev", Range(Cmd::CapDevFirst, Cmd::CapDevFirst + 2)},
+        {"Menu", "Input", Range(Cmd::InputNone, Cmd::InputLast)},
+        {"Menu", "Resolution", Range(Cmd::Res1080p24, Cmd::ResPsp)},
+        {"Menu", "FrameRate", Range(Cmd::FrameRate00, Cmd::FrameRate9x)},
+        {"Menu", "AudDev", Range(Cmd::AudDevNone, Cmd::AudDevFirst + 2)},
+        {"Menu", "SampRate", Range(Cmd::Samp48, Cmd::Samp441)},
+        {"Menu", "AspectRatio", Range(Cmd::Aspect169, Cmd::Aspect43)},
+        {"Menu", "Size", Range(Cmd::SizeFull, Cmd::SizeX05)},
         {"Menu", "Clip", {0, 1, 8}},
         {"Menu", "TopMost", {0, 8}},
         {"Menu", "YCEx", {0, 8}},
-        {"Menu", "Deint", Range(11000, 11004)},
+        {"Menu", "Deint", Range(Cmd::DeintLinear, Cmd::DeintNone)},
         {"Menu", "Smooth", {0, 8}},
         {"Menu", "NoPreview", {0, 8}},
         {"Menu", "DrpStop", {0, 8}},
-        {"Menu", "VideoCmp", Range(19000, 19005)},
-        {"Menu", "AudCmp", Range(20000, 20003)},
+        {"Menu", "VideoCmp", Range(Cmd::VideoCmpNone, Cmd::VideoCmpFirst + 4)},
+        {"Menu", "AudCmp", Range(Cmd::AudCmpNone, Cmd::AudCmpFirst + 2)},
         {"Menu", "RecPath", {}},
-        {"Menu", "PicFmt", Range(23000, 23001)},
+        {"Menu", "PicFmt", Range(Cmd::PicBmp, Cmd::PicJpg)},
         {"Menu", "JpgQ", {20, 50, 80}},
         {"Menu", "PicPath", {}},
     };

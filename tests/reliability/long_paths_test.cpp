@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
+#include "settings/CMenu.h"
 #include <vector>
 
 using namespace testsupport;
@@ -90,7 +91,7 @@ SIZE RunOnce(const std::string& dir, bool expectMessage, bool choose43, size_t l
     EXPECT_NE(hwnd, nullptr) << length;
     if (!hwnd) return {};
     SettledClientSize(hwnd);
-    if (choose43) SendMessageA(hwnd, WM_COMMAND, 7001, 0);   // 4:3: a narrower window
+    if (choose43) SendMessageA(hwnd, WM_COMMAND, Cmd::Aspect43, 0);   // 4:3: a narrower window
     SIZE size = SettledClientSize(hwnd);
     EXPECT_EQ(vireska.Close(), 0) << length;
     return size;

@@ -19,8 +19,11 @@ namespace {
 
 // Resolution, frame rate, input and deinterlace commands rebuild the graph;
 // aspect and size commands resize the window and reset the renderer's rectangles.
-const int Commands[] = {4002, 11000, 7001, 4003, 8003, 11001, 3000, 4000, 7000, 11003, 8002,
-                        4004, 2002,  11004, 3001, 2001, 4001, 8001, 11002, 4005, 8004, 4004};
+const int Commands[] = {Cmd::Res720p,     Cmd::DeintLinear,  Cmd::Aspect43,    Cmd::Res480p,   Cmd::SizeX075,
+                        Cmd::DeintCrt,    Cmd::FrameRate00,  Cmd::Res1080p24,  Cmd::Aspect169, Cmd::DeintHw,
+                        Cmd::SizeX1,      Cmd::Res480i,      Cmd::InputComposite, Cmd::DeintNone, Cmd::FrameRate9x,
+                        Cmd::InputTuner,  Cmd::Res1080i,     Cmd::SizeX2,      Cmd::DeintTelecine, Cmd::ResPsp,
+                        Cmd::SizeX05,     Cmd::Res480i};
 const int CommandCount = sizeof(Commands) / sizeof(Commands[0]);
 
 bool UnderWine()
