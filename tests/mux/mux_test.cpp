@@ -283,6 +283,31 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     ExpectFramesInOrder(done);
 }
 
+TEST_F(ComTest, CaptureInterleavingWritesEachStreamAsItArrives)
+{
+    Cleanup files;
+    std::string path = files.Add("arrival.avi");
+    MuxGraph g;
+    VideoSpec slow;
+    slow.width = 64;
+    slow.height = 48;
+    slow.pacingMs = 100;
+    CSyntheticVideo* video = g.Source()->AddVideo(slow, 1000);
+    CSyntheticAudio* audio = g.Source()->AddAudio(AudioSpec{}, 200);
+    ASSERT_EQ(S_OK, g.Build(Wide(path)));
+    ASSERT_EQ(S_OK, g.ConnectSource());
+    ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
+    ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
+    while (audio->sent < 200) Sleep(10);
+    Sleep(100);
+    // All the sound is on disk while the picture has only begun: nothing waits for it.
+    AviWalk w = WalkAvi(path);
+    EXPECT_EQ(200, w.chunks["01wb"]);
+    EXPECT_LT(w.chunks["00dc"], 20);
+    EXPECT_LE(w.chunks["00dc"], video->sent);
+    ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
+}
+
 TEST_F(ComTest, PauseFinishesTheFileAndRunGoesOnInIt)
 {
     Cleanup files;
