@@ -83,6 +83,8 @@ void CAviMux::BeginFile()
     if (!file_->Begin()) WriteFailed();
 }
 
+// From control calls under the filter lock, or on the streaming thread that
+// delivered the last end of stream.
 void CAviMux::FinishFile()
 {
     AutoLock lock(fileLock_);
@@ -126,10 +128,8 @@ void CAviMux::InputEnded()
 {
     for (CAviMuxInput* in : ConnectedInputs())
         if (!in->IsAtEndOfStream()) return;
-    {
-        AutoLock lock(fileLock_);
-        if (file_ && file_->Begun() && !file_->Finished() && !failed_ && !file_->Finish()) WriteFailed();
-    }
+    // Every stream has ended: the file is whole, and the writer reports completion.
+    FinishFile();
     (void)output_->DeliverEndOfStream();
 }
 
