@@ -32,6 +32,15 @@ MuxGraph::~MuxGraph()
     source_->Release();
 }
 
+ULONG MuxGraph::ReleaseMuxLast()
+{
+    if (control_) (void)control_->Stop();
+    control_ = nullptr;
+    graph_ = nullptr;
+    writer_ = nullptr;
+    return mux_ ? mux_.Detach()->Release() : 0;
+}
+
 HRESULT MuxGraph::Build(const std::wstring& path)
 {
     RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph_.PutVoid()));

@@ -23,6 +23,10 @@ public:
     // Runs until every stream has ended at the writer (EC_COMPLETE), then stops.
     HRESULT RunToEnd(DWORD timeoutMs);
 
+    // Stops, releases the graph and the writer, then the mux: the count the mux's
+    // last Release returns (0 when nothing else holds it).
+    ULONG ReleaseMuxLast();
+
     CSyntheticSource* Source() const { return source_; }
     const ComPtr<IGraphBuilder>& Graph() const { return graph_; }
     const ComPtr<IBaseFilter>& Mux() const { return mux_; }

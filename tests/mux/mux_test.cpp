@@ -331,6 +331,7 @@ TEST_F(ComTest, PauseFinishesTheFileAndRunGoesOnInIt)
     int resumedAt = video->sent;
     while (video->sent < resumedAt + 10) Sleep(5);
     ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
+    EXPECT_EQ(0u, g.ReleaseMuxLast());
     AviWalk done = WalkAvi(path);
     EXPECT_TRUE(done.complete);
     EXPECT_GT(done.chunks["00dc"], paused.chunks["00dc"]);
@@ -369,6 +370,7 @@ TEST_F(ComTest, RunAfterStopWritesTheNextFileAndLeavesTheFirst)
     }
     EXPECT_EQ(one.fileSize, two.fileSize);
     EXPECT_EQ(one.fileSize, firstAgain.fileSize);
+    EXPECT_EQ(0u, g.ReleaseMuxLast());
 }
 
 }  // namespace
