@@ -2,7 +2,7 @@
 # Files of the stand-in AVI Mux read by an independent reader: mux_write.exe
 # pushes synthetic UYVY video and PCM audio through the real graph into the mux
 # and the system's File Writer; ffprobe and ffmpeg read the result, avi_layout.py
-# checks its parts and indexes. The large file (past 4 GiB, as fast as the disk
+# checks its parts and indexes; a writer killed half way leaves its frames. The large file (past 4 GiB, as fast as the disk
 # takes it: about 30 s here) runs unless VIRESKA_MUX_LARGE=0.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -58,6 +58,37 @@ f="$work/compressed.avi"
     fail "IMA ADPCM bytes"
 python3 "$here/avi_layout.py" "$f" >/dev/null
 echo "compressed streams: ok"
+
+# A crash: the writing process killed half way leaves every frame it wrote, in
+# order, behind the header with its placeholder sizes (2000 frames: a kill that
+# missed would end in a finished file and fail here).
+descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
+"$rig" run "$bin/mux_write.exe" "Z:$work/crash.avi" 640x480 2000 0 >/dev/null 2>&1 &
+writer=$!
+for _ in $(seq 100); do
+    (( $(stat -c %s "$work/crash.avi" 2>/dev/null || echo 0) > 100000000 )) && break
+    sleep 0.1
+done
+kill -9 $(descendants "$writer") "$writer" 2>/dev/null || true
+wait "$writer" 2>/dev/null || true
+python3 - "$work/crash.avi" <<'PY' || fail "the killed writer's file"
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+assert d[0:4] == b"RIFF" and struct.unpack("<I", d[4:8])[0] == 0, "RIFF size is not the placeholder"
+movi = d.index(b"movi") - 8
+assert struct.unpack("<I", d[movi + 4:movi + 8])[0] == 0, "movi size is not the placeholder"
+o, n = movi + 12, 0
+while o + 8 <= len(d):
+    cid, size = d[o:o + 4], struct.unpack("<I", d[o + 4:o + 8])[0]
+    if o + 8 + size > len(d):
+        break                      # the chunk being written when the process died
+    assert cid == b"00dc", "chunk %r at %d" % (cid, o)
+    assert struct.unpack("<I", d[o + 8:o + 12])[0] == n, "frame %d out of order" % n
+    n, o = n + 1, o + 8 + size + (size & 1)
+assert n >= 150, "only %d frames" % n
+print("crash: %d whole frames on disk" % n)
+PY
+rm -f "$work/crash.avi"
 
 if [[ ${VIRESKA_MUX_LARGE:-1} != 0 ]]; then
     # Past 4 GiB: 1100 frames of 1080 lines (4.5 GB) in RIFF parts under 1 GiB.
