@@ -1,0 +1,240 @@
+// The real Vireska.exe carries out reservations under a clock that the test
+// moves. program.sh runs this program in a copy of the test prefix whose Wine
+// processes all take their time offset from one file (FAKETIME_TIMESTAMP_FILE);
+// rewriting that file moves the clock of every one of them at once. The
+// reservation is entered through the program's own dialog, and what the
+// program did is read from its title and from the picture it shows.
+#include <gtest/gtest.h>
+#include "PictureTag.h"
+#include "RsrvDriver.h"
+#include "settings/CMenu.h"
+#include "support/ProcessDriver.h"
+#include "support/Screenshot.h"
+#include "support/TestFiles.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace testsupport;
+using namespace rsrvtest;
+
+namespace {
+
+// Unix seconds from a FILETIME.
+long long UnixSeconds(const FILETIME& ft)
+{
+    ULARGE_INTEGER u;
+    u.LowPart = ft.dwLowDateTime;
+    u.HighPart = ft.dwHighDateTime;
+    return static_cast<long long>(u.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+// The clock of the prefix: one line "+N", N seconds from the real clock.
+class MovableClock {
+public:
+    MovableClock()
+    {
+        char unix[MAX_PATH] = {};
+        if (!GetEnvironmentVariableA("FAKETIME_TIMESTAMP_FILE", unix, MAX_PATH)) return;
+        path_ = std::string("Z:") + unix;
+        for (char& c : path_)
+            if (c == '/') c = '\\';
+        offset_ = std::atoll(ReadText(path_).c_str());
+    }
+    bool Usable() const { return !path_.empty(); }
+
+    // Local time from now on; seconds go on from there.
+    void Set(int year, int month, int day, int hour, int minute, int second)
+    {
+        SYSTEMTIME local = {}, utc = {};
+        local.wYear = static_cast<WORD>(year);
+        local.wMonth = static_cast<WORD>(month);
+        local.wDay = static_cast<WORD>(day);
+        local.wHour = static_cast<WORD>(hour);
+        local.wMinute = static_cast<WORD>(minute);
+        local.wSecond = static_cast<WORD>(second);
+        TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
+        FILETIME want, faked;
+        SystemTimeToFileTime(&utc, &want);
+        GetSystemTimeAsFileTime(&faked);   // this process runs under the same clock
+        const long long real = UnixSeconds(faked) - offset_;
+        offset_ = UnixSeconds(want) - real;
+        // Replaced by a rename, so no reader sees half a line.
+        const std::string temp = path_ + ".new";
+        WriteText(temp, "+" + std::to_string(offset_) + "\n");
+        MoveFileExA(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+
+private:
+    std::string path_;
+    long long offset_ = 0;
+};
+
+std::wstring Title(HWND hwnd)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(hwnd, text, 128);
+    return text;
+}
+
+bool Recording(HWND hwnd)
+{
+    return Title(hwnd).find(L"録画中") != std::wstring::npos;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD ms)
+{
+    for (DWORD start = GetTickCount(); !pred();) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// A shown dialog-class window of the process with the given caption.
+HWND FindDialog(DWORD pid, const char* caption)
+{
+    struct Args { DWORD pid; const char* caption; HWND found; } a = {pid, caption, nullptr};
+    EnumWindows([](HWND w, LPARAM lp) -> BOOL {
+        auto* a = reinterpret_cast<Args*>(lp);
+        char cls[16] = {}, text[64] = {};
+        DWORD p = 0;
+        GetWindowThreadProcessId(w, &p);
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, text, sizeof text);
+        if (p == a->pid && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w) && lstrcmpA(text, a->caption) == 0) {
+            a->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+// The board's 480i picture (640 x 480), shown at x1.
+constexpr int SourceWidth = 640, SourceHeight = 480;
+
+int ShownChannel(HWND hwnd)
+{
+    picture::PatternTag tag;
+    if (!interaction::ReadTagFromScreen(Screenshot::OfClient(hwnd), SourceWidth, SourceHeight, &tag)) return -1;
+    return tag.channel;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        clock = new MovableClock;
+        if (!clock->Usable()) return;
+        dir = new TempDir;
+        WriteText(dir->File("Setting.ini"),
+                  "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" + dir->Path() + "\r\n");
+        // Timer 1 starts with the window: its ticks come 20 s apart from then on.
+        clock->Set(2031, 5, 6, 7, 0, 0);
+        app = new ProcessDriver;
+        if (!app->Start(BinPath("Vireska.exe"), dir->Path())) return;
+        hwnd = app->WaitForWindow();
+        WaitForPicture(hwnd);
+    }
+    static void TearDownTestSuite()
+    {
+        if (app) app->Close();
+        delete app;
+        delete dir;
+        delete clock;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(clock->Usable()) << "run through program.sh, which moves the clock";
+        ASSERT_NE(hwnd, nullptr);
+    }
+
+    // Enters e through the program's dialog.
+    static void Reserve(const Entry& e)
+    {
+        PostMessageA(hwnd, WM_COMMAND, Cmd::RsrvNew, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(app->Pid(), "録画予約")) != nullptr; }, 10000));
+        WriteEntry(dialog, e);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000)) << "the dialog refused " << ItemText(e);
+    }
+
+    // Waits for a tick of timer 1 to bring the recording state; false after a
+    // whole period of the timer without it.
+    static bool NextTickMakes(bool recording)
+    {
+        return WaitFor([&] { return Recording(hwnd) == recording; }, 25000);
+    }
+
+    static MovableClock* clock;
+    static TempDir* dir;
+    static ProcessDriver* app;
+    static HWND hwnd;
+};
+
+MovableClock* ProgramTest::clock = nullptr;
+TempDir* ProgramTest::dir = nullptr;
+ProcessDriver* ProgramTest::app = nullptr;
+HWND ProgramTest::hwnd = nullptr;
+
+// Year offset 31: 6 May 2031.
+Entry May6(int h1, int m1, int h2, int m2, int ch)
+{
+    return {{31, 5, 6, h1, m1}, {31, 5, 6, h2, m2}, ch};
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, AReservationTunesItsChannelRecordsAndStops)
+{
+    ASSERT_EQ(ShownChannel(hwnd), 3);
+    clock->Set(2031, 5, 6, 7, 2, 0);
+    Reserve(May6(7, 5, 7, 10, 17));
+
+    clock->Set(2031, 5, 6, 7, 5, 0);
+    ASSERT_TRUE(NextTickMakes(true)) << "the reservation started";
+    EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch\u3000録画中");
+    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, 5000)) << "the board's picture shows the channel";
+    Screenshot::OfClient(hwnd).Save("reservation-recording");
+
+    clock->Set(2031, 5, 6, 7, 10, 0);
+    ASSERT_TRUE(NextTickMakes(false)) << "the reservation ended";
+    EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch");
+}
+
+TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
+{
+    clock->Set(2031, 5, 6, 8, 2, 0);
+    Reserve(May6(8, 5, 8, 10, 41));
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
+    ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, 10000));
+    const std::wstring userTitle = Title(hwnd);
+
+    // Its start minute comes and goes (a whole period of timer 1) while the
+    // user records: neither started nor taken for the end of this recording.
+    clock->Set(2031, 5, 6, 8, 5, 0);
+    EXPECT_FALSE(WaitFor([&] { return Title(hwnd) != userTitle; }, 22000));
+    clock->Set(2031, 5, 6, 8, 6, 0);
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    ASSERT_TRUE(WaitFor([] { return !Recording(hwnd); }, 10000));
+
+    // Afterwards it has expired: no tick starts it.
+    EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000));
+    EXPECT_NE(ShownChannel(hwnd), 41);
+}
+
+TEST_F(ProgramTest, AnEndMinuteWithoutACheckStillEndsTheRecording)
+{
+    clock->Set(2031, 5, 6, 9, 2, 0);
+    Reserve(May6(9, 5, 9, 10, 5));
+    clock->Set(2031, 5, 6, 9, 5, 0);
+    ASSERT_TRUE(NextTickMakes(true));
+    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 5; }, 5000));
+
+    // The clock skips the whole end minute 9:10.
+    clock->Set(2031, 5, 6, 9, 11, 0);
+    EXPECT_TRUE(NextTickMakes(false));
+}
