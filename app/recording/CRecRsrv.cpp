@@ -267,7 +267,10 @@ void CRecRsrv::CancelRsrv(int id)
     const int slot = id - FirstItem;
     if (slot < 0 || slot >= Slots) return;
     if (MessageBoxA(hWnd, "予約を取り消しますか？", "", MB_YESNO) == IDNO) return;
-    // An active reservation's item is grayed and cannot be chosen.
+    // Timer 1 runs while the question waits and may have started this one. Its
+    // recording ends at its end minute or by a stop by hand; freed here, the
+    // slot could take a new reservation and the recording would never end.
+    if (RsrvTable[slot].Active) return;
     RsrvTable[slot].Used = false;
     DeleteMenu(pMenu->PopupMenu, id, MF_BYCOMMAND);
 }

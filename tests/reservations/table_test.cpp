@@ -407,3 +407,26 @@ TEST_F(RsrvTest, ADayTheMonthLacksNeverStartsAndExpiresOnceItsTimeHasPassed)
     EXPECT_FALSE(list->RsrvTable[0].Used);
     EXPECT_EQ(Listed(), std::vector<std::string>{});
 }
+
+TEST_F(RsrvTest, ACancelAnsweredAfterTheReservationStartedLeavesItRunning)
+{
+    Keep(May1(10, 10, 10, 20, 17));
+    int ch = 0;
+    // The question is open when timer 1 starts the reservation.
+    bool answered = RunModal([&] { list->CancelRsrv(First); }, {[&](HWND, HWND box) {
+                                 if (!box) return false;
+                                 EXPECT_TRUE(CheckAt({26, 5, 1, 10, 10}, &ch));
+                                 PostMessageA(box, WM_COMMAND, IDYES, 0);
+                                 return true;
+                             }});
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(list->RsrvTable[0].Used);
+    EXPECT_TRUE(Grayed(Popup(), First));
+    // A new reservation does not take the running one's slot, and the running
+    // one still ends at its end minute.
+    Keep(May1(11, 0, 11, 30, 41));
+    EXPECT_TRUE(list->RsrvTable[0].Active);
+    EXPECT_TRUE(CheckAt({26, 5, 1, 10, 20}, &ch));
+    EXPECT_EQ(UsedCount(), 1);
+    EXPECT_EQ(Listed(), std::vector<std::string>{ItemText(May1(11, 0, 11, 30, 41))});
+}
