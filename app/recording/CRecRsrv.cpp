@@ -10,7 +10,7 @@ namespace {
 
 CRecRsrv* instance = nullptr;
 
-constexpr int FirstItem = Cmd::RsrvNew + 1;
+constexpr int FirstItem = Cmd::RsrvFirst;
 
 // The message of each AddRsrv result 1 to 5.
 const char* const AddMessages[] = {

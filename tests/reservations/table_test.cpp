@@ -21,7 +21,7 @@ const char Msg4[] = "開始時間 ＜ 現在時刻 になっています　　";
 const char Msg5[] = "競合する予約時間があります　　";
 const char CancelQuestion[] = "予約を取り消しますか？";
 
-constexpr int First = 15001;
+constexpr int First = Cmd::RsrvFirst;
 
 class RsrvTest : public MenuTest {
 protected:

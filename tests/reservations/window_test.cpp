@@ -17,7 +17,7 @@ using namespace rsrvtest;
 
 namespace {
 
-constexpr int First = 15001;
+constexpr int First = Cmd::RsrvFirst;
 
 // The board starts on channel 3; every reservation here tunes another one.
 InProcessApp& App()
