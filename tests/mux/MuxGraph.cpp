@@ -57,7 +57,8 @@ HRESULT MuxGraph::Build(const std::wstring& path)
     RETURN_IF_FAILED(mux_->FindPin(L"AVI Out", out.Put()));
     in = FindFreePin(writer_.Get(), PINDIR_INPUT);
     RETURN_HR_IF(E_FAIL, !in);
-    return graph_->ConnectDirect(out.Get(), in.Get(), nullptr);
+    // As a capture program connects them when its builder cannot.
+    return graph_->Connect(out.Get(), in.Get());
 }
 
 HRESULT MuxGraph::ConnectSource()
