@@ -16,8 +16,16 @@ HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) 
     // An aggregated object must hand its non-delegating unknown to the outer one.
     RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer && riid != IID_IUnknown);
     HRESULT hr = S_OK;
-    CUnknown* object = template_->create(outer, &hr);
+    CUnknown* object = nullptr;
+    // No exception may leave through COM: a throwing allocation anywhere in a
+    // filter's constructor (its pins, a base class) ends here as E_OUTOFMEMORY.
+    try {
+        object = template_->create(outer, &hr);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (SUCCEEDED(hr)) hr = object->ConstructionResult();
     if (FAILED(hr)) {
         delete object;
         return hr;

@@ -9,6 +9,11 @@ CSource::CSource(const char* name, IUnknown* outer, REFCLSID clsid)
 CSource::~CSource() {
     // A pin's destructor removes it from m_pins.
     while (!m_pins.empty()) delete m_pins.back();
+    while (m_pUnlisted) {
+        CSourceStream* pin = m_pUnlisted;
+        m_pUnlisted = pin->m_pNextUnlisted;
+        delete pin;
+    }
 }
 
 int CSource::GetPinCount() {
@@ -28,6 +33,9 @@ HRESULT CSource::AddPin(CSourceStream* pin) {
     try {
         m_pins.push_back(pin);
     } catch (...) {
+        pin->m_pNextUnlisted = m_pUnlisted;
+        m_pUnlisted = pin;
+        m_hrPins = E_OUTOFMEMORY;
         return E_OUTOFMEMORY;
     }
     IncrementPinVersion();

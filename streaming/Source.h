@@ -19,6 +19,15 @@ public:
     HRESULT AddPin(CSourceStream* pin);
     HRESULT RemovePin(CSourceStream* pin);
 
+    // E_OUTOFMEMORY when a pin could not be listed while the filter was made.
+    HRESULT ConstructionResult() const override { return m_hrPins; }
+
 protected:
     std::vector<CSourceStream*> m_pins;   // owned; guarded by m_Lock
+
+private:
+    // Pins that could not be listed (out of memory), chained through the pins
+    // themselves so that keeping them needs no allocation; deleted with the filter.
+    CSourceStream* m_pUnlisted = nullptr;
+    HRESULT m_hrPins = S_OK;
 };

@@ -59,4 +59,6 @@ private:
     CSource* source_;
     HANDLE thread_ = nullptr;      // touched only under the filter lock (Active/Inactive)
     UniqueHandle stopEvent_;       // manual reset; set to ask the thread to end
+    friend class CSource;
+    CSourceStream* m_pNextUnlisted = nullptr;   // CSource's chain of unlisted pins
 };

@@ -1,12 +1,15 @@
 #include "TransformFilter.h"
 #include "../common/HResult.h"
+#include <new>
 
 CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
     : CBaseFilter(name, outer, clsid) {
-    HRESULT hr = S_OK;
-    m_pInput = new CTransformInputPin("Transform input", this, &hr, L"Input");
-    m_pOutput = new CTransformOutputPin("Transform output", this, &hr, L"Output");
+    m_pInput = new (std::nothrow) CTransformInputPin("Transform input", this, &m_hrPins, L"Input");
+    m_pOutput = new (std::nothrow) CTransformOutputPin("Transform output", this, &m_hrPins, L"Output");
+    if (!m_pInput || !m_pOutput) m_hrPins = E_OUTOFMEMORY;
 }
+
+HRESULT CTransformFilter::ConstructionResult() const { return m_hrPins; }
 
 CTransformFilter::~CTransformFilter() {
     delete m_pOutput;

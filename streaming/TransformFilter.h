@@ -23,6 +23,8 @@ public:
 
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override;     // 0: input "Input", 1: output "Output"
+    // E_OUTOFMEMORY when a pin could not be made (the factory then deletes the filter).
+    HRESULT ConstructionResult() const override;
 
     // IMediaFilter: StartStreaming on leaving Stopped, StopStreaming on entering it.
     STDMETHODIMP Stop() override;
@@ -74,4 +76,5 @@ protected:
     CTransformOutputPin* m_pOutput;   // owned
     // Set by Transform failures: later samples are refused until the next Stop.
     std::atomic<bool> m_bStreamError{false};
+    HRESULT m_hrPins = S_OK;   // set in the constructor only
 };

@@ -38,6 +38,10 @@ public:
     // The unknown that the interface parts forward to.
     IUnknown* GetOwner() const { return owner_; }
 
+    // Whether construction made every part of the object (pins, for example);
+    // the class factory deletes an object that reports a failure and returns it.
+    virtual HRESULT ConstructionResult() const { return S_OK; }
+
 protected:
     std::atomic<LONG> m_cRef{0};
 

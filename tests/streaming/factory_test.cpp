@@ -1,4 +1,5 @@
 // Class factory, aggregation, module object count and registration.
+#include "FailingAllocations.h"
 #include "TestFilters.h"
 #include "TestSupport.h"
 #include "../../common/ComPtr.h"
@@ -151,6 +152,49 @@ TEST(ClassFactory, CreatesCountsAndRefuses) {
     EXPECT_EQ(E_ACCESSDENIED, factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter)));
     EXPECT_EQ(0u, ReleaseLast(factory));
     EXPECT_EQ(S_OK, CanUnloadNow());
+}
+
+// Out of memory at any allocation of a filter's creation (the filter, a pin, a
+// base part) comes back from CreateInstance as E_OUTOFMEMORY with no object and
+// nothing left alive; no exception crosses the factory.
+TEST(ClassFactory, OutOfMemoryAnywhereInCreationIsReportedNotThrown) {
+    CUnknown* (*const createTransform)(IUnknown*, HRESULT*) = [](IUnknown*, HRESULT* hr) -> CUnknown* {
+        auto* f = new (std::nothrow) CTestTransform();
+        if (!f) *hr = E_OUTOFMEMORY;
+        return f;
+    };
+    const CFactoryTemplate templates[] = {
+        {L"Test transform", &CLSID_TestTransform, createTransform, nullptr},
+        {L"Test source", &CLSID_TestSource, CreateSource, nullptr},
+    };
+    for (const CFactoryTemplate& t : templates) {
+        SCOPED_TRACE(std::string(t.name, t.name + wcslen(t.name)));
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, GetClassObject(templates, 2, *t.clsid, IID_IClassFactory, factory.PutVoid()));
+        const LONG alive = ModuleObjectCount();
+        int failures = 0;
+        for (int pass = 0; pass < 50; ++pass) {
+            IBaseFilter* filter = reinterpret_cast<IBaseFilter*>(1);
+            testsupport::FailAllocationAfter(pass);
+            HRESULT hr = E_UNEXPECTED;
+            try {
+                hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+            } catch (...) {
+                testsupport::AllocationFailureHappened();
+                FAIL() << "an exception left CreateInstance at allocation " << pass;
+            }
+            if (!testsupport::AllocationFailureHappened()) {
+                ASSERT_EQ(S_OK, hr);
+                EXPECT_EQ(0u, ReleaseLast(filter));
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(E_OUTOFMEMORY, hr) << "allocation " << pass;
+            EXPECT_EQ(nullptr, filter) << "allocation " << pass;
+            EXPECT_EQ(alive, ModuleObjectCount()) << "allocation " << pass << " left objects alive";
+        }
+        EXPECT_GE(failures, 2) << "at least the filter and a pin failed once each";
+    }
 }
 
 TEST(ClassFactory, AggregatedObjectForwardsToOuter) {
