@@ -54,12 +54,16 @@ STDMETHODIMP CLumaro::SetYCEx(bool on)
 }
 
 // The major type and the format are left to CheckTransform: an input that is not a
-// VIDEOINFOHEADER connects, but no output type can then pass.
+// VIDEOINFOHEADER connects, but no output type can then pass. Packed 4:2:2 has
+// whole pixel pairs only, so an odd width names no frame of these subtypes: its
+// rows would hold half a macropixel, and rows and macropixels would not line up.
 HRESULT CLumaro::CheckInputType(const CMediaType* in)
 {
-    if (*in->Subtype() == MEDIASUBTYPE_UYVY || *in->Subtype() == video::SubtypeHdyc)
-        return S_OK;
-    return VFW_E_TYPE_NOT_ACCEPTED;
+    if (*in->Subtype() != MEDIASUBTYPE_UYVY && *in->Subtype() != video::SubtypeHdyc)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (const VIDEOINFOHEADER* vih = in->VideoInfo(); vih && (vih->bmiHeader.biWidth & 1))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
 }
 
 // The output may be wider (rows keep their own length) and may have the other

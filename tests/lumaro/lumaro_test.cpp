@@ -225,7 +225,7 @@ TEST_F(LumaroTest, HdycLeavesAsUyvyWithTheRestOfTheTypeCopied)
     for (ULONG i = 0; i < fetched; ++i) DeleteMediaType(mt[i]);
 }
 
-TEST_F(LumaroTest, InputTypesAcceptedBySubtypeOnly)
+TEST_F(LumaroTest, InputTypesAcceptedBySubtypeAndWholePixelPairs)
 {
     ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -245,6 +245,8 @@ TEST_F(LumaroTest, InputTypesAcceptedBySubtypeOnly)
         {"HDYC without a format block", noFormat, S_OK},
         {"YUY2", VideoType(MEDIASUBTYPE_YUY2, video::FourccYuy2, 64, 32), S_FALSE},
         {"RGB24", VideoType(MEDIASUBTYPE_RGB24, BI_RGB, 64, 32), S_FALSE},
+        {"UYVY of odd width", VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 63, 32), S_FALSE},
+        {"HDYC of odd width", VideoType(video::SubtypeHdyc, video::FourccHdyc, 1279, 720), S_FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.want, input->QueryAccept(&c.mt)) << c.label;
