@@ -66,15 +66,17 @@ HRESULT DefaultFormat(bool hdyc, CMediaType* mt)
                             DefaultDuration);
 }
 
-HRESULT Resolve(const AM_MEDIA_TYPE* req, bool hdyc, bool answer486, CMediaType* inForce)
+HRESULT Resolve(const AM_MEDIA_TYPE* req, bool hdyc, bool answer486, CMediaType* inForce, bool hdycInForce)
 {
-    if (!req || req->majortype != MEDIATYPE_Video || req->subtype != BoardSubtype(hdyc) ||
+    if (!req) return VFW_E_INVALIDMEDIATYPE;
+    const bool asHdyc = hdycInForce && req->subtype == video::SubtypeHdyc;
+    if (req->majortype != MEDIATYPE_Video || (req->subtype != BoardSubtype(hdyc) && !asHdyc) ||
         req->formattype != FORMAT_VideoInfo || req->cbFormat < sizeof(VIDEOINFOHEADER) || !req->pbFormat)
         return VFW_E_INVALIDMEDIATYPE;
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(req->pbFormat);
     const BITMAPINFOHEADER& bih = vih->bmiHeader;
     if (bih.biBitCount != 16 && bih.biBitCount != 0) return VFW_E_INVALIDMEDIATYPE;
-    if (bih.biCompression != BoardFourcc(hdyc)) return VFW_E_INVALIDMEDIATYPE;
+    if (bih.biCompression != (asHdyc ? video::FourccHdyc : BoardFourcc(hdyc))) return VFW_E_INVALIDMEDIATYPE;
     LONG w = bih.biWidth, h = bih.biHeight;
     if (!IsListedSize(w, h)) return VFW_E_INVALIDMEDIATYPE;
     REFERENCE_TIME d = vih->AvgTimePerFrame == 0 ? DefaultDuration : vih->AvgTimePerFrame;
@@ -83,7 +85,8 @@ HRESULT Resolve(const AM_MEDIA_TYPE* req, bool hdyc, bool answer486, CMediaType*
         w = 720;
         h = 486;
     }
-    return inForce->SetVideoInfo(BoardSubtype(hdyc), w, h, 16, BoardFourcc(hdyc), d);
+    const bool outHdyc = hdyc || hdycInForce;
+    return inForce->SetVideoInfo(BoardSubtype(outHdyc), w, h, video::PackedBitCount, BoardFourcc(outHdyc), d);
 }
 
 }  // namespace board

@@ -26,7 +26,9 @@ HRESULT DefaultFormat(bool hdyc, CMediaType* mt);
 // Checks a requested format and gives the one the board would deliver for it:
 // the subtype of the board, a VIDEOINFOHEADER, a listed size (positive height)
 // and a listed duration (0 keeps the default). answer486 turns 640 x 480 into
-// 720 x 486. VFW_E_INVALIDMEDIATYPE for anything else.
-HRESULT Resolve(const AM_MEDIA_TYPE* requested, bool hdyc, bool answer486, CMediaType* inForce);
+// 720 x 486. hdycInForce: the board takes its own subtype or HDYC and keeps
+// the format in HDYC. VFW_E_INVALIDMEDIATYPE for anything else.
+HRESULT Resolve(const AM_MEDIA_TYPE* requested, bool hdyc, bool answer486, CMediaType* inForce,
+                bool hdycInForce = false);
 
 }  // namespace board

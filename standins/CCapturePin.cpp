@@ -38,7 +38,7 @@ HRESULT CCapturePin::GetMediaType(int position, CMediaType* mt)
 HRESULT CCapturePin::CheckMediaType(const CMediaType* mt)
 {
     CMediaType resolved;
-    if (FAILED(board::Resolve(mt, config_.hdyc, config_.answer486, &resolved))) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (FAILED(board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce))) return VFW_E_TYPE_NOT_ACCEPTED;
     // A type the board would deliver differently (640 x 480 on a 486 board) is refused.
     const BITMAPINFOHEADER& want = mt->VideoInfo()->bmiHeader;
     const BITMAPINFOHEADER& got = resolved.VideoInfo()->bmiHeader;
@@ -48,7 +48,7 @@ HRESULT CCapturePin::CheckMediaType(const CMediaType* mt)
 HRESULT CCapturePin::SetMediaType(const CMediaType* mt)
 {
     CMediaType resolved;
-    HRESULT hr = board::Resolve(mt, config_.hdyc, config_.answer486, &resolved);
+    HRESULT hr = board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce);
     if (FAILED(hr)) return hr;
     // The connection's own type is what flows; the format in force follows it.
     RETURN_IF_FAILED(CBasePin::SetMediaType(mt));
@@ -202,7 +202,7 @@ STDMETHODIMP CCapturePin::SetFormat(AM_MEDIA_TYPE* pmt)
     AutoLock lock(m_Lock);
     if (!IsStopped()) return VFW_E_NOT_STOPPED;
     CMediaType resolved;
-    RETURN_IF_FAILED(board::Resolve(pmt, config_.hdyc, config_.answer486, &resolved));
+    RETURN_IF_FAILED(board::Resolve(pmt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce));
     // A connected pin keeps its connection's type until it is reconnected; the
     // next connection offers the new format first.
     return format_.Set(resolved);

@@ -69,6 +69,7 @@ CTestRigConfig CTestRigConfig::Load()
         b.crossbar = !c.Flag(L"NoCrossbar", i, false);
         b.tuner = !c.Flag(L"NoTuner", i, false);
         b.answer486 = c.Flag(L"Answer486", i, false);
+        b.hdycInForce = c.Flag(L"HdycInForce", i, false);
         b.hdyc = c.Flag(L"Hdyc", i, false);
         b.noFrames = c.Flag(L"NoFrames", i, false);
         c.boardList_.push_back(b);

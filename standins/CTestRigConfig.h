@@ -13,6 +13,7 @@ struct BoardConfig {
     bool tuner = true;
     bool answer486 = false;     // a 640 x 480 request gets 720 x 486
     bool hdyc = false;          // HDYC instead of UYVY
+    bool hdycInForce = false;   // UYVY capabilities, but the format set is kept in HDYC
     bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
 };
 

@@ -4,8 +4,10 @@
 #include "settings/IniPath.h"
 #include "common/HResult.h"
 #include "common/Owners.h"
+#include "common/Trace.h"
 #include "common/VideoFormat.h"
 #include <amvideo.h>
+#include <dvdmedia.h>
 #include <uuids.h>
 
 namespace {
@@ -27,6 +29,22 @@ bool DeviceEnabled(int position)
     char key[32];
     wsprintfA(key, "CapDev%d", position);
     return GetPrivateProfileIntA("CapDevEna", key, 1, path) != 0;
+}
+
+// The frame size of a video format block (VIDEOINFOHEADER or VIDEOINFOHEADER2),
+// whatever its subtype; false for anything else.
+bool VideoSizeOf(const AM_MEDIA_TYPE* mt, LONG* width, LONG* height)
+{
+    if (!mt || !mt->pbFormat) return false;
+    const BITMAPINFOHEADER* bih = nullptr;
+    if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER))
+        bih = &reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
+    else if (mt->formattype == FORMAT_VideoInfo2 && mt->cbFormat >= sizeof(VIDEOINFOHEADER2))
+        bih = &reinterpret_cast<const VIDEOINFOHEADER2*>(mt->pbFormat)->bmiHeader;
+    if (!bih) return false;
+    *width = bih->biWidth;
+    *height = bih->biHeight;
+    return true;
 }
 
 bool IsUyvyVideoInfo(const AM_MEDIA_TYPE* mt)
@@ -191,12 +209,13 @@ void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
 
         SetVideoFormat(mt.Get(), target.width, target.height, target.duration);
         Ignore(config->SetFormat(mt.Get()));
+        // The size in force decides, whatever subtype the device keeps. Without a
+        // readable format nothing is known: the decision of the last build stands.
         UniqueMediaType now;
-        LONG width = target.width, height = target.height;
-        if (SUCCEEDED(config->GetFormat(now.Put())) && now && IsUyvyVideoInfo(now.Get())) {
-            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(now->pbFormat);
-            width = vih->bmiHeader.biWidth;
-            height = vih->bmiHeader.biHeight;
+        LONG width = 0, height = 0;
+        if (FAILED(config->GetFormat(now.Put())) || !VideoSizeOf(now.Get(), &width, &height)) {
+            TraceFailure("the capture format in force cannot be read; the decompressor choice is kept");
+            return;
         }
         if (!interlaced480) {
             NeedsDecompressor = width == 720;

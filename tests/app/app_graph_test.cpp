@@ -171,6 +171,32 @@ TEST(Graph, BoardThatAnswers486LinesGetsTheSecondRequest)
     EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), (Chain{"Tamsel Lumaro", "AviDcmp", "VMR7"}));
 }
 
+// A board that keeps what it is given in another subtype (HDYC) still decides by
+// the size in force: 720 x 486 asks for the decompressor and, at 480 lines, for
+// the second request; 1280 x 720 does not.
+TEST(Graph, FormatInForceOfAnotherSubtypeDecidesByItsSize)
+{
+    struct Row { const char* label; int res; bool wide; LONG height; };
+    const Row rows[] = {
+        {"480i: 720 x 486 in force", Cmd::Res480i, true, 486},
+        {"480p: 720 x 486 in force", Cmd::Res480p, true, 486},
+        {"720p", Cmd::Res720p, false, 720},
+    };
+    ProgramRun run;
+    run.Rig({{L"Answer486", L"1"}, {L"HdycInForce", L"1"}});
+    run.Start();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        run.G().pCapDev->NeedsDecompressor = !r.wide;   // differs from every expected result
+        run.Menu().Resolution = r.res;
+        run.G().RebuildGraph();
+        const Format f = FormatInForce(run.G(), PIN_CATEGORY_PREVIEW);
+        EXPECT_EQ(f.height, r.height);
+        EXPECT_EQ(run.G().pCapDev->NeedsDecompressor, r.wide);
+        if (r.res == Cmd::Res480i) EXPECT_EQ(f.duration, 333667) << "the second request sets 29.97 fps";
+    }
+}
+
 TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
 {
     ProgramRun run;
