@@ -2,6 +2,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace picture {
@@ -23,8 +24,14 @@ StillCoefficients StillCoefficientsFor(int height)
     return height < 720 ? Bt601 : Bt709;
 }
 
-StillConverter::StillConverter(const StillCoefficients& c) : terms_(new int16_t[65536 * 4])
+StillConverter::StillConverter(const StillCoefficients& c, Path path) : terms_(new int16_t[65536 * 4])
 {
+#if defined(__SSE2__)
+    ssse3_ = path == Path::Best && __builtin_cpu_supports("ssse3");
+    sse2_ = path != Path::Plain;
+#else
+    (void)path;
+#endif
     for (int u = 0; u < 256; ++u) {
         for (int v = 0; v < 256; ++v) {
             const int cb = u - 128, cr = v - 128;
@@ -61,10 +68,68 @@ void StillConverter::Terms(int u, int v, int* rd, int* gd, int* bd) const
     *rd = t[2];
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Byte masks of _mm_shuffle_epi8 (-1 gives a zero byte). The 24 output values of
+// four pairs, as 16-bit lanes in three vectors: pair g's B, G, R, B, G, R in
+// lanes 6g to 6g + 5.
+// Terms: from the entries of pairs 0 and 1 (words 0..3 and 4..7) and of pairs 2
+// and 3 (likewise); each entry is Bd, -Gd, Rd, 0.
+#define W(n) char(2 * (n)), char(2 * (n) + 1)
+#define Z char(-1), char(-1)
+alignas(16) const char TermsLow0[16] = {W(0), W(1), W(2), W(0), W(1), W(2), W(4), W(5)};
+alignas(16) const char TermsLow1[16] = {W(6), W(4), W(5), W(6), Z, Z, Z, Z};
+alignas(16) const char TermsHigh1[16] = {Z, Z, Z, Z, W(0), W(1), W(2), W(0)};
+alignas(16) const char TermsHigh2[16] = {W(1), W(2), W(4), W(5), W(6), W(4), W(5), W(6)};
+#undef W
+#undef Z
+// Lumas from the 16 source bytes U0 Y0 V0 Y1 U1 Y2 V1 Y3 ...: Y of pixel n is byte 2n + 1.
+#define Y(n) char(2 * (n) + 1), char(-1)
+alignas(16) const char Luma0[16] = {Y(0), Y(0), Y(0), Y(1), Y(1), Y(1), Y(2), Y(2)};
+alignas(16) const char Luma1[16] = {Y(2), Y(3), Y(3), Y(3), Y(4), Y(4), Y(4), Y(5)};
+alignas(16) const char Luma2[16] = {Y(5), Y(5), Y(6), Y(6), Y(6), Y(7), Y(7), Y(7)};
+#undef Y
+
+inline __m128i Mask(const char* m)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+}
+
+}  // namespace
+
+// Four pairs a step: 24 output bytes from 16 source bytes and four entries.
+__attribute__((target("ssse3"))) int StillConverter::ConvertPairsSsse3(const uint8_t* s, int pairs, uint8_t* d) const
+{
+    int p = 0;
+    for (; p + 4 <= pairs; p += 4, s += 16, d += 24) {
+        auto entry = [this](const uint8_t* g) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&terms_[(g[0] << 8 | g[2]) * 4]));
+        };
+        const __m128i e01 = _mm_unpacklo_epi64(entry(s), entry(s + 4));
+        const __m128i e23 = _mm_unpacklo_epi64(entry(s + 8), entry(s + 12));
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i v0 = _mm_add_epi16(_mm_shuffle_epi8(e01, Mask(TermsLow0)), _mm_shuffle_epi8(src, Mask(Luma0)));
+        const __m128i v1 = _mm_add_epi16(
+            _mm_or_si128(_mm_shuffle_epi8(e01, Mask(TermsLow1)), _mm_shuffle_epi8(e23, Mask(TermsHigh1))),
+            _mm_shuffle_epi8(src, Mask(Luma1)));
+        const __m128i v2 = _mm_add_epi16(_mm_shuffle_epi8(e23, Mask(TermsHigh2)), _mm_shuffle_epi8(src, Mask(Luma2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v0, v1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(v2, v2));
+    }
+    return p;
+}
+#endif
+
 void StillConverter::ConvertRow(const uint8_t* s, int pairs, uint8_t* d) const
 {
     int p = 0;
 #if defined(__SSE2__)
+    if (ssse3_) {
+        p = ConvertPairsSsse3(s, pairs, d);
+        s += 4 * p;
+        d += 6 * p;
+    }
     // Two pairs (four pixels) a step. Each pair's six values B, G, R, B, G, R
     // sit in the low six 16-bit lanes of a vector: the pair's three terms
     // twice plus its two lumas, packed with unsigned saturation (the clamp).
@@ -72,13 +137,14 @@ void StillConverter::ConvertRow(const uint8_t* s, int pairs, uint8_t* d) const
     // the next pair; the row's last pair goes the scalar way below, so nothing
     // is written past the row.
     const __m128i zero = _mm_setzero_si128();
+    const int sse2Pairs = sse2_ ? pairs : 0;
     auto terms = [this](const uint8_t* g) {
         const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&terms_[(g[0] << 8 | g[2]) * 4]));
         return _mm_or_si128(e, _mm_slli_si128(e, 6));
     };
     // From the 16-bit lanes U, Y0, V, Y1 (twice): Y0, Y0, Y0, Y1, Y1, Y1, Y1, Y1.
     auto lumas = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xD5), 0xFF); };
-    for (; p + 2 < pairs; p += 2, s += 8, d += 12) {
+    for (; p + 2 < sse2Pairs; p += 2, s += 8, d += 12) {
         const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
         const __m128i first = _mm_add_epi16(terms(s), lumas(_mm_unpacklo_epi64(words, words)));
         const __m128i second = _mm_add_epi16(terms(s + 4), lumas(_mm_unpackhi_epi64(words, words)));

@@ -26,7 +26,12 @@ StillCoefficients StillCoefficientsFor(int height);
 
 class StillConverter {
 public:
-    explicit StillConverter(const StillCoefficients& c);
+    // The code paths, each giving the same bytes: four pairs a step where the
+    // CPU has SSSE3, else two pairs a step with SSE2, else one at a time.
+    // Tests pick each; the program uses Best.
+    enum class Path { Best, Sse2, Plain };
+
+    explicit StillConverter(const StillCoefficients& c, Path path = Path::Best);
     virtual ~StillConverter();
 
     // The converter of the standard a frame of this height uses, built once.
@@ -46,9 +51,13 @@ private:
     StillConverter& operator=(const StillConverter&) = delete;
 
     void ConvertRow(const uint8_t* src, int pairs, uint8_t* dst) const;
+    // The pairs it converted, a multiple of four; the rest is left to the caller.
+    int ConvertPairsSsse3(const uint8_t* src, int pairs, uint8_t* dst) const;
 
     // Per (U << 8 | V): Bd, -Gd, Rd, 0, the order of the output bytes.
     std::unique_ptr<int16_t[]> terms_;
+    bool ssse3_ = false;   // four pairs a step
+    bool sse2_ = false;    // two pairs a step
 };
 
 }  // namespace picture

@@ -32,8 +32,9 @@ int SqueezedWidth(int width, float r);
 // right neighbour with weight f, where pos = x * r + 0.5 in single precision,
 // i its integer part, f = pos - i; out = p[i] + trunc(f * (p[i+1] - p[i])) per
 // byte. Where i is the row's last pixel it stands in for its own neighbour. The
-// row's last output pixel then copies the one before it.
-bool Squeeze(const StillImage& src, float r, StillImage* out);
+// row's last output pixel then copies the one before it. vectorCode false
+// keeps to the plain loop (for tests; the bytes are the same).
+bool Squeeze(const StillImage& src, float r, StillImage* out, bool vectorCode = true);
 
 // Which steps a still takes; squeeze 0 for none.
 struct StillSteps {

@@ -40,9 +40,11 @@ TEST(StillConversion, EveryChromaPairAndASpreadOfLumaMatchThePlainFormulas)
     // the luma values, so both pixel positions see every one.
     const int lumas[] = {0, 1, 15, 16, 17, 64, 127, 128, 129, 200, 234, 235, 236, 254, 255};
     const int n = sizeof lumas / sizeof lumas[0];
+    using Path = StillConverter::Path;
+    for (Path path : {Path::Best, Path::Sse2, Path::Plain})
     for (int height : {480, 720}) {
         const bool bt709 = height >= 720;
-        const StillConverter& conv = StillConverter::ForHeight(height);
+        const StillConverter conv(StillCoefficientsFor(height), path);
         for (int k = 0; k < n; ++k) {
             const int y0 = lumas[k], y1 = lumas[(k + 5) % n];
             std::vector<uint8_t> src(256 * 256 * 4);
@@ -62,12 +64,12 @@ TEST(StillConversion, EveryChromaPairAndASpreadOfLumaMatchThePlainFormulas)
                         const uint8_t* d = &dst[((255 - u) * 512 + v * 2 + p) * 3];
                         if (d[0] != want.b || d[1] != want.g || d[2] != want.r) {
                             if (++wrong <= 3)
-                                ADD_FAILURE() << "h " << height << " U " << u << " V " << v << " Y " << (p ? y1 : y0)
+                                ADD_FAILURE() << "path " << int(path) << " h " << height << " U " << u << " V " << v << " Y " << (p ? y1 : y0)
                                               << ": got " << int(d[2]) << "," << int(d[1]) << "," << int(d[0])
                                               << " want " << want.r << "," << want.g << "," << want.b;
                         }
                     }
-            EXPECT_EQ(wrong, 0) << "height " << height << " luma " << y0 << "/" << y1;
+            EXPECT_EQ(wrong, 0) << "path " << int(path) << " height " << height << " luma " << y0 << "/" << y1;
         }
     }
 }
@@ -178,6 +180,25 @@ TEST(StillSteps, SqueezeWidthsAndInterpolation)
     // pos 0.5, 1.8333, 3.1667, 4.5, 5.8333; the last copies the one before
     const int want[6] = {15, 55, 95, 135, 175, 175};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(out.Row(0)[x * 3], want[x]) << x;
+}
+
+TEST(StillSteps, SqueezeVectorCodeGivesThePlainLoopsBytes)
+{
+    uint32_t seed = 99;
+    for (int w : {1920, 1280, 720, 640, 480, 97, 5})
+        for (float r : {SqueezeRatio43(), SqueezeRatio640To852()}) {
+            StillImage src;
+            ASSERT_TRUE(src.Allocate(w, 3));
+            for (size_t i = 0; i < src.Bytes(); ++i) {
+                seed = seed * 1664525 + 1013904223;
+                src.Data()[i] = uint8_t(seed >> 24);
+            }
+            StillImage vec, plain;
+            ASSERT_TRUE(Squeeze(src, r, &vec, true));
+            ASSERT_TRUE(Squeeze(src, r, &plain, false));
+            ASSERT_EQ(vec.Width(), plain.Width());
+            EXPECT_EQ(std::memcmp(vec.Data(), plain.Data(), vec.Bytes()), 0) << w << " at " << r;
+        }
 }
 
 TEST(StillSteps, SqueezeToWiderStaysInsideTheRow)
