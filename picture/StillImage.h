@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace picture {
 
@@ -12,11 +13,22 @@ class StillImage {
 public:
     StillImage() = default;
     virtual ~StillImage() = default;
-    StillImage(StillImage&&) = default;
-    StillImage& operator=(StillImage&&) = default;
+    StillImage(StillImage&& o) noexcept { *this = std::move(o); }
+    StillImage& operator=(StillImage&& o) noexcept
+    {
+        data_ = std::move(o.data_);
+        capacity_ = o.capacity_;
+        width_ = o.width_;
+        height_ = o.height_;
+        o.capacity_ = 0;
+        o.width_ = o.height_ = 0;
+        return *this;
+    }
 
     // Room for a new picture of this size; the pixels are not initialised.
-    // False (and empty) when the size is not positive or memory is short.
+    // The buffer is kept when it is large enough, so a picture reused for the
+    // next still costs no new memory. False (and empty) when the size is not
+    // positive or memory is short.
     bool Allocate(int width, int height);
 
     int Width() const { return width_; }
@@ -30,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<uint8_t[]> data_;
+    size_t capacity_ = 0;
     int width_ = 0, height_ = 0;
 };
 

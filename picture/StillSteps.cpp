@@ -190,29 +190,39 @@ bool Squeeze(const StillImage& src, float r, StillImage* out, bool vectorCode)
 }
 
 StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
-                      StillImage* out)
+                      StillWorkspace* work, const StillImage** result)
 {
     if (width <= 0 || height <= 0) return StillResult::ShortSample;
     const size_t srcStride = (size_t(width) * 2 + 3) & ~size_t(3);
     if (!sample || sampleBytes < srcStride * size_t(height)) return StillResult::ShortSample;
-    StillImage image;
-    if (!image.Allocate(width, height)) return StillResult::NoMemory;
-    StillConverter::ForHeight(height).Convert(sample, std::ptrdiff_t(srcStride), width, height, image.Data());
-    StillImage next;
+    StillImage* image = &work->first;
+    StillImage* next = &work->second;
+    if (!image->Allocate(width, height)) return StillResult::NoMemory;
+    StillConverter::ForHeight(height).Convert(sample, std::ptrdiff_t(srcStride), width, height, image->Data());
     if (steps.fieldStretch) {
-        if (!FieldStretch(image, &next)) return StillResult::NoMemory;
+        if (!FieldStretch(*image, next)) return StillResult::NoMemory;
         std::swap(image, next);
     }
     if (steps.pspCrop) {
-        if (!PspCrop(image, &next)) return StillResult::NoMemory;
+        if (!PspCrop(*image, next)) return StillResult::NoMemory;
         std::swap(image, next);
     }
     if (steps.squeeze > 0) {
-        if (!Squeeze(image, steps.squeeze, &next)) return StillResult::NoMemory;
+        if (!Squeeze(*image, steps.squeeze, next)) return StillResult::NoMemory;
         std::swap(image, next);
     }
-    *out = std::move(image);
+    *result = image;
     return StillResult::Ok;
+}
+
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
+                      StillImage* out)
+{
+    StillWorkspace work;
+    const StillImage* image = nullptr;
+    const StillResult r = MakeStill(sample, sampleBytes, width, height, steps, &work, &image);
+    if (r == StillResult::Ok) *out = std::move(image == &work.first ? work.first : work.second);
+    return r;
 }
 
 }  // namespace picture

@@ -45,8 +45,17 @@ struct StillSteps {
 
 enum class StillResult { Ok, ShortSample, NoMemory };
 
-// A UYVY frame of width x height (rows of YcRowBytes-like 2 * width bytes
-// rounded up to 4) of sampleBytes bytes into the final picture.
+// The two pictures the steps write in turn; kept by the caller from one still
+// to the next so that only the first still allocates them.
+struct StillWorkspace {
+    StillImage first, second;
+};
+
+// A UYVY frame of width x height (rows of 2 * width bytes rounded up to 4) of
+// sampleBytes bytes into the final picture, which is one of the workspace's.
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
+                      StillWorkspace* work, const StillImage** result);
+// The same into a picture of its own.
 StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
                       StillImage* out);
 

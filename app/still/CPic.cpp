@@ -131,17 +131,22 @@ void CPic::GrabAndSave()
         Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
         return;
     }
-    std::unique_ptr<BYTE[]> sample(new (std::nothrow) BYTE[size]);
-    if (!sample) {
-        Tell("メモリが足りないため、静止画を保存できませんでした。");
-        return;
+    if (static_cast<size_t>(size) > sampleCapacity_) {
+        sample_.reset();
+        sampleCapacity_ = 0;
+        sample_.reset(new (std::nothrow) BYTE[size]);
+        if (!sample_) {
+            Tell("メモリが足りないため、静止画を保存できませんでした。");
+            return;
+        }
+        sampleCapacity_ = static_cast<size_t>(size);
     }
     long copied = size;
-    if (FAILED(pGrabber->GetCurrentBuffer(&copied, reinterpret_cast<long*>(sample.get()))) || copied <= 0) {
+    if (FAILED(pGrabber->GetCurrentBuffer(&copied, reinterpret_cast<long*>(sample_.get()))) || copied <= 0) {
         Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
         return;
     }
-    Ignore(SaveFrame(sample.get(), static_cast<size_t>(copied < size ? copied : size), vih->bmiHeader));
+    Ignore(SaveFrame(sample_.get(), static_cast<size_t>(copied < size ? copied : size), vih->bmiHeader));
 }
 
 bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& header)
@@ -152,9 +157,9 @@ bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& h
     steps.squeeze = SqueezeFor(*pMenu);
     // The frame has passed the Lumaro filter, which already expanded the YC
     // range when YCEx is on: it is converted as it comes, like the preview.
-    picture::StillImage image;
+    const picture::StillImage* image = nullptr;
     switch (picture::MakeStill(sample, bytes, header.biWidth, header.biHeight < 0 ? -header.biHeight : header.biHeight,
-                               steps, &image)) {
+                               steps, &work_, &image)) {
     case picture::StillResult::Ok:
         break;
     case picture::StillResult::ShortSample:
@@ -169,8 +174,8 @@ bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& h
     if (!bmp && pMenu->PicFmt != Cmd::PicJpg) return false;   // no such format: no file
     char path[MAX_PATH];
     if (!FormPath(bmp ? "bmp" : "jpg", path, sizeof path)) return false;
-    if (bmp) return WriteBmp(path, image.Data(), image.Width(), image.Height(), header);
-    return WriteJpegFile(path, image.Data(), image.Width(), image.Height());
+    if (bmp) return WriteBmp(path, image->Data(), image->Width(), image->Height(), header);
+    return WriteJpegFile(path, image->Data(), image->Width(), image->Height());
 }
 
 bool CPic::FormPath(const char* ext, char* path, size_t size)

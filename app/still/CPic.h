@@ -7,6 +7,8 @@
 #include <amvideo.h>
 #include <qedit.h>
 #include "common/ComPtr.h"
+#include "StillSteps.h"
+#include <memory>
 #include <string>
 
 class CMenu;
@@ -57,6 +59,11 @@ private:
     void TellPath(const char* text, const char* path, const std::string& detail = "");
 
     bool toldMissing_ = false;
+    // Kept from one still to the next: the first still allocates them, later
+    // ones of the same size reuse them.
+    picture::StillWorkspace work_;
+    std::unique_ptr<BYTE[]> sample_;
+    size_t sampleCapacity_ = 0;
 };
 
 // The JPEG writer with the process-wide quality JpgQ.
