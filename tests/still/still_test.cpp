@@ -7,6 +7,7 @@
 #include "settings/CMenu.h"
 #include "support/GraphReadback.h"
 #include <cstring>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -301,4 +302,28 @@ TEST(Still, JpegAtEachQualityDecodesUprightWithItsColours)
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_LT(sizes[0], sizes[1]);
     EXPECT_LT(sizes[1], sizes[2]);
+}
+
+TEST(Still, YcExpandedFrameIsConvertedAsItComes)
+{
+    // The Lumaro filter has expanded the frame already (the board's black at
+    // luma 16 arrives as 0); the still shows it as the preview does, without a
+    // second expansion.
+    ProgramRun run;
+    TempDir pics;
+    run.Ini("Setting.ini", Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\nYCEx=8\r\n"
+                                    "PicPath=" + pics.Path() + "\r\n"));
+    run.Start();
+    FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
+    run.G().TakeStill();
+    const auto files = PicFiles(pics.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const Bmp bmp = ReadBmp(pics.File(files[0]));
+    ASSERT_TRUE(bmp.ok);
+    const auto& frame = grabbed.frame;
+    ASSERT_EQ(frame.size(), size_t(640) * 2 * 480);
+    int lowest = 255;
+    for (size_t i = 1; i < frame.size(); i += 2) lowest = std::min<int>(lowest, frame[i]);
+    EXPECT_EQ(lowest, 0) << "the frame did not pass the expansion";
+    EXPECT_TRUE(bmp.pixels == PlainConversion(frame.data(), 640, 480, false));
 }
