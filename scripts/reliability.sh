@@ -31,5 +31,9 @@ run "Long run: 1000 graph rebuilds and 200 stills, each in one run" reliability_
     "growth within the bound, none across the second half" VIRESKA_LONG_REBUILDS=1000 VIRESKA_LONG_STILLS=200
 run "Known Wine difference behind the long-run bounds" reliability_known_wine_test.exe \
     "Wine's VMR-7 keeps a thread and two handles per reconnection"
+run "Short and odd samples: every length and smaller buffer, guard pages" faults_samples_test.exe \
+    "0 access violations, 0 bytes written outside, lengths as the rule gives" VIRESKA_FUZZ_FULL=10000
+run "Run/stop under load: 1000 cycles per filter at 1920 x 1080" streaming_test.exe \
+    "no deadlock, no thread or sample left behind" VIRESKA_FUZZ_FULL=1 GTEST_FILTER=Load.*
 scripts/rig.sh stop >/dev/null 2>&1 || true
 exit $status

@@ -22,7 +22,7 @@ CTestStream::CTestStream(HRESULT* phr, CSource* filter, LPCWSTR name)
 HRESULT CTestStream::GetMediaType(int position, CMediaType* mt) {
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    *mt = UyvyType();
+    *mt = UyvyType(width, height);
     return S_OK;
 }
 

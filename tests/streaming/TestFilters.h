@@ -30,6 +30,8 @@ public:
 
     // Frames before end of stream; 0: endless. Set while stopped.
     int frameLimit = 0;
+    // Picture size offered; set before connecting.
+    LONG width = kWidth, height = kHeight;
     DWORD pacingMs = 1;
     std::atomic<int> filled{0};
 
