@@ -88,8 +88,9 @@ STDMETHODIMP CGuardSample::SetActualDataLength(long length)
 STDMETHODIMP CGuardSample::GetMediaType(AM_MEDIA_TYPE** type)
 {
     if (!type) return E_POINTER;
-    *type = nullptr;
-    return S_FALSE;
+    *type = carries_ ? CreateMediaType(&type_) : nullptr;
+    if (carries_ && !*type) return E_OUTOFMEMORY;
+    return carries_ ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP CGuardSample::SetMediaType(AM_MEDIA_TYPE*)

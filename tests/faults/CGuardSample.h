@@ -2,7 +2,7 @@
 // CGuardAllocator tell it when their last reference goes; the source's samples
 // have no allocator.
 #pragma once
-#include <strmif.h>
+#include "Streaming.h"
 
 #include <atomic>
 
@@ -15,6 +15,12 @@ public:
     CGuardSample(GuardBuffer* buffer, BYTE* data, long size, CGuardAllocator* allocator);
 
     GuardBuffer* Buffer() const { return buffer_; }
+    // The sample carries a change of type (GetMediaType hands out a copy).
+    void CarryType(const CMediaType& type)
+    {
+        type_ = type;
+        carries_ = true;
+    }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;
@@ -49,4 +55,6 @@ private:
     bool timed_ = false, stopTimed_ = false;
     REFERENCE_TIME start_ = 0, stop_ = 0;
     bool sync_ = false, preroll_ = false, discontinuity_ = false;
+    CMediaType type_;
+    bool carries_ = false;
 };

@@ -48,7 +48,7 @@ CGuardSource::~CGuardSource()
     delete pin_;
 }
 
-HRESULT CGuardSource::Push(long length, REFERENCE_TIME start, REFERENCE_TIME stop)
+HRESULT CGuardSource::Push(long length, REFERENCE_TIME start, REFERENCE_TIME stop, const CMediaType* carried)
 {
     BYTE* data = picture_.Place(static_cast<size_t>(length));
     RETURN_HR_IF(E_INVALIDARG, !data);
@@ -56,6 +56,7 @@ HRESULT CGuardSource::Push(long length, REFERENCE_TIME start, REFERENCE_TIME sto
     Ignore(sample->SetActualDataLength(length));
     Ignore(sample->SetTime(&start, &stop));
     Ignore(sample->SetSyncPoint(TRUE));
+    if (carried) sample->CarryType(*carried);
     const HRESULT hr = pin_->Deliver(sample);
     sample->Release();
     return hr;

@@ -30,7 +30,8 @@ public:
 
     // One sample of length bytes with times [start, stop), through the pin's
     // connection; the result of the peer's Receive.
-    HRESULT Push(long length, REFERENCE_TIME start, REFERENCE_TIME stop);
+    // carried: a type the sample carries (an upstream change of format), or null.
+    HRESULT Push(long length, REFERENCE_TIME start, REFERENCE_TIME stop, const CMediaType* carried = nullptr);
 
 private:
     CMediaType type_;

@@ -144,6 +144,13 @@ long RowBytes(LONG width)
     return static_cast<long>(picture::PackedRowBytes(width));
 }
 
+CMediaType UyvyType(LONG width, LONG height)
+{
+    CMediaType type;
+    Ignore(type.SetVideoInfo(MEDIASUBTYPE_UYVY, width, height, 16, video::FourccUyvy, FrameTime));
+    return type;
+}
+
 // The output length the rule gives for an input of len bytes into a buffer of size bytes.
 long ExpectedLength(const FilterCase& f, const FrameCase& fr, long len, long size)
 {
@@ -182,7 +189,8 @@ std::vector<long> Lengths(long limit, long row, LONG rows, bool all, long spread
     for (LONG k : boundaries)
         for (long d = -3; d <= 3; ++d) picked.insert(k * row + d);
     for (long d = 0; d < 4; ++d) picked.insert(limit - d);
-    for (long i = 0; i < spread; ++i) picked.insert(i * limit / spread + (i * 7919) % 61);
+    for (long i = 0; i < spread; ++i)
+        picked.insert(static_cast<long>(static_cast<int64_t>(i) * limit / spread) + (i * 7919) % 61);
     for (long n : picked)
         if (n >= 0 && n <= limit) out.push_back(n);
     return out;
@@ -210,9 +218,7 @@ class SweepGraph {
 public:
     SweepGraph(const FilterCase& f, const FrameCase& fr, long maxLength)
     {
-        CMediaType type;
-        Ignore(type.SetVideoInfo(MEDIASUBTYPE_UYVY, fr.width, fr.height, 16, video::FourccUyvy, FrameTime));
-        source_ = new CGuardSource(type, static_cast<size_t>(maxLength));
+        source_ = new CGuardSource(UyvyType(fr.width, fr.height), static_cast<size_t>(maxLength));
         source_->AddRef();
         sink_ = new CGuardSink(fr.outWidth, fr.height);
         sink_->AddRef();
@@ -252,10 +258,10 @@ public:
     CGuardAllocator* Allocator() const { return sink_->Allocator(); }
     CGuardSink* Sink() const { return sink_; }
 
-    HRESULT Push(long length)
+    HRESULT Push(long length, const CMediaType* carried)
     {
         const REFERENCE_TIME start = pushed_++ * FrameTime;
-        return source_->Push(length, start, start + FrameTime);
+        return source_->Push(length, start, start + FrameTime, carried);
     }
 
 private:
@@ -281,13 +287,14 @@ private:
 };
 
 // One input of len bytes into buffers of size bytes, checked against the rule.
-void RunCase(SweepGraph& g, const FilterCase& f, const FrameCase& fr, long len, long size, Tally& t)
+void RunCase(SweepGraph& g, const FilterCase& f, const FrameCase& fr, long len, long size, Tally& t,
+             const CMediaType* carried = nullptr)
 {
     std::snprintf(g_case, sizeof g_case, "%s, %ldx%ld into width %ld: sample %ld bytes, buffers %ld bytes",
                   f.name, fr.width, fr.height, fr.outWidth ? fr.outWidth : fr.width, len, size);
     ++t.cases;
     g.Allocator()->SetNextSize(size);
-    const HRESULT hr = g.Push(len);
+    const HRESULT hr = g.Push(len, carried);
     const std::vector<Delivered> got = g.Sink()->Take();
     if (hr != S_OK) {
         ++t.refused;
@@ -320,14 +327,19 @@ long SpreadCount()
 
 // Sweeps one filter over one frame: the sample lengths with a full buffer, then
 // the smaller buffers with a full frame.
-void Sweep(const FilterCase& f, const FrameCase& fr, Tally& total)
+// connected: the frame the pins agree on. carried: a frame the first sample
+// carries as its type (an upstream change of format), whose rows then go into the
+// connected output rows; or null.
+void Sweep(const FilterCase& f, const FrameCase& connected, Tally& total, const FrameCase* carried = nullptr)
 {
+    const FrameCase& fr = carried ? *carried : connected;
+    const long connectedFrame = RowBytes(connected.width) * connected.height;
     const long inRow = RowBytes(fr.width);
     const long frame = inRow * fr.height;
     const long full = SpreadCount();
     const bool all = fr.complete || full == 1;
     const long spread = full > 1 ? full : 97;
-    SweepGraph g(f, fr, frame + 1);
+    SweepGraph g(f, connected, std::max(frame, connectedFrame) + 1);
     if (!g.Running()) {
         ++total.refused;
         return;
@@ -335,17 +347,25 @@ void Sweep(const FilterCase& f, const FrameCase& fr, Tally& total)
     const long agreed = g.Allocator()->AgreedSize();
     const long outRow = RowBytes(fr.outWidth ? fr.outWidth : fr.width);
     Tally t;
-    for (long len : Lengths(frame + 1, inRow, fr.height, all, spread)) RunCase(g, f, fr, len, agreed, t);
+    CMediaType change;
+    if (carried) change = UyvyType(carried->width, carried->height);
+    const CMediaType* pending = carried ? &change : nullptr;
+    for (long len : Lengths(frame + 1, inRow, fr.height, all, spread)) {
+        RunCase(g, f, fr, len, agreed, t, pending);
+        pending = nullptr;
+    }
     for (long size : Lengths(agreed - 1, outRow, fr.height, all, spread)) RunCase(g, f, fr, frame, size, t);
     t.frontWrites = g.Allocator()->FrontWrites();
     t.overlong = g.Allocator()->OverlongLengths();
     EXPECT_EQ(0, g.Allocator()->Outstanding()) << f.name << ": buffers still held";
+    const std::string into = carried ? " carried by a sample into width " + std::to_string(connected.width)
+                             : fr.outWidth ? " into width " + std::to_string(fr.outWidth)
+                                           : "";
     std::printf(
         "figure: short samples, %s, %ldx%ld%s: %ld cases, 0 access violations, %ld bytes written in front, "
         "%ld lengths past the end, %ld lengths off the rule, %ld output counts off, %ld refused\n",
-        f.name, fr.width, fr.height,
-        fr.outWidth ? (" into width " + std::to_string(fr.outWidth)).c_str() : "", t.cases, t.frontWrites,
-        t.overlong, t.wrongLength, t.wrongCount, t.refused);
+        f.name, fr.width, fr.height, into.c_str(), t.cases, t.frontWrites, t.overlong, t.wrongLength,
+        t.wrongCount, t.refused);
     total.cases += t.cases;
     total.refused += t.refused;
     total.wrongCount += t.wrongCount;
@@ -356,10 +376,10 @@ void Sweep(const FilterCase& f, const FrameCase& fr, Tally& total)
     for (const auto& s : t.firstFaults) total.Fault(s);
 }
 
-void SweepAll(const FrameCase& fr)
+void SweepAll(const FrameCase& fr, const FrameCase* carried = nullptr)
 {
     Tally total;
-    for (const FilterCase& f : Filters()) Sweep(f, fr, total);
+    for (const FilterCase& f : Filters()) Sweep(f, fr, total, carried);
     std::string first;
     for (const auto& line : total.firstFaults) first += "  " + line + "\n";
     EXPECT_EQ(0, total.Faults()) << "first faults:\n" << first;
@@ -389,4 +409,13 @@ TEST(ShortSamples, WiderOutputRowsEveryLengthAndSize)
 TEST(ShortSamples, FullHdFrameAtRowEdgesAndAStride)
 {
     SweepAll(FrameCase{1920, 1080, 0, false});
+}
+
+// A sample that carries a narrower frame as its type: from then on the filters
+// read rows of the new length and write them into the output rows agreed at
+// connection.
+TEST(OddSamples, NarrowerFormatCarriedByASample)
+{
+    const FrameCase narrower{14, 5, 22, true};
+    SweepAll(FrameCase{22, 5, 0, true}, &narrower);
 }
