@@ -333,6 +333,8 @@ long SpreadCount()
 void Sweep(const FilterCase& f, const FrameCase& connected, Tally& total, const FrameCase* carried = nullptr)
 {
     const FrameCase& fr = carried ? *carried : connected;
+    // Lumaro refuses a frame of odd width at connection.
+    if (f.lumaro && (connected.width % 2 || fr.width % 2)) return;
     const long connectedFrame = RowBytes(connected.width) * connected.height;
     const long inRow = RowBytes(fr.width);
     const long frame = inRow * fr.height;
@@ -389,7 +391,8 @@ void SweepAll(const FrameCase& fr, const FrameCase* carried = nullptr)
 }  // namespace
 
 // Small frames, every length and size: a row length with a vector tail (22
-// pixels), an odd width with padding at each row's end (7), the smallest frame.
+// pixels), an odd width with padding at each row's end (7; the processing
+// filters only), the smallest frame.
 TEST(ShortSamples, SmallFramesEveryLengthAndSize)
 {
     for (const FrameCase fr :
