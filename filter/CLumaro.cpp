@@ -113,8 +113,10 @@ HRESULT CLumaro::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
     return S_OK;
 }
 
-// Runs on the streaming thread under the streaming lock. Connection types change
-// only while the filter is stopped, so they are read without the filter lock.
+// Runs on the streaming thread under the streaming lock. The input's connection
+// type changes only while the filter is stopped, so it is read without the filter
+// lock; the output is written in the type of the stream, which follows a type a
+// downstream allocator attached to a buffer (a renderer's padded rows).
 HRESULT CLumaro::Transform(IMediaSample* in, IMediaSample* out)
 {
     BYTE* src = nullptr;
@@ -130,7 +132,7 @@ HRESULT CLumaro::Transform(IMediaSample* in, IMediaSample* out)
         layout.width = vin->bmiHeader.biWidth;
         layout.height = vin->bmiHeader.biHeight;
         layout.outWidth = layout.width;
-        if (const VIDEOINFOHEADER* vout = OutputPin()->CurrentMediaType().VideoInfo())
+        if (const VIDEOINFOHEADER* vout = OutputPin()->StreamMediaType().VideoInfo())
             layout.outWidth = vout->bmiHeader.biWidth;
     }
 

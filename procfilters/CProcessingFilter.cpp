@@ -121,7 +121,7 @@ HRESULT CProcessingFilter::StartStreaming()
     inRows_ = vin ? std::labs(vin->bmiHeader.biHeight) : 0;
     inAvgTime_ = vin ? vin->AvgTimePerFrame : 0;
     outStride_ = 0;
-    TakeOutputFormat(OutputPin()->CurrentMediaType());
+    TakeOutputFormat(OutputPin()->StreamMediaType());
     resetPending_ = true;
     return S_OK;
 }
@@ -157,11 +157,7 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
         in_ = nullptr;
         return hr;
     }
-    AM_MEDIA_TYPE* outChanged = nullptr;
-    if (pending_->GetMediaType(&outChanged) == S_OK && outChanged) {
-        TakeOutputFormat(*outChanged);   // the renderer asks for another stride
-        DeleteMediaType(outChanged);
-    }
+    TakeOutputFormat(OutputPin()->StreamMediaType());   // a renderer may ask for another stride
     const picture::FrameGeometry g = FitGeometry(pending_->GetSize());
     Timing t;
     REFERENCE_TIME start = 0, stop = 0;
@@ -197,11 +193,7 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
         pending_ = nullptr;
     } else {
         RETURN_IF_FAILED(InitializeOutputSample(in_, &out));
-        AM_MEDIA_TYPE* changed = nullptr;
-        if (out->GetMediaType(&changed) == S_OK && changed) {
-            TakeOutputFormat(*changed);
-            DeleteMediaType(changed);
-        }
+        TakeOutputFormat(OutputPin()->StreamMediaType());
     }
     BYTE* dst = nullptr;
     HRESULT hr = out->GetPointer(&dst);

@@ -1,5 +1,6 @@
 #include "TransformFilter.h"
 #include "../common/HResult.h"
+#include "../common/Owners.h"
 #include <new>
 
 CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
@@ -27,6 +28,7 @@ HRESULT CTransformFilter::Pause() {
     HRESULT hr = S_OK;
     if (m_State == State_Stopped) {
         m_bStreamError = false;
+        m_pOutput->StartStreamType();
         hr = StartStreaming();
         if (FAILED(hr)) return hr;
     }
@@ -42,6 +44,7 @@ HRESULT CTransformFilter::Stop() {
     HRESULT hr = CBaseFilter::Stop();
     AutoLock receive(m_csReceive);
     HRESULT hr2 = StopStreaming();
+    m_pOutput->ApplySampleType();
     return FAILED(hr) ? hr : hr2;
 }
 
@@ -58,6 +61,11 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
     *out = nullptr;
     IMediaSample* sample = nullptr;
     RETURN_IF_FAILED(GetDeliveryBuffer(&sample));
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (sample->GetMediaType(&changed) == S_OK && changed) {
+        m_pOutput->TakeSampleType(*changed);
+        DeleteMediaType(changed);
+    }
 
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT hr = in->GetTime(&start, &stop);

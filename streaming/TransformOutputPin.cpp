@@ -44,3 +44,24 @@ HRESULT CTransformOutputPin::BreakConnect() {
 HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
     return transform_->DecideBufferSize(allocator, props);
 }
+
+STDMETHODIMP CTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
+    {
+        AutoLock lock(m_Lock);
+        ApplySampleType();
+    }
+    return CBaseOutputPin::ConnectionMediaType(pmt);
+}
+
+void CTransformOutputPin::TakeSampleType(const AM_MEDIA_TYPE& mt) {
+    if (FAILED(m_mtStream.Set(mt))) return;   // out of memory: keep writing in the old type
+    AutoLock lock(m_csSampleType);
+    if (SUCCEEDED(m_mtSampleType.Set(mt))) m_bSampleTypePending = true;
+}
+
+void CTransformOutputPin::ApplySampleType() {
+    AutoLock lock(m_csSampleType);
+    if (!m_bSampleTypePending) return;
+    m_bSampleTypePending = false;
+    if (IsConnected()) Ignore(m_mt.Set(m_mtSampleType));
+}

@@ -1,5 +1,7 @@
 #include "LumaroPeers.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -82,6 +84,55 @@ STDMETHODIMP CRecordPin::Receive(IMediaSample* sample)
     r.sync = sample->IsSyncPoint() == S_OK;
     sink_->samples.push_back(std::move(r));
     return S_OK;
+}
+
+STDMETHODIMP CRecordPin::GetAllocator(IMemAllocator** allocator)
+{
+    if (!sink_->padding) return CBaseInputPin::GetAllocator(allocator);
+    if (!allocator) return E_POINTER;
+    return sink_->padding.CopyTo(allocator);
+}
+
+CPaddingAllocator::CPaddingAllocator(const CMediaType& padded) : padded_(padded)
+{
+    (void)CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                           inner_.PutVoid());
+}
+
+STDMETHODIMP CPaddingAllocator::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IMemAllocator) return E_NOINTERFACE;
+    *ppv = static_cast<IMemAllocator*>(this);
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CPaddingAllocator::Release()
+{
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+STDMETHODIMP CPaddingAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual)
+{
+    if (!request || !inner_) return E_POINTER;
+    ALLOCATOR_PROPERTIES wanted = *request;
+    wanted.cbBuffer = std::max<long>(wanted.cbBuffer, static_cast<long>(padded_.GetSampleSize()));
+    return inner_->SetProperties(&wanted, actual);
+}
+
+STDMETHODIMP CPaddingAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                          DWORD flags)
+{
+    HRESULT hr = inner_->GetBuffer(sample, start, stop, flags);
+    if (SUCCEEDED(hr) && !attached_) {
+        attached_ = true;
+        (void)(*sample)->SetMediaType(&padded_);
+    }
+    return hr;
 }
 
 CRecordSink::CRecordSink() : CBaseFilter("Record sink", nullptr, CLSID_RecordSink)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <dvdmedia.h>
 #include <string>
 
@@ -38,7 +40,9 @@ struct Graph {
 
     // Source of type in with buffers of sourceBuffer bytes -> Lumaro -> sink. out:
     // the output connection's type, null for the one the filter offers.
-    HRESULT Build(const CMediaType& in, long sourceBuffer, const AM_MEDIA_TYPE* out = nullptr)
+    // padded: the sink's allocator attaches this type to its first buffer.
+    HRESULT Build(const CMediaType& in, long sourceBuffer, const AM_MEDIA_TYPE* out = nullptr,
+                  const CMediaType* padded = nullptr)
     {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IGraphBuilder, graph.PutVoid());
@@ -52,6 +56,7 @@ struct Graph {
         sourceFilter = ComPtr<IBaseFilter>(source);
         sink = new CRecordSink();
         sinkFilter = ComPtr<IBaseFilter>(sink);
+        if (padded) sink->padding = ComPtr<IMemAllocator>(new CPaddingAllocator(*padded));
         graph->AddFilter(sourceFilter.Get(), L"Source");
         graph->AddFilter(lumaro.Get(), L"Tamsel Lumaro");
         graph->AddFilter(sinkFilter.Get(), L"Sink");
@@ -223,6 +228,47 @@ TEST_F(LumaroTest, HdycLeavesAsUyvyWithTheRestOfTheTypeCopied)
     EXPECT_EQ(S_FALSE, types->Next(2, mt, &fetched));
     EXPECT_EQ(1u, fetched);
     for (ULONG i = 0; i < fetched; ++i) DeleteMediaType(mt[i]);
+}
+
+// A renderer's allocator that pads 720-pixel rows to 768 attaches the wider type
+// to a buffer: that frame and the next ones are written row by row at 1536 bytes
+// (not sheared at the input's 1440), copied or expanded, the rest of each row
+// black, and the output connection's type follows.
+TEST_F(LumaroTest, TypeAttachedToABufferSetsTheRowsFromThenOn)
+{
+    constexpr LONG W = 720, Padded = 768, H = 4, Row = W * 2, PaddedRow = Padded * 2;
+    std::vector<uint8_t> frame(Row * H);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(16 + (i / Row) * 50 + (i % 7));
+    const CMediaType padded = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, Padded, H);
+
+    Graph g;
+    ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, W, H), long(frame.size()), nullptr,
+                            &padded));
+    ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
+    ASSERT_EQ(S_OK, g.source->Push(frame));
+    g.ycex->SetYCEx(true);
+    ASSERT_EQ(S_OK, g.source->Push(frame));
+    ASSERT_EQ(2u, g.sink->samples.size());
+
+    const std::vector<uint8_t> expanded = Expanded(frame);
+    for (size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "copied" : "expanded");
+        const Received& s = g.sink->samples[n];
+        ASSERT_EQ(s.length, PaddedRow * H);
+        const std::vector<uint8_t>& want = n == 0 ? frame : expanded;
+        const uint8_t blackLuma = n == 0 ? 16 : 0;   // black in the range of the frame
+        for (LONG y = 0; y < H; ++y) {
+            EXPECT_EQ(0, std::memcmp(&s.bytes[y * PaddedRow], &want[y * Row], Row)) << "row " << y;
+            for (LONG x = Row; x < PaddedRow; ++x)
+                ASSERT_EQ(s.bytes[y * PaddedRow + x], (x & 1) ? blackLuma : 0x80) << "row " << y << " byte " << x;
+        }
+    }
+
+    AM_MEDIA_TYPE mt = {};
+    ASSERT_EQ(S_OK, g.Pin(PINDIR_OUTPUT)->ConnectionMediaType(&mt));
+    ASSERT_TRUE(mt.formattype == FORMAT_VideoInfo && mt.pbFormat);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth, Padded);
+    FreeMediaType(mt);
 }
 
 TEST_F(LumaroTest, InputTypesAcceptedBySubtypeAndWholePixelPairs)
