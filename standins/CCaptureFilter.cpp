@@ -35,7 +35,8 @@ CCaptureFilter::~CCaptureFilter() = default;
 
 STDMETHODIMP CCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    if (riid == IID_IAMDroppedFrames && config_.droppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CSource::NonDelegatingQueryInterface(riid, ppv);
 }

@@ -23,7 +23,8 @@ STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
-    if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    if (riid == IID_IAMDroppedFrames && config_.droppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -72,6 +72,7 @@ CTestRigConfig CTestRigConfig::Load()
         b.hdycInForce = c.Flag(L"HdycInForce", i, false);
         b.hdyc = c.Flag(L"Hdyc", i, false);
         b.noFrames = c.Flag(L"NoFrames", i, false);
+        b.droppedFrames = !c.Flag(L"NoDroppedFrames", i, false);
         c.boardList_.push_back(b);
     }
     std::wstring list = L"both";

@@ -15,6 +15,7 @@ struct BoardConfig {
     bool hdyc = false;          // HDYC instead of UYVY
     bool hdycInForce = false;   // UYVY capabilities, but the format set is kept in HDYC
     bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
+    bool droppedFrames = true;  // false: no IAMDroppedFrames on the filter or its pins
 };
 
 struct AudioConfig {

@@ -1,15 +1,167 @@
 #include "recording/CRec.h"
+#include "graph/CCapDev.h"
+#include "graph/CFilterGraph.h"
+#include "graph/FilterCreation.h"
+#include "recording/CAudCmp.h"
+#include "recording/CRecRsrv.h"
+#include "recording/CVideoCmp.h"
+#include "recording/RecFileNames.h"
 #include "settings/CMenu.h"
 #include "shell/WndProc.h"
+#include "common/HResult.h"
+#include <uuids.h>
+
+bool RecOutputReady = false;
+
+namespace {
+
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    ComPtr<IEnumPins> pins;
+    ComPtr<IPin> pin;
+    if (!filter || FAILED(filter->EnumPins(pins.Put()))) return pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction) return pin;
+    }
+    pin.Release();
+    return pin;
+}
+
+ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
+{
+    ComPtr<IPin> pin;
+    if (filter) Ignore(filter->FindPin(id, pin.Put()));
+    return pin;
+}
+
+// The counters on the filter or on one of its pins, searching upstream through
+// connected input pins. Used where the capture graph builder's own search does
+// not reach the capture filter from the multiplexer.
+bool FindDroppedFramesUpstream(IBaseFilter* filter, ComPtr<IAMDroppedFrames>& counters, int depth = 0)
+{
+    // A graph is acyclic; the depth only guards against a filter that lies.
+    if (!filter || depth > 32) return false;
+    if (SUCCEEDED(filter->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()))) return true;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return false;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
+        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
+        if (SUCCEEDED(peer->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()))) return true;
+        PIN_INFO info = {};
+        if (FAILED(peer->QueryPinInfo(&info)) || !info.pFilter) continue;
+        ComPtr<IBaseFilter> upstream = ComPtr<IBaseFilter>::Attach(info.pFilter);
+        if (FindDroppedFramesUpstream(upstream.Get(), counters, depth + 1)) return true;
+    }
+    return false;
+}
+
+const char* RefusalText(RecFolderProblem problem)
+{
+    switch (problem) {
+    case RecFolderProblem::TooLong:
+        return "録画ファイルのパスが長すぎるため録画できません。\n"
+               "保存先に短いパスのフォルダを指定してください。";
+    case RecFolderProblem::Missing:
+        return "録画の保存先フォルダが見つからないため録画できません。\n"
+               "保存先を指定し直してください。";
+    default:
+        return "録画の保存先フォルダに書き込めないため録画できません。\n"
+               "保存先を指定し直してください。";
+    }
+}
+
+}  // namespace
 
 CRec::CRec() : pMenu(CMenu::Instance()) {}
 
-CRec::~CRec() = default;
+CRec::~CRec()
+{
+    pSink.Release();
+    pMux.Release();
+}
+
+void CRec::CreateOutput(ICaptureGraphBuilder2* builder)
+{
+    if (!builder) return;
+    char path[MAX_PATH];
+    WCHAR wide[MAX_PATH];
+    BuildTmpPath(path);
+    WidePath(path, wide);
+    if (SUCCEEDED(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, wide, pMux.Put(), pSink.Put())) && pMux &&
+        pSink)
+        return;
+    // Some capture graph builders cannot make the output (Wine's returns
+    // E_NOTIMPL); the same two filters made by hand work on every system.
+    pMux.Release();
+    pSink.Release();
+    ComPtr<IGraphBuilder> graph;
+    if (FAILED(builder->GetFiltergraph(graph.Put())) || !graph) return;
+    CreateOutputByHand(graph.Get(), wide);
+}
+
+void CRec::CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path)
+{
+    ComPtr<IBaseFilter> writer;
+    if (!CreateFilterInGraph(CLSID_AviDest, InprocContext, graph, L"AVI Mux", pMux)) return;
+    if (!CreateFilterInGraph(CLSID_FileWriter, InprocContext, graph, L"File writer", writer)) return;
+    if (FAILED(writer.QueryTo(IID_IFileSinkFilter, pSink))) return;
+    Ignore(pSink->SetFileName(path, nullptr));
+    ComPtr<IPin> out = FirstPin(pMux.Get(), PINDIR_OUTPUT);
+    ComPtr<IPin> in = FirstPin(writer.Get(), PINDIR_INPUT);
+    if (out && in) Ignore(graph->ConnectDirect(out.Get(), in.Get(), nullptr));
+}
+
+void CRec::SetRecFileName()
+{
+    char path[MAX_PATH];
+    WCHAR wide[MAX_PATH];
+    // OnRecordStart has refused a folder whose names do not fit.
+    if (!pSink || !BuildRecPath(pMenu->RecPath, path)) return;
+    WidePath(path, wide);
+    Ignore(pSink->SetFileName(wide, nullptr));
+}
+
+void CRec::SetTmpFileName()
+{
+    char path[MAX_PATH];
+    WCHAR wide[MAX_PATH];
+    if (!pSink) return;
+    BuildTmpPath(path);
+    WidePath(path, wide);
+    Ignore(pSink->SetFileName(wide, nullptr));
+}
+
+void CRec::SetCaptureInterleave()
+{
+    ComPtr<IConfigInterleaving> interleaving;
+    if (SUCCEEDED(pMux.QueryTo(IID_IConfigInterleaving, interleaving)))
+        Ignore(interleaving->put_Mode(INTERLEAVE_CAPTURE));
+}
+
+// A recording that could not write a single byte would show "録画中" for hours:
+// refuse it before the graph is touched and leave everything as after a stop.
+bool CRec::RefuseUnwritablePath(HWND hwnd)
+{
+    const RecFolderProblem problem = CheckRecFolder(pMenu->RecPath);
+    if (problem == RecFolderProblem::None) return false;
+    pMenu->UpdateState(Cmd::RecStop);
+    if (CRecRsrv::Instance()) CRecRsrv::Instance()->EndActive();
+    RefreshTitle(hwnd);
+    MessageBoxA(hwnd, RefusalText(problem), "", MB_OK | MB_ICONWARNING);
+    return true;
+}
 
 void CRec::OnRecordStart(HWND hwnd)
 {
+    if (RefuseUnwritablePath(hwnd)) return;
     pMenu->InsertCounterItems();
     SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
+    reserve_.Start(pMenu->RecPath);
     RecordStart();
     RefreshTitle(hwnd);
 }
@@ -23,25 +175,113 @@ void CRec::OnRecordStop(HWND hwnd)
     RefreshTitle(hwnd);
 }
 
+// Stops as the stop command does (menu, reservations, graph), then says why.
+void CRec::StopWithMessage(HWND hwnd, const char* text)
+{
+    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    MessageBoxA(hwnd, text, "", MB_OK);
+}
+
 void CRec::OnRecordTick(HWND hwnd)
 {
-    int recorded = -1, dropped = 0;
+    int recorded = -1, dropped = -1;
     GetFrameCounts(recorded, dropped);
     pMenu->UpdateCounterItems(recorded, dropped);
     if (pMenu->DrpStop == 8 && dropped > 0) {
-        SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
-        MessageBoxA(hwnd, "欠落フレームを検知したので録画を停止しました　　", "", MB_OK);
+        StopWithMessage(hwnd, "欠落フレームを検知したので録画を停止しました　　");
+        return;
     }
+    // The disk must never fill up: a full disk leaves a file without its index.
+    if (reserve_.BelowReserve())
+        StopWithMessage(hwnd, "保存先の空き容量が少なくなったので録画を停止しました　　");
 }
 
-// The AVI rewiring comes with the recording feature; until then a recording
-// keeps the preview as it is.
-void CRec::RecordStart() {}
+void CRec::RecordStart()
+{
+    CFilterGraph& g = TheGraph;
+    if (!g.pGraph) return;
+    Ignore(g.pControl->Stop());
+    if (!RecOutputReady) {
+        CreateOutput(g.pBuilder.Get());
+        RecOutputReady = true;
+    }
+    SetRecFileName();
+    g.DisconnectProcessing();
+    IBaseFilter* capture = g.CaptureFilter();
+    if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) && capture)
+        Ignore(g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
+    if (pMenu->NoPreview == 8) {
+        // No preview: the audio tee's outputs go, the window shows black.
+        g.DisconnectPins(g.pInfPinTee.Get(), PINDIR_OUTPUT);
+        InvalidateRect(g.hWnd, nullptr, TRUE);
+    } else {
+        ComPtr<IPin> preview = FindPin(g.pSmartTee.Get(), L"Preview");
+        if (preview) g.BuildPreviewChain(nullptr, preview.Get());
+    }
+    ComPtr<IPin> capturePin = FindPin(g.pSmartTee.Get(), L"Capture");
+    IBaseFilter* videoCmp =
+        pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
+    IBaseFilter* audioCmp =
+        pMenu->AudCmp == Cmd::AudCmpNone || !g.pAudCmp ? nullptr : g.pAudCmp->pFilter.Get();
+    if (capturePin && pMux)
+        Ignore(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), videoCmp, pMux.Get()));
+    // Without an audio device there is no audio tee and the file has no sound.
+    if (g.pInfPinTee && pMux)
+        Ignore(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
+    SetCaptureInterleave();
+    Ignore(g.pControl->Run());
+}
 
-void CRec::RecordStop() {}
+void CRec::RecordStop()
+{
+    CFilterGraph& g = TheGraph;
+    if (!g.pGraph) return;
+    // Stopping ends the file under its recording name.
+    Ignore(g.pControl->Stop());
+    SetTmpFileName();
+    if (g.pSmartTee) {
+        Ignore(g.pGraph->RemoveFilter(g.pSmartTee.Get()));
+        g.pSmartTee.Release();
+    }
+    IBaseFilter* videoCmp = g.pVideoCmp ? g.pVideoCmp->pFilter.Get() : nullptr;
+    IBaseFilter* audioCmp = g.pAudCmp ? g.pAudCmp->pFilter.Get() : nullptr;
+    if (pMenu->VideoCmp != Cmd::VideoCmpNone) {
+        g.DisconnectPins(videoCmp, PINDIR_INPUT);
+        g.DisconnectPins(videoCmp, PINDIR_OUTPUT);
+    }
+    if (pMenu->AudCmp != Cmd::AudCmpNone) {
+        g.DisconnectPins(audioCmp, PINDIR_INPUT);
+        g.DisconnectPins(audioCmp, PINDIR_OUTPUT);
+    }
+    // The multiplexer stays connected to the writer; both stay in the graph.
+    g.DisconnectPins(pMux.Get(), PINDIR_INPUT);
+    g.DisconnectProcessing();
+    if (!g.ReconnectSmartTee()) g.BuildPreviewChain(&PIN_CATEGORY_PREVIEW, g.CaptureFilter());
+    if (g.pInfPinTee) {
+        Ignore(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
+        g.pInfPinTee.Release();
+    }
+    g.BuildAudioPreview();
+    Ignore(g.pControl->Run());
+}
 
 void CRec::GetFrameCounts(int& recorded, int& dropped)
 {
     recorded = -1;
-    dropped = 0;
+    dropped = -1;
+    CFilterGraph& g = TheGraph;
+    if (!g.pBuilder || !pMux) return;
+    ComPtr<IAMDroppedFrames> counters;
+    // The builder's search from the multiplexer reaches the capture filter on
+    // Windows; where it does not, walk upstream through the connected pins.
+    if (FAILED(g.pBuilder->FindInterface(nullptr, nullptr, pMux.Get(), IID_IAMDroppedFrames,
+                                         counters.PutVoid())) ||
+        !counters) {
+        if (!FindDroppedFramesUpstream(pMux.Get(), counters)) return;
+    }
+    LONG notDropped = 0, droppedCount = 0;
+    Ignore(counters->GetNumNotDropped(&notDropped));
+    Ignore(counters->GetNumDropped(&droppedCount));
+    recorded = notDropped;
+    dropped = droppedCount;
 }

@@ -1,14 +1,27 @@
 // The recorder: rewires the graph through a Smart Tee into an AVI multiplexer
-// while a recording runs, and shows the frame counters.
+// and file writer while a recording runs, and shows the frame counters.
 #pragma once
 #include <windows.h>
+#include <strmif.h>
+#include "common/ComPtr.h"
+#include "recording/CDiskReserve.h"
 
 class CMenu;
+
+// True once the multiplexer and the file writer exist; they stay in the graph
+// until the process ends.
+extern bool RecOutputReady;
 
 class CRec {
 public:
     CRec();
     virtual ~CRec();
+
+    // Creates the AVI Mux and the File Writer, aimed at the temporary file.
+    void CreateOutput(ICaptureGraphBuilder2* builder);
+    void SetRecFileName();
+    void SetTmpFileName();
+    void SetCaptureInterleave();
 
     void OnRecordStart(HWND hwnd);
     void OnRecordStop(HWND hwnd);
@@ -16,8 +29,17 @@ public:
 
     void RecordStart();
     void RecordStop();
-    // Recorded and dropped frames; recorded is negative when no count is available.
+    // Recorded and dropped frames; both -1 when no counter is found.
     void GetFrameCounts(int& recorded, int& dropped);
 
+    ComPtr<IBaseFilter> pMux;
+    ComPtr<IFileSinkFilter> pSink;
     CMenu* pMenu;
+
+private:
+    void CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path);
+    bool RefuseUnwritablePath(HWND hwnd);
+    void StopWithMessage(HWND hwnd, const char* text);
+
+    CDiskReserve reserve_;
 };

@@ -67,6 +67,20 @@ TEST_F(Variant, WithoutCrossbarOrTuner)
     }
 }
 
+TEST_F(Variant, NoDroppedFramesHidesTheCountersFromEverySearch)
+{
+    Configure({{L"NoDroppedFrames", L"1"}});
+    ComPtr<IBaseFilter> board = AddBoard();
+    ASSERT_TRUE(board);
+    ComPtr<IAMDroppedFrames> counters;
+    EXPECT_EQ(board->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()), E_NOINTERFACE);
+    ComPtr<IPin> capture;
+    ASSERT_EQ(board->FindPin(L"Capture", capture.Put()), S_OK);
+    EXPECT_EQ(capture->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()), E_NOINTERFACE);
+    EXPECT_TRUE(FAILED(Find(board.Get(), &PIN_CATEGORY_CAPTURE, IID_IAMDroppedFrames, counters)));
+    g.graph->RemoveFilter(board.Get());
+}
+
 TEST_F(Variant, Answer486TurnsA640RequestInto720x486)
 {
     Configure({{L"Answer486", L"1"}});

@@ -1,0 +1,47 @@
+#include "recording/RecFileNames.h"
+
+namespace {
+
+// "Cap" + 14 digits + ".avi"
+constexpr int RecNameLength = 21;
+
+}  // namespace
+
+bool BuildRecPath(const char* folder, char out[MAX_PATH])
+{
+    out[0] = 0;
+    if (lstrlenA(folder) + 1 + RecNameLength >= MAX_PATH) return false;
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    // Within MAX_PATH by the check above, so within wsprintfA's 1024 as well.
+    wsprintfA(out, "%s\\Cap%d%02d%02d%02d%02d%02d.avi", folder, t.wYear, t.wMonth, t.wDay, t.wHour,
+              t.wMinute, t.wSecond);
+    return true;
+}
+
+void BuildTmpPath(char out[MAX_PATH])
+{
+    char dir[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    char joined[1024];
+    wsprintfA(joined, "%s\\Vireska.tmp", dir);
+    lstrcpynA(out, joined, MAX_PATH);
+}
+
+void WidePath(const char* path, WCHAR out[MAX_PATH])
+{
+    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, out, MAX_PATH)) out[0] = 0;
+}
+
+RecFolderProblem CheckRecFolder(const char* folder)
+{
+    if (lstrlenA(folder) + 1 + RecNameLength >= MAX_PATH) return RecFolderProblem::TooLong;
+    const DWORD attributes = GetFileAttributesA(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return RecFolderProblem::Missing;
+    // A read-only folder or volume shows only when something is written there.
+    char probe[MAX_PATH];
+    if (!GetTempFileNameA(folder, "Vir", 0, probe)) return RecFolderProblem::NotWritable;
+    DeleteFileA(probe);
+    return RecFolderProblem::None;
+}

@@ -1,0 +1,70 @@
+// What the recording tests look at from outside the program: the files in the
+// recording folder, read by ffprobe and ffmpeg (Debian's, started from Wine as
+// Unix programs), and the message boxes the program shows.
+#pragma once
+#include <windows.h>
+#include "picture/TestPattern.h"
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace reckit {
+
+// The Unix path of a Windows path, through Wine's own mapping.
+std::string UnixPath(const std::string& windowsPath);
+// Runs a shell command line as a Unix process and returns what it printed.
+std::string RunUnix(const std::string& command);
+
+// A folder for recordings on the Unix side (Z:), removed with its files.
+class RecFolder {
+public:
+    RecFolder();
+    ~RecFolder();
+    RecFolder(const RecFolder&) = delete;
+    RecFolder& operator=(const RecFolder&) = delete;
+    const std::string& Path() const { return path_; }   // Windows path
+    const std::string& Unix() const { return unix_; }
+    // The Cap*.avi files in it, sorted by name.
+    std::vector<std::string> Recordings() const;
+private:
+    std::string path_, unix_;
+};
+
+// "Cap%d%02d%02d%02d%02d%02d.avi" for a local time.
+std::string RecName(const SYSTEMTIME& t);
+
+struct AviInfo {
+    bool read = false;            // ffprobe read the file
+    int width = 0, height = 0;
+    std::string videoCodec;       // codec tag as ffprobe names it, e.g. "UYVY"
+    std::string frameRate;        // r_frame_rate, e.g. "30000/1001"
+    long frames = -1;             // frames counted by decoding
+    double videoSeconds = 0;
+    std::string audioCodec;       // e.g. "pcm_s16le", "" without audio
+    int sampleRate = 0, channels = 0;
+    double audioSeconds = 0;
+};
+AviInfo ProbeAvi(const std::string& windowsPath);
+
+// The board's tag strip of one frame of the file (0: first), decoded to UYVY.
+bool FileFrameTag(const std::string& windowsPath, long frame, int width, int height, picture::PatternTag* tag);
+
+// Answers the next message box of a process with a button, from a thread of
+// its own, so a box the test's own thread runs modally can be read and closed.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(int button, DWORD pid = GetCurrentProcessId());
+    ~BoxAnswerer();
+    bool Answered() const { return answered_; }
+    std::wstring Text() const;
+private:
+    std::atomic<bool> answered_{false}, stop_{false};
+    std::wstring text_;
+    std::thread thread_;
+};
+
+// A visible message box (dialog class) of the process, or null.
+HWND FindMessageBox(DWORD pid);
+
+}  // namespace reckit

@@ -1,0 +1,142 @@
+// The real Vireska.exe recording, driven from outside as a person drives it:
+// Ctrl+R and Ctrl+S typed into its window, the window closed while it records.
+#include <gtest/gtest.h>
+#include "PictureTag.h"
+#include "RecordingKit.h"
+#include "support/ProcessDriver.h"
+#include "support/Screenshot.h"
+#include "support/TestFiles.h"
+#include <string>
+
+using namespace testsupport;
+using reckit::RecFolder;
+
+namespace {
+
+std::wstring Title(HWND hwnd)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(hwnd, text, 128);
+    return text;
+}
+
+bool Recording(HWND hwnd) { return Title(hwnd).find(L"録画中") != std::wstring::npos; }
+
+template <class Pred>
+bool WaitFor(Pred pred, DWORD ms = 5000)
+{
+    for (DWORD start = GetTickCount(); !pred(); Sleep(20))
+        if (GetTickCount() - start > ms) return false;
+    return true;
+}
+
+void CtrlKey(HWND hwnd, WORD key)
+{
+    SetForegroundWindow(hwnd);
+    Sleep(100);
+    INPUT in[4] = {};
+    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = VK_CONTROL;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = VK_CONTROL;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
+SYSTEMTIME Later(const SYSTEMTIME& t, int seconds)
+{
+    FILETIME ft;
+    SystemTimeToFileTime(&t, &ft);
+    ULARGE_INTEGER u = {{ft.dwLowDateTime, ft.dwHighDateTime}};
+    u.QuadPart += seconds * 10000000ull;
+    ft = {u.LowPart, u.HighPart};
+    SYSTEMTIME later;
+    FileTimeToSystemTime(&ft, &later);
+    return later;
+}
+
+long ScreenFrame(HWND hwnd)
+{
+    picture::PatternTag tag;
+    if (!interaction::ReadTagFromScreen(Screenshot::OfClient(hwnd), 640, 480, &tag)) return -1;
+    return static_cast<long>(tag.frame);
+}
+
+// Starts the program with RecPath set and waits for its picture.
+HWND StartRecorder(ProcessDriver& app, const TempDir& dir, const RecFolder& folder)
+{
+    WaitFor([] { return CountWindows("VIRESKA") == 0; }, 10000);
+    WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
+    if (!app.Start(BinPath("Vireska.exe"), dir.Path())) return nullptr;
+    HWND hwnd = app.WaitForWindow();
+    if (!hwnd || !WaitForPicture(hwnd, 20000)) return nullptr;
+    return hwnd;
+}
+
+}  // namespace
+
+TEST(RecordingProcess, CtrlKeysRecordAFileNamedByTheStartTime)
+{
+    TempDir dir;
+    RecFolder folder;
+    ProcessDriver app;
+    HWND hwnd = StartRecorder(app, dir, folder);
+    ASSERT_TRUE(hwnd);
+    SYSTEMTIME started;
+    GetLocalTime(&started);
+    CtrlKey(hwnd, 'R');
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); })) << "Ctrl+R did not start a recording";
+    long first = -1;
+    EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }));
+    Sleep(2500);
+    EXPECT_GT(ScreenFrame(hwnd), first + 30) << "the preview stood still during the recording";
+    Screenshot::OfClient(hwnd).Save("recording_process_preview");
+    CtrlKey(hwnd, 'S');
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); })) << "Ctrl+S did not stop the recording";
+    ASSERT_EQ(app.Close(), 0);
+
+    const auto files = folder.Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GE(files[0], reckit::RecName(started));
+    EXPECT_LE(files[0], reckit::RecName(Later(started, 5))) << "not the local time of the start";
+    const reckit::AviInfo avi = reckit::ProbeAvi(folder.Path() + "\\" + files[0]);
+    ASSERT_TRUE(avi.read);
+    EXPECT_EQ(avi.width, 640);
+    EXPECT_EQ(avi.height, 480);
+    EXPECT_EQ(avi.videoCodec, "UYVY");
+    EXPECT_EQ(avi.frameRate, "30000/1001");
+    EXPECT_GT(avi.frames, 60);
+    EXPECT_EQ(avi.audioCodec, "pcm_s16le");
+    EXPECT_EQ(avi.sampleRate, 48000);
+    EXPECT_FALSE(FileExists(folder.Path() + "\\Vireska.tmp"));
+}
+
+TEST(RecordingProcess, ClosingWhileRecordingAsksAndYesLeavesAFinishedFile)
+{
+    TempDir dir;
+    RecFolder folder;
+    ProcessDriver app;
+    HWND hwnd = StartRecorder(app, dir, folder);
+    ASSERT_TRUE(hwnd);
+    PostMessageA(hwnd, WM_COMMAND, 14000, 0);
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }));
+    Sleep(2000);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = reckit::FindMessageBox(app.Pid())) != nullptr; })) << "no question";
+    Sleep(100);
+    WCHAR text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);
+    EXPECT_STREQ(text, L"録画中ですが終了しますか？");
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    EXPECT_EQ(app.WaitForExit(20000), 0);
+
+    const auto files = folder.Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const reckit::AviInfo avi = reckit::ProbeAvi(folder.Path() + "\\" + files[0]);
+    EXPECT_TRUE(avi.read);
+    EXPECT_GT(avi.frames, 40);
+    EXPECT_NEAR(avi.audioSeconds, avi.videoSeconds, 0.1);
+}

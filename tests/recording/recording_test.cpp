@@ -1,0 +1,433 @@
+// Recordings made by the program's own window procedure and graph in this
+// process, with the default stand-in board and audio device: the file as
+// ffprobe reads it, the graph read back around it, the counters, the drop
+// stop, no-preview, and recordings the program refuses.
+#include <gtest/gtest.h>
+#include "InProcessApp.h"
+#include "PictureTag.h"
+#include "RecordingKit.h"
+#include "graph/CFilterGraph.h"
+#include "recording/CRec.h"
+#include "recording/CRecRsrv.h"
+#include "settings/CMenu.h"
+#include "shell/MainSettings.h"
+#include "standins/StandInsTestKit.h"
+#include "support/GraphReadback.h"
+#include "support/Screenshot.h"
+#include "common/ComPtr.h"
+#include <uuids.h>
+#include <algorithm>
+#include <string>
+
+using namespace interaction;
+using namespace testsupport;
+using reckit::BoxAnswerer;
+using reckit::RecFolder;
+
+namespace {
+
+// Two boards: the second has no frame counters. Set before the program's
+// devices are made, cleared when the tests end.
+class TwoBoards : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        kit::RigConfig::Clear();
+        kit::RigConfig::Set(L"Boards", DWORD(2));
+        kit::RigConfig::Set(L"NoDroppedFrames2", DWORD(1));
+        ASSERT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+    void TearDown() override
+    {
+        kit::RigConfig::Clear();
+        EXPECT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+};
+const auto* const twoBoards = testing::AddGlobalTestEnvironment(new TwoBoards);
+
+RecFolder& Folder()
+{
+    static RecFolder folder;
+    return folder;
+}
+
+// 480i (640 x 480 at 30000/1001) with 44.1 kHz sound, so the file's rate is the chosen one.
+InProcessApp& App()
+{
+    static InProcessApp* app = &InProcessApp::Start(
+        {{"Setting.ini", "[Menu]\r\nSampRate=6001\r\nRecPath=" + Folder().Path() + "\r\n"}});
+    return *app;
+}
+
+HWND Wnd() { return App().Window(); }
+void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+bool Recording() { return TheMenu->RecState == Cmd::RecStop; }
+
+std::string ItemText(int id)
+{
+    char text[256] = {};
+    if (!GetMenuStringA(TheMenu->PopupMenu, id, text, sizeof text, MF_BYCOMMAND)) return "<absent>";
+    return text;
+}
+
+std::wstring CurFile()
+{
+    LPOLESTR name = nullptr;
+    std::wstring file;
+    if (TheGraph.pRec->pSink && SUCCEEDED(TheGraph.pRec->pSink->GetCurFile(&name, nullptr)) && name) {
+        file = name;
+        CoTaskMemFree(name);
+    }
+    return file;
+}
+
+std::wstring Wide(const std::string& s)
+{
+    WCHAR w[MAX_PATH * 2];
+    MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w, MAX_PATH * 2);
+    return w;
+}
+
+// The filter connected to the named filter's pin, "" when free.
+std::string PeerOf(const std::string& filter, const WCHAR* pin)
+{
+    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
+    ComPtr<IPin> p, peer;
+    if (!f || FAILED(f->FindPin(pin, p.Put())) || FAILED(p->ConnectedTo(peer.Put()))) return "";
+    PIN_INFO info = {};
+    peer->QueryPinInfo(&info);
+    FILTER_INFO fi = {};
+    info.pFilter->QueryFilterInfo(&fi);
+    if (fi.pGraph) fi.pGraph->Release();
+    info.pFilter->Release();
+    return Narrow(fi.achName);
+}
+
+bool InputConnected(const std::string& filter)
+{
+    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
+    ComPtr<IEnumPins> pins;
+    if (!f || FAILED(f->EnumPins(pins.Put()))) return false;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_INPUT && SUCCEEDED(pin->ConnectedTo(peer.Put())))
+            return true;
+    }
+    return false;
+}
+
+// Names of the filters downstream of the audio tee's connected outputs.
+std::vector<std::string> AudioTeeTargets()
+{
+    std::vector<std::string> names;
+    ComPtr<IEnumPins> pins;
+    if (!TheGraph.pInfPinTee || FAILED(TheGraph.pInfPinTee->EnumPins(pins.Put()))) return names;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(peer.Put())))
+            continue;
+        PIN_INFO info = {};
+        peer->QueryPinInfo(&info);
+        CLSID clsid = {};
+        info.pFilter->GetClassID(&clsid);
+        names.push_back(clsid == CLSID_AviDest ? "mux" : "renderer");
+        info.pFilter->Release();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string MuxName()
+{
+    if (!TheGraph.pRec->pMux) return "";
+    FILTER_INFO fi = {};
+    TheGraph.pRec->pMux->QueryFilterInfo(&fi);
+    if (fi.pGraph) fi.pGraph->Release();
+    return Narrow(fi.achName);
+}
+
+// The frame counter of the board's tag strip as the window shows it, or -1.
+long ScreenFrame()
+{
+    picture::PatternTag tag;
+    if (!ReadTagFromScreen(Screenshot::OfClient(Wnd()), 640, 480, &tag)) return -1;
+    return static_cast<long>(tag.frame);
+}
+
+class Rec : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(Wnd(), nullptr);
+        ASSERT_TRUE(TheGraph.pGraph);
+        ASSERT_FALSE(Recording());
+    }
+    void TearDown() override
+    {
+        if (Recording()) Command(Cmd::RecStop);
+    }
+    // Starts through the menu command (the popup menu sends the new
+    // identifier after the state update), as a person does.
+    static void Start() { Command(Cmd::RecStart); }
+    // Stops through the menu command, with the program's counters read just
+    // before: the recorded count at the stop.
+    static int StopAndCount()
+    {
+        int recorded = -1, dropped = -1;
+        TheGraph.pRec->GetFrameCounts(recorded, dropped);
+        Command(Cmd::RecStop);
+        return recorded;
+    }
+};
+
+}  // namespace
+
+TEST_F(Rec, MenuCommandsRecordCapturedFramesWhileThePreviewMoves)
+{
+    ASSERT_TRUE(WaitForPicture(Wnd()));
+    SYSTEMTIME started;
+    GetLocalTime(&started);
+    Start();
+    ASSERT_TRUE(Recording());
+    EXPECT_NE(App().TitleW().find(L"\u3000録画中"), std::wstring::npos);
+    const std::string name = Narrow(CurFile().c_str()).substr(Folder().Path().size() + 1);
+    EXPECT_EQ(CurFile().substr(0, Folder().Path().size() + 1), Wide(Folder().Path() + "\\"));
+    EXPECT_GE(name, reckit::RecName(started));
+
+    long first = -1;
+    EXPECT_TRUE(App().WaitFor([&] { return (first = ScreenFrame()) >= 0; }, 5000)) << "no picture";
+    App().Pump(3000);
+    const long later = ScreenFrame();
+    EXPECT_GT(later, first + 30) << "the preview stood still during the recording";
+    EXPECT_EQ(ItemText(Cmd::CounterRecorded).rfind("録画フレーム数　", 0), 0u);
+    EXPECT_NE(ItemText(Cmd::CounterRecorded), "録画フレーム数　-");
+    EXPECT_EQ(ItemText(Cmd::CounterDropped), "欠落フレーム数　0");
+    const int recorded = StopAndCount();
+    EXPECT_EQ(ItemText(Cmd::CounterRecorded), "<absent>");
+    EXPECT_EQ(ItemText(Cmd::CounterDropped), "<absent>");
+    EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
+
+    ASSERT_EQ(Folder().Recordings(), std::vector<std::string>{name});
+    const std::string file = Folder().Path() + "\\" + name;
+    const reckit::AviInfo avi = reckit::ProbeAvi(file);
+    ASSERT_TRUE(avi.read) << file;
+    EXPECT_EQ(avi.width, 640);
+    EXPECT_EQ(avi.height, 480);
+    EXPECT_EQ(avi.videoCodec, "UYVY");
+    EXPECT_EQ(avi.frameRate, "30000/1001");
+    EXPECT_NEAR(avi.frames, recorded, 1);
+    EXPECT_GT(avi.frames, 60);
+    EXPECT_EQ(avi.audioCodec, "pcm_s16le");
+    EXPECT_EQ(avi.sampleRate, 44100);
+    EXPECT_EQ(avi.channels, 2);
+    // Frames the board captured, in order and without gaps.
+    picture::PatternTag head, tail;
+    ASSERT_TRUE(reckit::FileFrameTag(file, 0, 640, 480, &head));
+    ASSERT_TRUE(reckit::FileFrameTag(file, avi.frames - 1, 640, 480, &tail));
+    EXPECT_EQ(static_cast<long>(tail.frame - head.frame), avi.frames - 1);
+    EXPECT_EQ(head.width, 640);
+}
+
+TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
+{
+    IGraphBuilder* graph = TheGraph.pGraph.Get();
+    auto withoutMux = [&](std::vector<std::string> lines) {
+        const std::string mux = MuxName();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const std::string& c) { return !mux.empty() && c.find(mux + ".") != std::string::npos; }),
+                    lines.end());
+        return lines;
+    };
+    const std::vector<std::string> before = withoutMux(Connections(graph));
+    const size_t filesBefore = Folder().Recordings().size();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Sleep(1100);   // a new second, a new name
+        Start();
+        EXPECT_EQ(CountFiltersOfClass(graph, CLSID_AviDest), 1);
+        EXPECT_EQ(CountFiltersOfClass(graph, CLSID_FileWriter), 1);
+        EXPECT_EQ(CountFilters(graph, "SmartTee"), 1);
+        // No compressors chosen: straight into the multiplexer.
+        EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
+        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(PeerOf("SmartTee", L"Preview"), "Tamsel Lumaro");
+        EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
+        EXPECT_EQ(CurFile().find(L"\\Cap"), Folder().Path().size());
+        App().Pump(1000);
+        Command(Cmd::RecStop);
+
+        EXPECT_EQ(CountFilters(graph, "SmartTee"), 0);
+        EXPECT_EQ(CountFiltersOfClass(graph, CLSID_AviDest), 1);
+        EXPECT_EQ(CountFiltersOfClass(graph, CLSID_FileWriter), 1);
+        EXPECT_EQ(CurFile(), Wide(App().Dir().Path() + "\\Vireska.tmp"));
+        EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"renderer"});
+        // The plain preview again; the multiplexer keeps only its writer.
+        EXPECT_EQ(withoutMux(Connections(graph)), before);
+        EXPECT_EQ(App().GraphState(), State_Running);
+    }
+    EXPECT_EQ(Folder().Recordings().size(), filesBefore + 2) << "each recording gets its own file";
+}
+
+TEST_F(Rec, NoPreviewCutsPictureAndSoundUntilTheStop)
+{
+    Command(Cmd::NoPreview);
+    ASSERT_EQ(TheMenu->NoPreview, 8);
+    Start();
+    App().Pump(1500);
+    EXPECT_FALSE(InputConnected("VMR7"));
+    EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"mux"});
+    const Screenshot dark = Screenshot::OfClient(Wnd());
+    EXPECT_LT(dark.MeanLuma(0, 0, dark.Width(), dark.Height()), 2.0);
+    Command(Cmd::RecStop);
+    Command(Cmd::NoPreview);   // back to the default for the other tests
+
+    EXPECT_TRUE(InputConnected("VMR7"));
+    EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"renderer"});
+    EXPECT_TRUE(WaitForPicture(Wnd()));
+}
+
+TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
+{
+    ASSERT_EQ(TheMenu->DrpStop, 0);
+    const size_t filesBefore = Folder().Recordings().size();
+    // Off: drops only show.
+    Start();
+    ASSERT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterDropped) == "欠落フレーム数　0"; }, 3000));
+    kit::RigConfig::Set(L"InjectDrops", DWORD(3));
+    EXPECT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterDropped) == "欠落フレーム数　3"; }, 3000))
+        << ItemText(Cmd::CounterDropped);
+    App().Pump(600);
+    EXPECT_TRUE(Recording());
+    Command(Cmd::RecStop);
+
+    Command(Cmd::DrpStop);
+    ASSERT_EQ(TheMenu->DrpStop, 8);
+    Sleep(1100);
+    Start();
+    App().Pump(1500);
+    ASSERT_TRUE(Recording());
+    {
+        BoxAnswerer ok(IDOK);
+        kit::RigConfig::Set(L"InjectDrops", DWORD(1));
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, 5000));
+        App().Pump(200);
+        EXPECT_EQ(ok.Text(), L"欠落フレームを検知したので録画を停止しました\u3000\u3000");
+    }
+    Command(Cmd::DrpStop);
+    EXPECT_EQ(ItemText(Cmd::CounterDropped), "<absent>");
+    EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
+    EXPECT_TRUE(CRecRsrv::Instance()->RsrvEna);
+
+    const std::vector<std::string> files = Folder().Recordings();
+    ASSERT_EQ(files.size(), filesBefore + 2);
+    const reckit::AviInfo avi = reckit::ProbeAvi(Folder().Path() + "\\" + files.back());
+    EXPECT_TRUE(avi.read);
+    EXPECT_GT(avi.frames, 30);
+}
+
+// A recording that cannot be written is refused before the graph is touched,
+// with a message, and leaves the program idle as after a stop.
+TEST_F(Rec, UnwritableFoldersAreRefusedAndLeaveTheProgramIdle)
+{
+    RecFolder readOnly;
+    const std::string mount = reckit::RunUnix("mount -t tmpfs -o ro,size=1m tmpfs '" + readOnly.Unix() +
+                                              "' && echo mounted");
+    const std::string longPath = Folder().Path() + "\\" + std::string(240 - Folder().Path().size(), 'x');
+    struct Row { const char* label; std::string folder; const wchar_t* text; };
+    const Row rows[] = {
+        {"too long", longPath, L"録画ファイルのパスが長すぎるため録画できません。"},
+        {"missing", Folder().Path() + "\\missing", L"録画の保存先フォルダが見つからないため録画できません。"},
+        {"read-only mount", readOnly.Path(), L"録画の保存先フォルダに書き込めないため録画できません。"},
+    };
+    const std::string saved = TheMenu->RecPath;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        if (std::string(r.label) == "read-only mount" && mount.find("mounted") == std::string::npos) {
+            ADD_FAILURE() << "could not mount a read-only tmpfs: " << mount;
+            continue;
+        }
+        lstrcpynA(TheMenu->RecPath, r.folder.c_str(), MAX_PATH);
+        const std::vector<std::string> connections = Connections(TheGraph.pGraph.Get());
+        {
+            BoxAnswerer ok(IDOK);
+            Start();
+            EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, 3000));
+            EXPECT_EQ(ok.Text().substr(0, wcslen(r.text)), r.text);
+        }
+        EXPECT_FALSE(Recording());
+        EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
+        EXPECT_EQ(ItemText(Cmd::CounterRecorded), "<absent>");
+        EXPECT_EQ(GetMenuState(TheMenu->PopupMenu, Cmd::Smooth, MF_BYCOMMAND) & MF_GRAYED, 0u) << "lock left on";
+        EXPECT_EQ(App().TitleW().find(L"録画中"), std::wstring::npos);
+        EXPECT_TRUE(CRecRsrv::Instance()->RsrvEna);
+        EXPECT_FALSE(KillTimer(Wnd(), 2)) << "the counter timer runs";
+        EXPECT_EQ(Connections(TheGraph.pGraph.Get()), connections);
+        EXPECT_FALSE(TheGraph.pSmartTee);
+        EXPECT_EQ(App().GraphState(), State_Running);
+    }
+    lstrcpynA(TheMenu->RecPath, saved.c_str(), MAX_PATH);
+    reckit::RunUnix("umount '" + readOnly.Unix() + "'");
+}
+
+TEST_F(Rec, ABoardWithoutCountersRecordsOnWithDashes)
+{
+    const int board = TheMenu->CapDev;
+    Command(Cmd::DrpStop);
+    Command(Cmd::CapDevBase + 2);
+    ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevBase + 2);
+    const size_t filesBefore = Folder().Recordings().size();
+    Start();
+    kit::RigConfig::Set(L"InjectDrops", DWORD(2));
+    App().Pump(2500);
+    EXPECT_TRUE(Recording()) << "stopped without counters";
+    EXPECT_EQ(ItemText(Cmd::CounterRecorded), "録画フレーム数　-");
+    EXPECT_EQ(ItemText(Cmd::CounterDropped), "欠落フレーム数　-");
+    int recorded = 0, dropped = 0;
+    TheGraph.pRec->GetFrameCounts(recorded, dropped);
+    EXPECT_EQ(recorded, -1);
+    EXPECT_EQ(dropped, -1);
+    Command(Cmd::RecStop);
+    Command(board);
+    Command(Cmd::DrpStop);
+    const std::vector<std::string> files = Folder().Recordings();
+    ASSERT_EQ(files.size(), filesBefore + 1);
+    EXPECT_GT(reckit::ProbeAvi(Folder().Path() + "\\" + files.back()).frames, 50);
+}
+
+// A small volume: the recording stops at the reserve, says why, and the file
+// is finished; the volume never fills up.
+TEST_F(Rec, ASmallVolumeStopsAtTheReserveWithAFinishedFile)
+{
+    RecFolder small;
+    const std::string mount =
+        reckit::RunUnix("mount -t tmpfs -o size=200m tmpfs '" + small.Unix() + "' && echo mounted");
+    ASSERT_NE(mount.find("mounted"), std::string::npos) << "could not mount a small tmpfs: " << mount;
+    const std::string saved = TheMenu->RecPath;
+    lstrcpynA(TheMenu->RecPath, small.Path().c_str(), MAX_PATH);
+    {
+        BoxAnswerer ok(IDOK);
+        Start();
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, 30000));
+        App().Pump(200);
+        EXPECT_EQ(ok.Text(), L"保存先の空き容量が少なくなったので録画を停止しました\u3000\u3000");
+    }
+    EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
+    ULARGE_INTEGER free = {};
+    GetDiskFreeSpaceExA(small.Path().c_str(), &free, nullptr, nullptr);
+    EXPECT_GT(free.QuadPart, 16ull << 20) << "the volume ran nearly full";
+    const std::vector<std::string> files = small.Recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file = small.Path() + "\\" + files[0];
+    const reckit::AviInfo avi = reckit::ProbeAvi(file);
+    EXPECT_TRUE(avi.read);
+    EXPECT_GT(avi.frames, 100);
+    EXPECT_NEAR(avi.audioSeconds, avi.videoSeconds, 0.1);
+    picture::PatternTag last;
+    EXPECT_TRUE(reckit::FileFrameTag(file, avi.frames - 1, 640, 480, &last)) << "the last frame is not whole";
+    lstrcpynA(TheMenu->RecPath, saved.c_str(), MAX_PATH);
+    reckit::RunUnix("rm -f '" + small.Unix() + "'/*; umount '" + small.Unix() + "'");
+}
