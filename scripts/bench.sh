@@ -23,3 +23,5 @@ echo "== Wine: CPU of the program while previewing"
 bench/program/preview_cpu.sh
 echo "== Wine: the stand-in AVI Mux and the File Writer, files past 4 GiB"
 bench/mux/mux_bench.sh
+echo "== Wine: recording (frames, counters, file, data rate, CPU added to the preview)"
+bench/program/record_bench.sh

@@ -39,9 +39,14 @@ RecFolderProblem CheckRecFolder(const char* folder)
     const DWORD attributes = GetFileAttributesA(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return RecFolderProblem::Missing;
-    // A read-only folder or volume shows only when something is written there.
-    char probe[MAX_PATH];
-    if (!GetTempFileNameA(folder, "Vir", 0, probe)) return RecFolderProblem::NotWritable;
-    DeleteFileA(probe);
+    // A read-only folder or volume shows only when something is created there:
+    // a probe file of this process, gone again when its handle closes.
+    char probe[MAX_PATH + 32];
+    wsprintfA(probe, "%s\\Vireska-%lu.probe", folder, GetCurrentProcessId());
+    HANDLE file = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS ? RecFolderProblem::None : RecFolderProblem::NotWritable;
+    CloseHandle(file);
     return RecFolderProblem::None;
 }

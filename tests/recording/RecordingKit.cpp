@@ -49,20 +49,30 @@ std::string RunUnix(const std::string& command)
     char dir[MAX_PATH], file[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
     GetTempFileNameA(dir, "cmd", 0, file);
-    // Wine starts a Unix program but does not hand its output or exit code back.
-    const std::string line = "/bin/sh -c " + Quote("(" + command + ") > " + Quote(UnixPath(file)) + " 2>&1");
-    std::string mutableLine = line;
+    const std::string done = std::string(file) + ".done";
+    // Wine starts a Unix program but hands back neither its output nor its
+    // end (the process handle is signalled at once): the script writes both
+    // into files. The line is split into arguments by the Windows rules, so
+    // the script goes in double quotes with its own double quotes escaped.
+    const std::string script = "(" + command + ") > " + Quote(UnixPath(file)) + " 2>&1; touch " +
+                               Quote(UnixPath(file) + ".done");
+    std::string escaped;
+    for (char c : script) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::string line = "Z:\\bin\\sh -c \"" + escaped + "\"";
     STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     std::string output;
-    if (CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, 600000);
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
+        for (DWORD start = GetTickCount(); GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                                           GetTickCount() - start < 600000;)
+            Sleep(20);
         std::ifstream in(file, std::ios::binary);
         output.assign(std::istreambuf_iterator<char>(in), {});
     }
     DeleteFileA(file);
+    DeleteFileA(done.c_str());
     return output;
 }
 
