@@ -1,9 +1,10 @@
-# StandIns.dll: boards, audio devices, Infinite Pin Tee.
+# StandIns.dll: boards, audio devices, Smart Tee, Infinite Pin Tee.
 add_library(StandIns SHARED
   StandInsEntry.cpp StandIns.def
   BoardFormats.cpp CTestRigConfig.cpp PinCategory.cpp CAnalogPin.cpp
   CCaptureFilter.cpp CCapturePin.cpp CCrossbarFilter.cpp CTunerFilter.cpp
   CAudioCapture.cpp CAudioPin.cpp
+  CSmartTee.cpp CSmartTeeInput.cpp CSmartTeeOutput.cpp
   CInfTee.cpp CInfTeeInput.cpp CInfTeeOutput.cpp)
 set_target_properties(StandIns PROPERTIES PREFIX "")
 target_include_directories(StandIns PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,6 +4,7 @@
 #include "CAudioCapture.h"
 #include "CCaptureFilter.h"
 #include "CInfTee.h"
+#include "CSmartTee.h"
 #include "CTestRigConfig.h"
 #include "DllExports.h"
 #include "StandInIds.h"
@@ -45,11 +46,17 @@ const PinSetup TeePins[] = {
 };
 const FilterSetup TeeSetup = {&standins::InfTeeClsid, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, TeePins,
                               nullptr};
+const PinSetup SmartTeePins[] = {
+    {L"Input", false, false, false, false, nullptr, nullptr, 1, AnyType, nullptr},
+    {L"Capture", false, true, false, false, nullptr, nullptr, 1, AnyType, &PIN_CATEGORY_CAPTURE},
+    {L"Preview", false, true, false, false, nullptr, nullptr, 1, AnyType, &PIN_CATEGORY_PREVIEW},
+};
+const FilterSetup SmartTeeSetup = {&CLSID_SmartTee, L"Smart Tee", MERIT_DO_NOT_USE, 3, SmartTeePins, nullptr};
 
 struct Table {
     CLSID boardIds[MaxBoards];
     CLSID audioIds[MaxAudioDevices];
-    std::vector<CFactoryTemplate> all;   // boards, audio devices, the tee last
+    std::vector<CFactoryTemplate> all;   // boards, audio devices, the Smart Tee, the Infinite Pin Tee last
 
     Table() {
         auto boards = BoardMakers(std::make_integer_sequence<int, MaxBoards>{});
@@ -62,6 +69,9 @@ struct Table {
             audioIds[i] = standins::AudioClsid(i);
             all.push_back({L"Stand-in audio capture", &audioIds[i], audio[i], nullptr});
         }
+        // Always ours in the test prefix: Wine's Smart Tee sends the preview on the
+        // capture thread, so a slow renderer makes the board drop frames.
+        all.push_back({L"Smart Tee", &CLSID_SmartTee, CSmartTee::Create, &SmartTeeSetup});
         all.push_back({L"Infinite Pin Tee Filter", &standins::InfTeeClsid, CInfTee::Create, &TeeSetup});
     }
 };

@@ -251,11 +251,48 @@ void CFilterGraph::BuildAudioPreview()
     while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
         PIN_DIRECTION dir;
         if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT) {
-            // The graph manager adds and connects the default audio renderer.
-            Ignore(pGraph->Render(pin.Get()));
+            RenderToAudioRenderer(pin.Get());
             return;
         }
     }
+}
+
+// The graph manager adds and connects the default audio renderer. Once a
+// recording has been made, the AVI Mux waits in the graph with a free input
+// that takes sound as well, and the graph manager tries filters of the graph
+// first: the sound would go into the multiplexer. So a sound renderer that is
+// already in the graph (left by an earlier build) is connected directly.
+void CFilterGraph::RenderToAudioRenderer(IPin* pin)
+{
+    ComPtr<IPin> rendererInput = FreeSoundRendererInput();
+    if (rendererInput && SUCCEEDED(pGraph->Connect(pin, rendererInput.Get()))) return;
+    Ignore(pGraph->Render(pin));
+}
+
+// The free input pin of a filter in the graph that plays sound (it has
+// IBasicAudio and no output pin), or null.
+ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
+{
+    ComPtr<IEnumFilters> filters;
+    ComPtr<IPin> free;
+    if (FAILED(pGraph->EnumFilters(filters.Put()))) return free;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
+        ComPtr<IBasicAudio> audio;
+        ComPtr<IEnumPins> pins;
+        if (FAILED(filter.QueryTo(IID_IBasicAudio, audio)) || FAILED(filter->EnumPins(pins.Put()))) continue;
+        ComPtr<IPin> pin, input;
+        bool hasOutput = false;
+        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+            PIN_DIRECTION dir;
+            ComPtr<IPin> peer;
+            if (FAILED(pin->QueryDirection(&dir))) continue;
+            if (dir == PINDIR_OUTPUT) hasOutput = true;
+            else if (!input && FAILED(pin->ConnectedTo(peer.Put()))) input = pin;
+        }
+        if (!hasOutput && input) return input;
+    }
+    return free;
 }
 
 void CFilterGraph::DisconnectProcessing()

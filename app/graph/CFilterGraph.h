@@ -59,6 +59,8 @@ public:
 private:
     void ReportMissing(const char* what);
     void RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to);
+    void RenderToAudioRenderer(IPin* pin);
+    ComPtr<IPin> FreeSoundRendererInput();
     bool comInitialised_ = false;
 };
 

@@ -35,31 +35,6 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
     return pin;
 }
 
-// The counters on the filter or on one of its pins, searching upstream through
-// connected input pins. Used where the capture graph builder's own search does
-// not reach the capture filter from the multiplexer.
-bool FindDroppedFramesUpstream(IBaseFilter* filter, ComPtr<IAMDroppedFrames>& counters, int depth = 0)
-{
-    // A graph is acyclic; the depth only guards against a filter that lies.
-    if (!filter || depth > 32) return false;
-    if (SUCCEEDED(filter->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()))) return true;
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return false;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
-        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
-        if (SUCCEEDED(peer->QueryInterface(IID_IAMDroppedFrames, counters.PutVoid()))) return true;
-        PIN_INFO info = {};
-        if (FAILED(peer->QueryPinInfo(&info)) || !info.pFilter) continue;
-        ComPtr<IBaseFilter> upstream = ComPtr<IBaseFilter>::Attach(info.pFilter);
-        if (FindDroppedFramesUpstream(upstream.Get(), counters, depth + 1)) return true;
-    }
-    return false;
-}
-
 const char* RefusalText(RecFolderProblem problem)
 {
     switch (problem) {
@@ -271,14 +246,13 @@ void CRec::GetFrameCounts(int& recorded, int& dropped)
     dropped = -1;
     CFilterGraph& g = TheGraph;
     if (!g.pBuilder || !pMux) return;
+    // The builder's search from the multiplexer reaches the capture filter
+    // upstream of it (under Wine 8 as on Windows).
     ComPtr<IAMDroppedFrames> counters;
-    // The builder's search from the multiplexer reaches the capture filter on
-    // Windows; where it does not, walk upstream through the connected pins.
     if (FAILED(g.pBuilder->FindInterface(nullptr, nullptr, pMux.Get(), IID_IAMDroppedFrames,
                                          counters.PutVoid())) ||
-        !counters) {
-        if (!FindDroppedFramesUpstream(pMux.Get(), counters)) return;
-    }
+        !counters)
+        return;
     LONG notDropped = 0, droppedCount = 0;
     Ignore(counters->GetNumNotDropped(&notDropped));
     Ignore(counters->GetNumDropped(&droppedCount));

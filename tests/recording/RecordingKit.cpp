@@ -78,12 +78,15 @@ std::string RunUnix(const std::string& command)
 
 RecFolder::RecFolder()
 {
-    static int n = 0;
-    char name[64];
-    wsprintfA(name, "vireska-rec-%lu-%d", GetCurrentProcessId(), ++n);
-    unix_ = std::string("/tmp/") + name;
-    path_ = std::string("Z:\\tmp\\") + name;
-    CreateDirectoryA(path_.c_str(), nullptr);
+    // Wine's process ids repeat from run to run: a new name until one is free.
+    static unsigned n = GetTickCount();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[64];
+        wsprintfA(name, "vireska-rec-%lu-%u", GetCurrentProcessId(), ++n);
+        unix_ = std::string("/tmp/") + name;
+        path_ = std::string("Z:\\tmp\\") + name;
+        if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+    }
 }
 
 RecFolder::~RecFolder()
@@ -101,6 +104,17 @@ std::vector<std::string> RecFolder::Recordings() const
     FindClose(h);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TmpfsMount::TmpfsMount(const RecFolder& folder, const std::string& options) : unix_(folder.Unix())
+{
+    output_ = RunUnix("mount -t tmpfs -o " + options + " tmpfs " + Quote(unix_) + " && echo mounted");
+    mounted_ = output_.find("mounted") != std::string::npos;
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (mounted_) RunUnix("umount " + Quote(unix_));
 }
 
 std::string RecName(const SYSTEMTIME& t)
@@ -131,7 +145,11 @@ AviInfo ProbeAvi(const std::string& windowsPath)
     info.audioCodec = ValueOf(audio, "codec_name");
     info.sampleRate = std::atoi(ValueOf(audio, "sample_rate").c_str());
     info.channels = std::atoi(ValueOf(audio, "channels").c_str());
-    info.audioSeconds = std::atof(ValueOf(audio, "duration").c_str());
+    // The AVI reader gives no duration for PCM: the stream's bytes tell it.
+    const double audioBytes = std::atof(RunUnix("ffprobe -v error -select_streams a:0 -show_entries packet=size "
+                                                "-of csv=p=0 " + file + " | awk '{s+=$1} END {print s+0}'").c_str());
+    if (info.sampleRate > 0 && info.channels > 0)
+        info.audioSeconds = audioBytes / (2.0 * info.channels * info.sampleRate);
     return info;
 }
 

@@ -31,6 +31,20 @@ private:
     std::string path_, unix_;
 };
 
+// A tmpfs mounted on a folder for the life of the object (needs root).
+class TmpfsMount {
+public:
+    TmpfsMount(const RecFolder& folder, const std::string& options);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Output() const { return output_; }
+private:
+    std::string unix_, output_;
+    bool mounted_ = false;
+};
+
 // "Cap%d%02d%02d%02d%02d%02d.avi" for a local time.
 std::string RecName(const SYSTEMTIME& t);
 
@@ -43,7 +57,7 @@ struct AviInfo {
     double videoSeconds = 0;
     std::string audioCodec;       // e.g. "pcm_s16le", "" without audio
     int sampleRate = 0, channels = 0;
-    double audioSeconds = 0;
+    double audioSeconds = 0;      // for 16-bit PCM, from the stream's bytes
 };
 AviInfo ProbeAvi(const std::string& windowsPath);
 

@@ -67,7 +67,12 @@ long ScreenFrame(HWND hwnd)
 // Starts the program with RecPath set and waits for its picture.
 HWND StartRecorder(ProcessDriver& app, const TempDir& dir, const RecFolder& folder)
 {
-    WaitFor([] { return CountWindows("VIRESKA") == 0; }, 10000);
+    // The copy of the previous test must be gone, its single-instance mutex too.
+    WaitFor([] {
+        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
+        if (m) CloseHandle(m);
+        return !m && CountWindows("VIRESKA") == 0;
+    }, 10000);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
     if (!app.Start(BinPath("Vireska.exe"), dir.Path())) return nullptr;
     HWND hwnd = app.WaitForWindow();

@@ -1,0 +1,35 @@
+// The Smart Tee (CLSID_SmartTee) of the test prefix: input "Input", outputs
+// "Capture" and "Preview". The capture output passes every sample on, on the
+// upstream thread; the preview output gets a copy without time stamps, sent
+// from a thread of its own, and drops a frame whenever the preview is still
+// busy with the last one. So a slow preview never holds the capture stream
+// (Wine's tee delivers the preview on the capture thread: a renderer that
+// takes its time at the start makes the board drop frames).
+#pragma once
+#include "Streaming.h"
+#include "common/ComPtr.h"
+#include "common/HResult.h"
+
+#include <memory>
+
+class CSmartTeeInput;
+class CSmartTeeOutput;
+
+class CSmartTee : public CBaseFilter {
+public:
+    static CUnknown* Create(IUnknown* outer, HRESULT* hr);
+    explicit CSmartTee(HRESULT* phr);
+    ~CSmartTee() override;
+
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int index) override;
+
+    CSmartTeeInput* Input() const { return input_.get(); }
+    CSmartTeeOutput* Capture() const { return capture_.get(); }
+    CSmartTeeOutput* Preview() const { return preview_.get(); }
+
+private:
+    std::unique_ptr<CSmartTeeInput> input_;
+    std::unique_ptr<CSmartTeeOutput> capture_;
+    std::unique_ptr<CSmartTeeOutput> preview_;
+};
