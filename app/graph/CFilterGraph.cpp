@@ -280,7 +280,7 @@ ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
     while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
         ComPtr<IBasicAudio> audio;
         ComPtr<IEnumPins> pins;
-        if (FAILED(filter.QueryTo(IID_IBasicAudio, audio)) || FAILED(filter->EnumPins(pins.Put()))) continue;
+        if (FAILED(filter.QueryTo(audio)) || FAILED(filter->EnumPins(pins.Put()))) continue;
         ComPtr<IPin> pin, input;
         bool hasOutput = false;
         while (pins->Next(1, pin.Put(), nullptr) == S_OK) {

@@ -84,7 +84,7 @@ void CRec::CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path)
     ComPtr<IBaseFilter> writer;
     if (!CreateFilterInGraph(CLSID_AviDest, InprocContext, graph, L"AVI Mux", pMux)) return;
     if (!CreateFilterInGraph(CLSID_FileWriter, InprocContext, graph, L"File writer", writer)) return;
-    if (FAILED(writer.QueryTo(IID_IFileSinkFilter, pSink))) return;
+    if (FAILED(writer.QueryTo(pSink))) return;
     Ignore(pSink->SetFileName(path, nullptr));
     ComPtr<IPin> out = FirstPin(pMux.Get(), PINDIR_OUTPUT);
     ComPtr<IPin> in = FirstPin(writer.Get(), PINDIR_INPUT);
@@ -114,7 +114,7 @@ void CRec::SetTmpFileName()
 void CRec::SetCaptureInterleave()
 {
     ComPtr<IConfigInterleaving> interleaving;
-    if (SUCCEEDED(pMux.QueryTo(IID_IConfigInterleaving, interleaving)))
+    if (SUCCEEDED(pMux.QueryTo(interleaving)))
         Ignore(interleaving->put_Mode(INTERLEAVE_CAPTURE));
 }
 

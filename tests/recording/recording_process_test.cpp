@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "PictureTag.h"
 #include "RecordingKit.h"
+#include "settings/CMenu.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -125,7 +126,7 @@ TEST(RecordingProcess, ClosingWhileRecordingAsksAndYesLeavesAFinishedFile)
     ProcessDriver app;
     HWND hwnd = StartRecorder(app, dir, folder);
     ASSERT_TRUE(hwnd);
-    PostMessageA(hwnd, WM_COMMAND, 14000, 0);
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
     ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }));
     Sleep(2000);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);

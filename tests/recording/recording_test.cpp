@@ -382,8 +382,8 @@ TEST_F(Rec, ABoardWithoutCountersRecordsOnWithDashes)
 {
     const int board = TheMenu->CapDev;
     Command(Cmd::DrpStop);
-    Command(Cmd::CapDevBase + 2);
-    ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevBase + 2);
+    Command(Cmd::CapDevNone + 2);
+    ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevNone + 2);
     const size_t filesBefore = Folder().Recordings().size();
     Start();
     kit::RigConfig::Set(L"InjectDrops", DWORD(2));
