@@ -27,15 +27,16 @@ using reckit::RecFolder;
 
 namespace {
 
-// Two boards: the second has no frame counters. Set before the program's
-// devices are made, cleared when the tests end.
-class TwoBoards : public testing::Environment {
+// Three boards: the second has no frame counters, the third only a capture
+// pin. Set before the program's devices are made, cleared when the tests end.
+class ThreeBoards : public testing::Environment {
 public:
     void SetUp() override
     {
         kit::RigConfig::Clear();
-        kit::RigConfig::Set(L"Boards", DWORD(2));
+        kit::RigConfig::Set(L"Boards", DWORD(3));
         kit::RigConfig::Set(L"NoDroppedFrames2", DWORD(1));
+        kit::RigConfig::Set(L"Model3", std::wstring(L"capture"));
         ASSERT_EQ(kit::RigConfig::Reregister(), S_OK);
     }
     void TearDown() override
@@ -44,7 +45,7 @@ public:
         EXPECT_EQ(kit::RigConfig::Reregister(), S_OK);
     }
 };
-const auto* const twoBoards = testing::AddGlobalTestEnvironment(new TwoBoards);
+const auto* const threeBoards = testing::AddGlobalTestEnvironment(new ThreeBoards);
 
 RecFolder& Folder()
 {
@@ -445,3 +446,28 @@ TEST_F(Rec, ASmallVolumeStopsAtTheReserveWithAFinishedFile)
     lstrcpynA(TheMenu->RecPath, saved.c_str(), MAX_PATH);
 }
 
+
+// A board with only a capture pin: the capture graph builder's own tee sits on
+// it; the recording's tee is chained behind it, and after the stop the preview
+// comes back from the builder's tee alone.
+TEST_F(Rec, ACaptureOnlyBoardRecordsThroughItsTee)
+{
+    const int board = TheMenu->CapDev;
+    Command(Cmd::CapDevNone + 3);
+    ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevNone + 3);
+    IGraphBuilder* graph = TheGraph.pGraph.Get();
+    const int tees = CountFiltersOfClass(graph, CLSID_SmartTee);
+    const size_t filesBefore = Folder().Recordings().size();
+    Start();
+    App().Pump(2000);
+    Command(Cmd::RecStop);
+    EXPECT_EQ(CountFiltersOfClass(graph, CLSID_SmartTee), tees);
+    EXPECT_TRUE(InputConnected("VMR7"));
+    EXPECT_TRUE(WaitForPicture(Wnd()));
+    Command(board);
+    const std::vector<std::string> files = Folder().Recordings();
+    ASSERT_EQ(files.size(), filesBefore + 1);
+    const reckit::AviInfo avi = reckit::ProbeAvi(Folder().Path() + "\\" + files.back());
+    EXPECT_GT(avi.frames, 10) << "no video from the capture-only board";
+    EXPECT_EQ(avi.width, 640);
+}
