@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Registers every COM server of a build in the project's Wine prefix (each DLL
 # that exports DllRegisterServer: Lumaro, the processing filters, the test
-# stand-ins) and installs the stand-in UYVY codec. BIN defaults to build/bin.
+# stand-ins) and installs the stand-in Video for Windows codecs (the UYVY
+# decompressor, the Motion JPEG compressor). BIN defaults to build/bin.
 #   scripts/register-all.sh [BIN]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,4 +20,7 @@ if ((${#dlls[@]})); then
 fi
 if [[ -f $bin/UyvyCodec.dll ]]; then
     "$here/scripts/register-codec.sh" "$bin/UyvyCodec.dll"
+fi
+if [[ -f $bin/MjpegCodec.dll ]]; then
+    "$here/scripts/register-codec.sh" "$bin/MjpegCodec.dll" MJPG
 fi

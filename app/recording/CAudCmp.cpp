@@ -1,12 +1,43 @@
 #include "recording/CAudCmp.h"
+#include "recording/CompressorCategory.h"
 #include "settings/CMenu.h"
+#include "common/HResult.h"
+#include <uuids.h>
 
-// The compressor list and binding come with the recording feature.
-CAudCmp::CAudCmp() : pMenu(CMenu::Instance()) {}
+int AudCmpCount = 0;
+
+namespace {
+
+const char NotUsableMessage[] = "このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）";
+
+}  // namespace
+
+CAudCmp::CAudCmp() : pMenu(CMenu::Instance())
+{
+    FillCompressorGroup(CLSID_AudioCompressorCategory, pMenu, Cmd::AudCmpNone, AudCmpCount, pMenu->AudCmp);
+}
 
 CAudCmp::~CAudCmp()
 {
     pFilter.Release();
 }
 
-void CAudCmp::BindCompressor(HWND, IGraphBuilder*) {}
+void CAudCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph)
+{
+    if (!graph) return;
+    if (pMenu->AudCmp == Cmd::AudCmpNone) return;   // an earlier compressor stays, unconnected
+
+    ComPtr<IMoniker> moniker = CompressorMoniker(CLSID_AudioCompressorCategory, pMenu->AudCmp - Cmd::AudCmpNone);
+    if (pFilter) Ignore(graph->RemoveFilter(pFilter.Get()));
+    pFilter.Release();
+    // A stored position past the end of the category is treated as a
+    // compressor that cannot be bound.
+    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, pFilter.PutVoid())) ||
+        !pFilter) {
+        pFilter.Release();
+        MessageBoxA(hwnd, NotUsableMessage, "", MB_OK);
+        SendMessageA(hwnd, WM_COMMAND, Cmd::AudCmpNone, 0);
+        return;
+    }
+    Ignore(graph->AddFilter(pFilter.Get(), L"AudCmp"));
+}

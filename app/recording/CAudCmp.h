@@ -1,4 +1,5 @@
-// The chosen audio compressor of recordings.
+// The chosen audio compressor of recordings: the menu group "音声圧縮" filled at
+// start and the compressor bound into the graph.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
@@ -6,12 +7,17 @@
 
 class CMenu;
 
+// Audio compressor items inserted so far into the group.
+extern int AudCmpCount;
+
 class CAudCmp {
 public:
     CAudCmp();
     virtual ~CAudCmp();
+    // Binds a fresh instance of the compressor AudCmp names (nothing for the
+    // uncompressed choice).
     void BindCompressor(HWND hwnd, IGraphBuilder* graph);
 
-    ComPtr<IBaseFilter> pFilter;
+    ComPtr<IBaseFilter> pFilter;   // in the graph as "AudCmp"
     CMenu* pMenu;
 };

@@ -1,8 +1,51 @@
 #include "recording/CVideoCmp.h"
+#include "recording/CompressorCategory.h"
 #include "settings/CMenu.h"
+#include "common/HResult.h"
+#include <ocidl.h>
+#include <olectl.h>
+#include <uuids.h>
 
-// The compressor list and binding come with the recording feature.
-CVideoCmp::CVideoCmp() : pMenu(CMenu::Instance()) {}
+int VideoCmpCount = 0;
+
+namespace {
+
+const char NotUsableMessage[] = "このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）";
+
+// A compressor wrapped from Video for Windows brings its own dialog.
+bool ShowVfwDialog(IBaseFilter* filter, HWND hwnd)
+{
+    ComPtr<IAMVfwCompressDialogs> dialogs;
+    if (FAILED(filter->QueryInterface(IID_IAMVfwCompressDialogs, dialogs.PutVoid())) || !dialogs) return false;
+    if (dialogs->ShowDialog(VfwCompressDialog_QueryConfig, nullptr) == S_OK)
+        Ignore(dialogs->ShowDialog(VfwCompressDialog_Config, hwnd));
+    return true;
+}
+
+// Otherwise the filter's property pages, in a frame captioned with its graph name.
+void ShowPropertyPages(IBaseFilter* filter, HWND hwnd)
+{
+    ComPtr<ISpecifyPropertyPages> specify;
+    if (FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages, specify.PutVoid())) || !specify) return;
+    FILTER_INFO info = {};
+    Ignore(filter->QueryFilterInfo(&info));
+    if (info.pGraph) info.pGraph->Release();
+    CAUUID pages = {};
+    if (SUCCEEDED(specify->GetPages(&pages))) {
+        IUnknown* object = filter;
+        Ignore(OleCreatePropertyFrame(hwnd, 0, 0, info.achName, 1, &object, pages.cElems, pages.pElems, 0, 0,
+                                      nullptr));
+    }
+    CoTaskMemFree(pages.pElems);
+}
+
+}  // namespace
+
+CVideoCmp::CVideoCmp() : pMenu(CMenu::Instance())
+{
+    Ignore(CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pDcmp.PutVoid()));
+    FillCompressorGroup(CLSID_VideoCompressorCategory, pMenu, Cmd::VideoCmpNone, VideoCmpCount, pMenu->VideoCmp);
+}
 
 CVideoCmp::~CVideoCmp()
 {
@@ -10,4 +53,31 @@ CVideoCmp::~CVideoCmp()
     pDcmp.Release();
 }
 
-void CVideoCmp::BindCompressor(HWND, IGraphBuilder*, bool) {}
+void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
+{
+    if (!graph) return;
+    // From the second call on the decompressor is already in the graph.
+    if (pDcmp) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
+    if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;   // an earlier compressor stays, unconnected
+
+    ComPtr<IMoniker> moniker = CompressorMoniker(CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone);
+    if (pFilter) Ignore(graph->RemoveFilter(pFilter.Get()));
+    pFilter.Release();
+    // A stored position past the end of the category (a codec removed since) is
+    // treated as a compressor that cannot be bound.
+    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, pFilter.PutVoid())) ||
+        !pFilter) {
+        pFilter.Release();
+        MessageBoxA(hwnd, NotUsableMessage, "", MB_OK);
+        SendMessageA(hwnd, WM_COMMAND, Cmd::VideoCmpNone, 0);
+        return;
+    }
+    Ignore(graph->AddFilter(pFilter.Get(), L"VideoCmp"));
+    if (showDialog) ShowConfigDialog(hwnd);
+}
+
+void CVideoCmp::ShowConfigDialog(HWND hwnd)
+{
+    if (ShowVfwDialog(pFilter.Get(), hwnd)) return;
+    ShowPropertyPages(pFilter.Get(), hwnd);
+}

@@ -1,0 +1,33 @@
+#include "recording/CompressorCategory.h"
+#include "graph/DeviceMonikers.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include <uuids.h>
+
+void FillCompressorGroup(REFCLSID category, CMenu* menu, int base, int& count, int chosen)
+{
+    ForEachDevice(category, [&](IMoniker*, const DeviceName& name) {
+        if (count == MaxCompressorItems) return;
+        const int n = count++;
+        menu->InsertItem(base + n, base + 1 + n, name.narrow);
+        // Once the stored choice's item exists it carries the check mark.
+        CheckMenuItem(menu->PopupMenu, static_cast<UINT>(chosen), MF_BYCOMMAND | MF_CHECKED);
+    });
+}
+
+ComPtr<IMoniker> CompressorMoniker(REFCLSID category, int k)
+{
+    ComPtr<ICreateDevEnum> devEnum;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ICreateDevEnum, devEnum.PutVoid())))
+        return nullptr;
+    ComPtr<IEnumMoniker> monikers;
+    // S_FALSE (an empty category) gives no enumerator.
+    if (devEnum->CreateClassEnumerator(category, monikers.Put(), 0) != S_OK || !monikers) return nullptr;
+    Ignore(monikers->Reset());
+    ComPtr<IMoniker> moniker;
+    for (int i = 1; i <= k; ++i) {
+        if (monikers->Next(1, moniker.Put(), nullptr) != S_OK) return nullptr;
+    }
+    return moniker;
+}

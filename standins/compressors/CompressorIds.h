@@ -1,0 +1,46 @@
+// Class and interface identifiers of the stand-in compressors, shared by the
+// filters, their registration and the tests.
+#pragma once
+#include <unknwn.h>
+#include <mmreg.h>
+
+namespace standins {
+
+// "Stand-in Motion JPEG Compressor": compresses itself, offers a property page.
+inline const CLSID MjpegFilterClsid = {0x34E9F4A3, 0x0FA0, 0x4D9A, {0x8C, 0x00, 0x80, 0x0E, 0xD9, 0xF6, 0xB0, 0x51}};
+// Its property page.
+inline const CLSID MjpegPageClsid = {0xCD38EC7A, 0xD09A, 0x4FA1, {0x9B, 0x38, 0x2B, 0xF0, 0x4E, 0x53, 0x69, 0x3F}};
+// "Stand-in Motion JPEG (VfW dialogs)": the installed Video for Windows codec
+// behind a filter that answers IAMVfwCompressDialogs.
+inline const CLSID VfwMjpegFilterClsid = {0xBF90FEB9, 0xDA52, 0x46BA, {0x81, 0xB5, 0x54, 0x8F, 0x4A, 0x39, 0xB1, 0x4F}};
+// "Stand-in IMA ADPCM": 16-bit PCM to IMA ADPCM.
+inline const CLSID ImaAdpcmFilterClsid = {0x2D09B8D7, 0x9F88, 0x4CEE, {0xB9, 0x8C, 0xE2, 0xEB, 0x5E, 0x5B, 0xAF, 0xF5}};
+// Listed in the categories but never registered as COM classes: their monikers
+// cannot be bound.
+inline const CLSID UnusableVideoClsid = {0x57E97DA3, 0x0767, 0x4CA2, {0x8A, 0xFB, 0x9D, 0xD3, 0x05, 0x08, 0xD1, 0x8E}};
+inline const CLSID UnusableAudioClsid = {0x71C4BF44, 0x2B21, 0x452E, {0xB7, 0xDB, 0x81, 0xBE, 0xB8, 0x97, 0x54, 0x30}};
+
+// The quality of the Motion JPEG compressor, 1 to 100; its property page and
+// the tests set it.
+inline const IID IID_IStandInQuality = {0xF7FC1C64, 0xEBFD, 0x4558, {0x8F, 0xE1, 0xF9, 0x7F, 0x30, 0xF5, 0x18, 0x45}};
+struct IStandInQuality : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetQuality(int* quality) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetQuality(int quality) = 0;
+};
+
+// Friendly names in the compressor categories.
+inline constexpr const wchar_t* MjpegFilterName = L"Stand-in Motion JPEG Compressor";
+inline constexpr const wchar_t* VfwMjpegFilterName = L"Stand-in Motion JPEG (VfW dialogs)";
+inline constexpr const wchar_t* ImaAdpcmFilterName = L"Stand-in IMA ADPCM";
+inline constexpr const wchar_t* UnusableVideoName = L"Stand-in unusable video compressor";
+inline constexpr const wchar_t* UnusableAudioName = L"Stand-in unusable audio compressor";
+
+constexpr DWORD FourccMjpg = MAKEFOURCC('M', 'J', 'P', 'G');
+constexpr DWORD FourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
+constexpr DWORD FourccHdyc = MAKEFOURCC('H', 'D', 'Y', 'C');
+inline const GUID SubtypeMjpg = {FourccMjpg, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline const GUID SubtypeHdyc = {FourccHdyc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline const GUID SubtypeImaAdpcm = {WAVE_FORMAT_IMA_ADPCM, 0x0000, 0x0010,
+                                     {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+}  // namespace standins
