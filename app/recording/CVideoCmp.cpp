@@ -12,6 +12,18 @@ namespace {
 
 const char NotUsableMessage[] = "このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）";
 
+// From the second bind on the decompressor is already in the graph. Windows
+// refuses to add it again; Wine 8 adds the same filter once more under a new
+// name, so the program asks first.
+bool InAGraph(IBaseFilter* filter)
+{
+    FILTER_INFO info = {};
+    if (FAILED(filter->QueryFilterInfo(&info))) return false;
+    const bool joined = info.pGraph != nullptr;
+    if (info.pGraph) info.pGraph->Release();
+    return joined;
+}
+
 // A compressor wrapped from Video for Windows brings its own dialog.
 bool ShowVfwDialog(IBaseFilter* filter, HWND hwnd)
 {
@@ -56,8 +68,7 @@ CVideoCmp::~CVideoCmp()
 void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
 {
     if (!graph) return;
-    // From the second call on the decompressor is already in the graph.
-    if (pDcmp) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
+    if (pDcmp && !InAGraph(pDcmp.Get())) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
     if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;   // an earlier compressor stays, unconnected
 
     ComPtr<IMoniker> moniker = CompressorMoniker(CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone);

@@ -108,12 +108,9 @@ STDMETHODIMP CMjpegPage::IsPageDirty()
 
 STDMETHODIMP CMjpegPage::Apply()
 {
-    if (!dirty_ || !dialog_ || !quality_) return S_OK;
-    BOOL ok = FALSE;
-    const UINT value = GetDlgItemInt(dialog_, IDC_QUALITY, &ok, FALSE);
+    if (!dirty_ || !quality_) return S_OK;
     // Out of range: nothing applied, the page stays dirty.
-    RETURN_HR_IF(E_INVALIDARG, !ok);
-    RETURN_IF_FAILED(quality_->SetQuality(static_cast<int>(value)));
+    RETURN_IF_FAILED(quality_->SetQuality(pending_));
     dirty_ = false;
     return S_OK;
 }
@@ -128,9 +125,14 @@ STDMETHODIMP CMjpegPage::TranslateAccelerator(MSG* msg)
     return dialog_ && msg && IsDialogMessageW(dialog_, msg) ? S_OK : S_FALSE;
 }
 
-void CMjpegPage::MarkDirty()
+void CMjpegPage::TakeEdit()
 {
     if (filling_) return;
+    // Kept as typed: a frame may deactivate the page (the window goes) before
+    // it applies it.
+    BOOL ok = FALSE;
+    const UINT value = GetDlgItemInt(dialog_, IDC_QUALITY, &ok, FALSE);
+    pending_ = ok ? static_cast<int>(value) : 0;
     dirty_ = true;
     if (site_) Ignore(site_->OnStatusChange(PROPPAGESTATUS_DIRTY));
 }
@@ -143,7 +145,7 @@ INT_PTR CALLBACK CMjpegPage::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     }
     auto* page = reinterpret_cast<CMjpegPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (page && msg == WM_COMMAND && LOWORD(wParam) == IDC_QUALITY && HIWORD(wParam) == EN_CHANGE) {
-        page->MarkDirty();
+        page->TakeEdit();
         return TRUE;
     }
     return FALSE;

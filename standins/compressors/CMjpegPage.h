@@ -30,12 +30,13 @@ public:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    void MarkDirty();
+    void TakeEdit();
 
     // All on the thread of the property frame.
     ComPtr<IPropertyPageSite> site_;
     ComPtr<standins::IStandInQuality> quality_;
     HWND dialog_ = nullptr;
     bool dirty_ = false;
+    int pending_ = 0;        // the typed quality (0: not a number)
     bool filling_ = false;   // the page itself writes the edit box
 };

@@ -39,6 +39,8 @@ InProcessApp& InProcessApp::Start(std::initializer_list<std::pair<const char*, s
     if (app->hwnd_) {
         ResizeWindow(app->hwnd_);
         TheGraph.CreateGraph(app->hwnd_);
+        if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(app->hwnd_, TheGraph.pGraph.Get(), false);
+        if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(app->hwnd_, TheGraph.pGraph.Get());
         RefreshTitle(app->hwnd_);
         SetVolume(Volume);
     }
