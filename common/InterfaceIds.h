@@ -9,6 +9,7 @@
 #define VIRESKA_UUIDOF_FROM_IID(I) \
     template <> inline const GUID& __mingw_uuidof<I>() { return IID_##I; }
 
+VIRESKA_UUIDOF_FROM_IID(IAMVfwCompressDialogs)
 VIRESKA_UUIDOF_FROM_IID(IBasicAudio)
 VIRESKA_UUIDOF_FROM_IID(IBasicVideo)
 VIRESKA_UUIDOF_FROM_IID(IVideoWindow)

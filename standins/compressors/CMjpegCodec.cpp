@@ -26,7 +26,7 @@ struct CodecState {
 bool CMjpegCodec::InputAccepted(const BITMAPINFOHEADER* in)
 {
     return in && in->biSize >= sizeof(BITMAPINFOHEADER) &&
-           (in->biCompression == standins::FourccUyvy || in->biCompression == standins::FourccHdyc) &&
+           (in->biCompression == video::FourccUyvy || in->biCompression == video::FourccHdyc) &&
            in->biBitCount == 16 && in->biWidth >= 2 && in->biWidth <= MaxSide && (in->biWidth & 1) == 0 &&
            in->biHeight != 0 && std::labs(in->biHeight) <= MaxSide;
 }
@@ -90,7 +90,7 @@ LRESULT CMjpegCodec::Compress(ICCOMPRESS* job, DWORD size)
     BITMAPINFOHEADER* in = job->lpbiInput;
     BITMAPINFOHEADER* out = job->lpbiOutput;
     if (!PairAccepted(in, out) || !job->lpInput || !job->lpOutput) return ICERR_BADFORMAT;
-    const size_t stride = static_cast<size_t>(in->biWidth) * 2;
+    const size_t stride = static_cast<size_t>(video::PackedRowBytes(in->biWidth));
     const size_t rows = static_cast<size_t>(std::labs(in->biHeight));
     // A caller's size 0 means "the whole frame"; a smaller one is a short frame.
     if (in->biSizeImage && in->biSizeImage < stride * rows) return ICERR_BADSIZE;

@@ -15,7 +15,7 @@ const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 
 size_t UyvyStride(const BITMAPINFOHEADER& bih)
 {
-    return static_cast<size_t>(bih.biWidth) * 2;
+    return static_cast<size_t>(video::PackedRowBytes(bih.biWidth));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ HRESULT CMjpegTransform::CheckInputType(const CMediaType* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Video);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != standins::SubtypeHdyc);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
     const VIDEOINFOHEADER* vih = VideoInfoOf(*in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
     const BITMAPINFOHEADER& bih = vih->bmiHeader;

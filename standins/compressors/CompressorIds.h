@@ -3,6 +3,7 @@
 #pragma once
 #include <unknwn.h>
 #include <mmreg.h>
+#include "common/VideoFormat.h"
 
 namespace standins {
 
@@ -35,12 +36,12 @@ inline constexpr const wchar_t* ImaAdpcmFilterName = L"Stand-in IMA ADPCM";
 inline constexpr const wchar_t* UnusableVideoName = L"Stand-in unusable video compressor";
 inline constexpr const wchar_t* UnusableAudioName = L"Stand-in unusable audio compressor";
 
-constexpr DWORD FourccMjpg = MAKEFOURCC('M', 'J', 'P', 'G');
-constexpr DWORD FourccUyvy = MAKEFOURCC('U', 'Y', 'V', 'Y');
-constexpr DWORD FourccHdyc = MAKEFOURCC('H', 'D', 'Y', 'C');
+constexpr DWORD FourccMjpg = video::Fourcc('M', 'J', 'P', 'G');
 inline const GUID SubtypeMjpg = {FourccMjpg, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-inline const GUID SubtypeHdyc = {FourccHdyc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 inline const GUID SubtypeImaAdpcm = {WAVE_FORMAT_IMA_ADPCM, 0x0000, 0x0010,
                                      {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 }  // namespace standins
+
+// ComPtr::QueryTo takes the IID from the type.
+template <> inline const GUID& __mingw_uuidof<standins::IStandInQuality>() { return standins::IID_IStandInQuality; }

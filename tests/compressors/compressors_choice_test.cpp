@@ -43,8 +43,8 @@ Rig& R()
         r->adpcm = PositionOf(r->audio, standins::ImaAdpcmFilterName);
         r->unusableAudio = PositionOf(r->audio, standins::UnusableAudioName);
         r->startWatch = std::make_unique<DialogWatch>(DialogWatch::PressCancel);
-        InProcessApp::Start({{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(19000 + r->mjpeg) +
-                                                 "\r\nAudCmp=" + std::to_string(20000 + r->adpcm) + "\r\n"}});
+        InProcessApp::Start({{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
+                                                 "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
         InProcessApp::Pump(500);
         return r;
     }();
@@ -118,8 +118,8 @@ struct GroupCase {
 };
 
 const GroupCase Groups[] = {
-    {"video", 19000, &Rig::video, &Rig::mjpeg},
-    {"audio", 20000, &Rig::audio, &Rig::adpcm},
+    {"video", Cmd::VideoCmpNone, &Rig::video, &Rig::mjpeg},
+    {"audio", Cmd::AudCmpNone, &Rig::audio, &Rig::adpcm},
 };
 
 }  // namespace
@@ -174,7 +174,7 @@ TEST(CompressorChoice, ChoosingThePropertyPageCompressorBindsAFreshOneAndOpensIt
     ComPtr<IBaseFilter> before = Named("VideoCmp");
     ASSERT_TRUE(before);
     DialogWatch watch(DialogWatch::TypeThenOk(L"37"));
-    Command(19000 + R().mjpeg);
+    Command(Cmd::VideoCmpNone + R().mjpeg);
     ASSERT_TRUE(watch.WaitFor(1, 5000));
     std::vector<SeenDialog> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u);
@@ -191,19 +191,19 @@ TEST(CompressorChoice, ChoosingThePropertyPageCompressorBindsAFreshOneAndOpensIt
     // calls IPropertyPage::Apply, so the typed quality stays on the page. On
     // Windows OK applies it (37); this turns red when Wine's frame does too.
     ComPtr<standins::IStandInQuality> quality;
-    ASSERT_HRESULT_SUCCEEDED(after.QueryTo(standins::IID_IStandInQuality, quality));
+    ASSERT_HRESULT_SUCCEEDED(after.QueryTo(quality));
     int q = 0;
     quality->GetQuality(&q);
     EXPECT_EQ(q, 90) << "Wine's property frame applied the page: expect 37 now";
     EXPECT_EQ(InProcessApp::Get().GraphState(), State_Running);
-    EXPECT_EQ(TheMenu->VideoCmp, 19000 + R().mjpeg);
+    EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone + R().mjpeg);
 }
 
 TEST(CompressorChoice, ChoosingTheVideoForWindowsCompressorOpensTheCodecDialog)
 {
     R();
     DialogWatch watch(DialogWatch::TypeThenOk(L"42"));
-    Command(19000 + R().vfwMjpeg);
+    Command(Cmd::VideoCmpNone + R().vfwMjpeg);
     ASSERT_TRUE(watch.WaitFor(1, 5000));
     std::vector<SeenDialog> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u);
@@ -216,7 +216,7 @@ TEST(CompressorChoice, ChoosingTheVideoForWindowsCompressorOpensTheCodecDialog)
     EXPECT_EQ(CountFiltersNamed(Graph(), "VideoCmp"), 1);
     // The codec instance behind the filter took the dialog's quality.
     ComPtr<IAMVfwCompressDialogs> dialogs;
-    ASSERT_HRESULT_SUCCEEDED(bound.QueryTo(IID_IAMVfwCompressDialogs, dialogs));
+    ASSERT_HRESULT_SUCCEEDED(bound.QueryTo(dialogs));
     DWORD state[4] = {};
     int size = sizeof state;
     ASSERT_HRESULT_SUCCEEDED(dialogs->GetState(state, &size));
@@ -229,16 +229,16 @@ TEST(CompressorChoice, UncompressedAfterACompressorLeavesItInTheGraphUnconnected
     R();
     {
         DialogWatch watch(DialogWatch::PressCancel);
-        Command(19000 + R().mjpeg);
+        Command(Cmd::VideoCmpNone + R().mjpeg);
         ASSERT_TRUE(watch.WaitFor(1, 5000));
     }
     ComPtr<IBaseFilter> bound = Named("VideoCmp");
     ASSERT_TRUE(bound);
     DialogWatch none(DialogWatch::PressCancel);
-    Command(19000);
+    Command(Cmd::VideoCmpNone);
     InProcessApp::Pump(300);
     EXPECT_TRUE(none.Seen().empty()) << "no dialog for the uncompressed choice";
-    EXPECT_EQ(TheMenu->VideoCmp, 19000);
+    EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
     EXPECT_EQ(Named("VideoCmp").Get(), bound.Get());
     EXPECT_EQ(TheGraph.pVideoCmp->pFilter.Get(), bound.Get());
     EXPECT_FALSE(AnyPinConnected(bound.Get()));
@@ -257,9 +257,9 @@ struct FallbackCase {
 TEST(CompressorChoice, AnEntryThatCannotBeBoundFallsBackToUncompressed)
 {
     const FallbackCase cases[] = {
-        {"video", 19000, &Rig::unusableVideo, L"このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
+        {"video", Cmd::VideoCmpNone, &Rig::unusableVideo, L"このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
          "VideoCmp", &CMenu::VideoCmp},
-        {"audio", 20000, &Rig::unusableAudio, L"このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
+        {"audio", Cmd::AudCmpNone, &Rig::unusableAudio, L"このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
          "AudCmp", &CMenu::AudCmp},
     };
     R();

@@ -82,7 +82,7 @@ struct Sink {
         grabber = Create<IBaseFilter>(ClsidSampleGrabber, IID_IBaseFilter);
         renderer = Create<IBaseFilter>(ClsidNullRenderer, IID_IBaseFilter);
         ComPtr<ISampleGrabber> control;
-        if (!grabber || !renderer || FAILED(grabber.QueryTo(IID_ISampleGrabber, control))) return false;
+        if (!grabber || !renderer || FAILED(grabber.QueryTo(control))) return false;
         control->SetCallback(&collector, 0);
         std::wstring rendererName = std::wstring(name) + L" renderer";
         return SUCCEEDED(graph->AddFilter(grabber.Get(), name)) &&

@@ -7,6 +7,7 @@
 #include "Categories.h"
 #include "DialogWatch.h"
 #include "compressors/CompressorIds.h"
+#include "settings/CMenu.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 #include <dshow.h>
@@ -51,8 +52,8 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         const char* label;
         int video, audio;
     } cases[] = {
-        {"entry without a class", 19000 + p.unusableVideo, 20000 + p.unusableAudio},
-        {"position past the end", 19000 + p.videoCount + 1, 20000 + p.audioCount + 3},
+        {"entry without a class", Cmd::VideoCmpNone + p.unusableVideo, Cmd::AudCmpNone + p.unusableAudio},
+        {"position past the end", Cmd::VideoCmpNone + p.videoCount + 1, Cmd::AudCmpNone + p.audioCount + 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -73,7 +74,7 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         EXPECT_EQ(seen[1].TextOf(0xFFFF), AudioMessage);
         EXPECT_EQ(vireska.Close(), 0);
         std::vector<IniLine> ini = ReadIni(dir.File("Setting.ini"));
-        EXPECT_EQ(ValueOf(ini, "VideoCmp"), "19000");
-        EXPECT_EQ(ValueOf(ini, "AudCmp"), "20000");
+        EXPECT_EQ(ValueOf(ini, "VideoCmp"), std::to_string(Cmd::VideoCmpNone));
+        EXPECT_EQ(ValueOf(ini, "AudCmp"), std::to_string(Cmd::AudCmpNone));
     }
 }
