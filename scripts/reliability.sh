@@ -27,8 +27,12 @@ run "Hand-edited settings, in process" reliability_settings_test.exe \
     "0 crashes, every value written back reads back" VIRESKA_FUZZ_LOADS=10000
 run "Hand-edited settings, program starts" reliability_starts_test.exe \
     "0 crashes, every start shows a window and ends with 0, readable files" VIRESKA_FUZZ_STARTS=300
-run "Long run: 1000 graph rebuilds and 200 stills, each in one run" reliability_longrun_test.exe \
-    "growth within the bound, none across the second half" VIRESKA_LONG_REBUILDS=1000 VIRESKA_LONG_STILLS=200
+run "Long run: 1000 graph rebuilds, 200 stills, 200 recordings, each in one run" reliability_longrun_test.exe \
+    "growth within the bound, none across the second half" VIRESKA_LONG_REBUILDS=1000 VIRESKA_LONG_STILLS=200 VIRESKA_LONG_RECORDINGS=200
+run "Long paths: working directories of 200 to 258 characters with CP932 characters" reliability_paths_test.exe \
+    "no overrun; settings kept where they fit, the decided message where they do not"
+run "No signal; a stored board gone at the next start" reliability_signal_test.exe \
+    "stills return within their bound, recordings give a valid file, the window stays responsive"
 run "Known Wine difference behind the long-run bounds" reliability_known_wine_test.exe \
     "Wine's VMR-7 keeps a thread and two handles per reconnection"
 run "Short and odd samples: every length and smaller buffer, guard pages" faults_samples_test.exe \

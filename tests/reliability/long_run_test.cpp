@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdio>
 #include "FuzzCount.h"
+#include "RecordingKit.h"
 #include "ProcessUsage.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
@@ -56,7 +57,7 @@ void ExpectWithin(const ProcessUsage& from, const ProcessUsage& to, const Bound&
 // Sends n commands, cycling through ids, to one run of the program in dir
 // (after one warm-up pass: caches of the graph manager and the renderer fill
 // once), and checks what the program holds at the start, half-way and the end.
-void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir)
+void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir, DWORD pauseMs = 0)
 {
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
@@ -69,6 +70,7 @@ void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempD
         DWORD_PTR answer = 0;
         ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, ids[i % ids.size()], 0, SMTO_NORMAL, 20000, &answer))
             << "no answer to command " << i;
+        if (pauseMs) Sleep(pauseMs);
     }
     ProcessUsage end = ProcessUsage::Of(vireska.Pid());
     std::printf("figure: %d %s%s\nfigure:   start %s\nfigure:   half  %s\nfigure:   end   %s\n", n, what,
@@ -99,6 +101,22 @@ TEST(LongRun, StillsLeaveNothingBehind)
     HANDLE h = FindFirstFileA((pics.Path() + "\\Pic*.bmp").c_str(), &fd);
     EXPECT_NE(h, INVALID_HANDLE_VALUE) << "no still was saved";
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// Each start rewires the graph through the Smart Tee into the multiplexer and
+// each stop restores the plain preview; the last file must read whole.
+TEST(LongRun, RecordingCyclesLeaveNothingBehind)
+{
+    TempDir dir;
+    reckit::RecFolder folder;
+    WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
+    RunSeries("recording start and stop commands", {Cmd::RecStart, Cmd::RecStop},
+              2 * FuzzCount("VIRESKA_LONG_RECORDINGS", 10), dir, 250);
+    std::vector<std::string> files = folder.Recordings();
+    ASSERT_FALSE(files.empty()) << "nothing was recorded";
+    const reckit::AviInfo avi = reckit::ProbeAvi(folder.Path() + "\\" + files.back());
+    EXPECT_TRUE(avi.read) << files.back();
+    EXPECT_GT(avi.frames, 0) << files.back();
 }
 
 }  // namespace

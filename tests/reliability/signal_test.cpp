@@ -1,0 +1,108 @@
+// No signal and boards that come and go: a board that delivers no frames, and
+// a stored board that is no longer listed at the next start. The window stays
+// responsive, a still returns within its bound with its message, and a
+// recording leaves a file that ffprobe reads (without a board: the sound).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "RecordingKit.h"
+#include "StandInsTestKit.h"
+#include "settings/CMenu.h"
+#include "support/ProcessDriver.h"
+#include "support/TestFiles.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The window answers a message within the time a person notices.
+bool Responsive(HWND hwnd)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
+}
+
+// A rig configuration for the life of the test; the default one afterwards.
+struct Rig {
+    explicit Rig(std::initializer_list<std::pair<const wchar_t*, std::wstring>> values)
+    {
+        kit::RigConfig::Clear();
+        for (auto& v : values) kit::RigConfig::Set(v.first, v.second);
+        EXPECT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+    ~Rig()
+    {
+        kit::RigConfig::Clear();
+        EXPECT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+};
+
+// Records about two seconds through the menu commands and returns the file.
+std::string RecordBriefly(HWND hwnd, const reckit::RecFolder& folder)
+{
+    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
+    Sleep(2000);
+    EXPECT_TRUE(Responsive(hwnd)) << "the window did not answer while recording";
+    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    std::vector<std::string> files = folder.Recordings();
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? "" : folder.Path() + "\\" + files.back();
+}
+
+TEST(NoSignal, StillsReturnWithTheirMessageAndRecordingsLeaveAFileThatReads)
+{
+    Rig rig({{L"NoFrames", L"1"}});
+    TempDir dir, pics;
+    reckit::RecFolder folder;
+    WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\nPicPath=" + pics.Path() + "\r\n");
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    HWND hwnd = vireska.WaitForWindow();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(Responsive(hwnd));
+
+    PostMessageA(hwnd, WM_COMMAND, Cmd::Still, 0);
+    HWND box = vireska.WaitForMessageBox(10000);
+    ASSERT_NE(box, nullptr) << "no message about the missing picture";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(Responsive(hwnd));
+    WIN32_FIND_DATAA fd;
+    HANDLE found = FindFirstFileA((pics.Path() + "\\*.bmp").c_str(), &fd);
+    EXPECT_EQ(found, INVALID_HANDLE_VALUE) << "a still without a picture was saved";
+    if (found != INVALID_HANDLE_VALUE) FindClose(found);
+
+    const std::string file = RecordBriefly(hwnd, folder);
+    const reckit::AviInfo avi = reckit::ProbeAvi(file);
+    EXPECT_TRUE(avi.read) << file << ": a recording without a picture is not a file ffprobe reads";
+    EXPECT_TRUE(Responsive(hwnd));
+    EXPECT_EQ(vireska.Close(), 0);
+}
+
+TEST(BoardGone, AStoredBoardMissingAtTheNextStartLeavesAWorkingProgram)
+{
+    TempDir dir;
+    reckit::RecFolder folder;
+    WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
+    {
+        Rig rig({{L"Boards", L"2"}});
+        ProcessDriver vireska;
+        ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+        HWND hwnd = vireska.WaitForWindow();
+        ASSERT_NE(hwnd, nullptr);
+        SendMessageA(hwnd, WM_COMMAND, Cmd::CapDevFirst + 1, 0);   // the second board
+        EXPECT_EQ(vireska.Close(), 0);
+    }
+    // The second board is gone now; the stored choice still names it.
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    HWND hwnd = vireska.WaitForWindow();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(Responsive(hwnd));
+    const std::string file = RecordBriefly(hwnd, folder);
+    // Without a board the file holds the sound alone, and ffprobe reads it.
+    const reckit::AviInfo avi = reckit::ProbeAvi(file);
+    EXPECT_EQ(avi.audioCodec, "pcm_s16le") << file;
+    EXPECT_GT(avi.audioSeconds, 1.0) << file;
+    EXPECT_EQ(vireska.Close(), 0);
+}
+
+}  // namespace
