@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dshow.h>
+#include "FuzzCount.h"
 #include "ProcessUsage.h"
 #include "common/ComPtr.h"
 #include "standins/StandInIds.h"
@@ -47,9 +48,15 @@ TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
         ASSERT_EQ(graph->AddFilter(vmr.Get(), L"renderer"), S_OK);
         Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
 
-        const int reconnections = 10;
+        const int reconnections = FuzzCount("VIRESKA_VMR_RECONNECTIONS", 10);
         ProcessUsage before = ProcessUsage::Of(GetCurrentProcessId(), "reliability_known_wine_test.exe");
-        for (int i = 0; i < reconnections; ++i) Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
+        for (int i = 0; i < reconnections; ++i) {
+            Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
+            if (HasFatalFailure()) {
+                std::printf("figure: reconnection %d failed\n", i);
+                break;
+            }
+        }
         ProcessUsage after = ProcessUsage::Of(GetCurrentProcessId(), "reliability_known_wine_test.exe");
         std::printf("figure: %d VMR-7 reconnections: %s -> %s\n", reconnections, before.Text().c_str(),
                     after.Text().c_str());
