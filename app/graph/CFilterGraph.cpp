@@ -14,6 +14,7 @@
 #include "settings/IniPath.h"
 #include "still/CPic.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <uuids.h>
 
 CFilterGraph TheGraph;
@@ -173,7 +174,9 @@ void CFilterGraph::RebuildGraph()
 void CFilterGraph::RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to)
 {
     if (!from || !to) return;
-    Ignore(pBuilder->RenderStream(category, nullptr, from, nullptr, to));
+    // Not acted on: a link that fails leaves that part of the chain out.
+    const HRESULT hr = pBuilder->RenderStream(category, nullptr, from, nullptr, to);
+    if (FAILED(hr)) TraceFailure("a link of the preview chain failed", hr);
 }
 
 void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)

@@ -1,11 +1,17 @@
 #include "graph/FilterCreation.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 
 bool CreateFilterInGraph(REFCLSID clsid, DWORD context, IGraphBuilder* graph, const WCHAR* name,
                          ComPtr<IBaseFilter>& filter)
 {
-    if (FAILED(CoCreateInstance(clsid, nullptr, context, IID_IBaseFilter, filter.PutVoid())) || !filter)
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, context, IID_IBaseFilter, filter.PutVoid());
+    if (FAILED(hr) || !filter) {
+        char what[160];
+        wsprintfA(what, "the filter \"%ls\" could not be created", name);
+        TraceFailure(what, hr);
         return false;
+    }
     Ignore(graph->AddFilter(filter.Get(), name));
     return true;
 }
