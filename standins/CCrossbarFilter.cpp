@@ -16,8 +16,9 @@ CCrossbarFilter::CCrossbarFilter(SharedBoardState state, bool withTuner, HRESULT
     }
     add(outputs_, PhysConn_Video_VideoDecoder, 1, L"Video Decoder Out", PINDIR_OUTPUT);
     add(outputs_, PhysConn_Audio_AudioDecoder, 0, L"Audio Decoder Out", PINDIR_OUTPUT);
-    // Power-on routing: Composite to the video decoder, the tuner's sound to the audio decoder.
-    routes_ = {0, withTuner ? 3 : -1};
+    // Power-on routing: nothing routed, unlike every routing the program sets, so
+    // a test sees what the program routed and not what the board started with.
+    routes_ = {-1, -1};
     Publish();
 }
 

@@ -246,9 +246,8 @@ TEST(Graph, CrossbarInputsAndRouting)
         EXPECT_EQ(routed, r.routedVideo);
         long audio = -1;
         xbar->get_IsRoutedTo(dev.AudioDecoderPin, &audio);
-        if (r.tunerAudio) {
-            EXPECT_EQ(audio, dev.AudioTunerPin);
-        }
+        // The board starts with nothing routed: only the program routes the tuner's sound.
+        EXPECT_EQ(audio, r.tunerAudio ? dev.AudioTunerPin : -1);
         EXPECT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
     }
 }
