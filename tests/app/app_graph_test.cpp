@@ -248,7 +248,10 @@ TEST(Graph, CrossbarInputsAndRouting)
         xbar->get_IsRoutedTo(dev.AudioDecoderPin, &audio);
         // The board starts with nothing routed: only the program routes the tuner's sound.
         EXPECT_EQ(audio, r.tunerAudio ? dev.AudioTunerPin : -1);
-        EXPECT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
+        ASSERT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
+        long country = 0;   // the stand-in tuner starts at 1
+        EXPECT_EQ(S_OK, run.G().pCapDev->pTuner->get_CountryCode(&country));
+        EXPECT_EQ(country, 81) << "tuned for Japan";
     }
 }
 
