@@ -4,6 +4,7 @@
 #include "graph/CCapDev.h"
 #include "settings/CMenu.h"
 #include "support/GraphReadback.h"
+#include "common/Owners.h"
 #include <amvideo.h>
 #include <uuids.h>
 
@@ -13,6 +14,26 @@ using Chain = std::vector<std::string>;
 namespace {
 
 // The format in force on a pin category of the chosen capture device.
+// biWidth of the type on the filter's (first) input connection; 0 without one.
+LONG InputConnectionWidth(IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put()))) return 0;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
+        AM_MEDIA_TYPE mt = {};
+        if (FAILED(pin->ConnectionMediaType(&mt))) return 0;
+        LONG width = 0;
+        if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER) && mt.pbFormat)
+            width = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
+        FreeMediaType(mt);
+        return width;
+    }
+    return 0;
+}
+
 struct Format { LONG width, height; REFERENCE_TIME duration; };
 Format FormatInForce(CFilterGraph& g, const GUID& category)
 {
@@ -76,8 +97,11 @@ TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
     }
     EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_SmartTee), 1);
     EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", tee, "Tamsel Lumaro", "VMR7"}));
-    // The tee was reconnected with the new format.
-    EXPECT_EQ(FormatInForce(run.G(), PIN_CATEGORY_CAPTURE).width, 1280);
+    // The tee was reconnected with the new format: its input connection says so
+    // (the board's GetFormat changes even while connected, so it proves nothing).
+    ComPtr<IBaseFilter> teeFilter = ComPtr<IBaseFilter>::Attach(FindFilter(run.Graph(), tee));
+    ASSERT_TRUE(teeFilter);
+    EXPECT_EQ(InputConnectionWidth(teeFilter.Get()), 1280);
 }
 
 TEST(Graph, ChainOrderFollowsTheProcessingSettings)
