@@ -1,4 +1,6 @@
-// CLumaro: the transform filter "Tamsel Lumaro". Passes packed 4:2:2 video (UYVY or
+// Lumaro.dll's CLumaro: the transform filter "Tamsel Lumaro" itself (the program
+// only holds it through COM, in its wrapper app/processing/CLumaro.h, a class of
+// the same name that never meets this one in a build). Passes packed 4:2:2 video (UYVY or
 // HDYC byte order) through, always labelled UYVY, and with IYCEx switched on
 // expands luma 16..235 to 0..255 and chroma about 128 by 255/224.
 #pragma once

@@ -1,5 +1,8 @@
-// Owner of the Lumaro YC range filter "Tamsel Lumaro", always first in the
-// preview chain; pushes the YC expansion setting into it before every build.
+// The program's CLumaro: the wrapper that owns the Lumaro YC range filter
+// "Tamsel Lumaro" (created through COM; the filter class of the same name lives
+// in filter/CLumaro.h, inside Lumaro.dll, and is never linked into the program).
+// Always first in the preview chain; pushes the YC expansion setting into the
+// filter before every build.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
