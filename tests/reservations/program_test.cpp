@@ -3,9 +3,11 @@
 // processes all take their time offset from one file (FAKETIME_TIMESTAMP_FILE);
 // rewriting that file moves the clock of every one of them at once. The
 // reservation is entered through the program's own dialog, and what the
-// program did is read from its title and from the picture it shows.
+// program did is read from its title, from the picture it shows and from the
+// files it records, read by ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 #include "PictureTag.h"
+#include "RecordingKit.h"
 #include "RsrvDriver.h"
 #include "settings/CMenu.h"
 #include "support/ProcessDriver.h"
@@ -115,6 +117,13 @@ HWND FindDialog(DWORD pid, const char* caption)
 // The board's 480i picture (640 x 480), shown at x1.
 constexpr int SourceWidth = 640, SourceHeight = 480;
 
+// The channel the file's first frame carries.
+int RecordedChannel(const std::string& file)
+{
+    picture::PatternTag tag;
+    return reckit::FileFrameTag(file, 0, SourceWidth, SourceHeight, &tag) ? tag.channel : -1;
+}
+
 int ShownChannel(HWND hwnd)
 {
     picture::PatternTag tag;
@@ -129,8 +138,9 @@ protected:
         clock = new MovableClock;
         if (!clock->Usable()) return;
         dir = new TempDir;
-        WriteText(dir->File("Setting.ini"),
-                  "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" + dir->Path() + "\r\n");
+        recordings = new reckit::RecFolder;
+        WriteText(dir->File("Setting.ini"), "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" +
+                                                 recordings->Path() + "\r\n");
         // Timer 1 starts with the window: its ticks come 20 s apart from then on.
         clock->Set(2031, 5, 6, 7, 0, 0);
         app = new ProcessDriver;
@@ -142,6 +152,7 @@ protected:
     {
         if (app) app->Close();
         delete app;
+        delete recordings;
         delete dir;
         delete clock;
     }
@@ -163,20 +174,50 @@ protected:
     }
 
     // Waits for a tick of timer 1 to bring the recording state; false after a
-    // whole period of the timer without it.
-    static bool NextTickMakes(bool recording)
+    // whole period of the timer without it. *when: the tick count it came at.
+    static bool NextTickMakes(bool recording, DWORD* when = nullptr)
     {
-        return WaitFor([&] { return Recording(hwnd) == recording; }, 25000);
+        const bool came = WaitFor([&] { return Recording(hwnd) == recording; }, 25000);
+        if (when) *when = GetTickCount();
+        return came;
+    }
+
+    // The one recording made since the folder held `before` files.
+    static std::string OnlyNewRecording(size_t before)
+    {
+        const std::vector<std::string> names = recordings->Recordings();
+        if (names.size() != before + 1) return "";
+        return names.back();
+    }
+
+    // The file is read, carries the channel and lasts as long as the program
+    // recorded between the two ticks.
+    static void ExpectRecording(const std::string& name, int channel, DWORD started, DWORD stopped)
+    {
+        SCOPED_TRACE(name);
+        const std::string file = recordings->Path() + "\\" + name;
+        const reckit::AviInfo info = reckit::ProbeAvi(file);
+        ASSERT_TRUE(info.read);
+        EXPECT_EQ(info.width, SourceWidth);
+        EXPECT_EQ(info.height, SourceHeight);
+        const double seconds = (stopped - started) / 1000.0;
+        std::printf("%s: %.2f s in the file, %.2f s from the start to the stop\n", name.c_str(), info.videoSeconds,
+                    seconds);
+        EXPECT_NEAR(info.videoSeconds, seconds, 1.5);
+        EXPECT_GT(info.frames, 0);
+        EXPECT_EQ(RecordedChannel(file), channel);
     }
 
     static MovableClock* clock;
     static TempDir* dir;
+    static reckit::RecFolder* recordings;
     static ProcessDriver* app;
     static HWND hwnd;
 };
 
 MovableClock* ProgramTest::clock = nullptr;
 TempDir* ProgramTest::dir = nullptr;
+reckit::RecFolder* ProgramTest::recordings = nullptr;
 ProcessDriver* ProgramTest::app = nullptr;
 HWND ProgramTest::hwnd = nullptr;
 
@@ -194,21 +235,31 @@ TEST_F(ProgramTest, AReservationTunesItsChannelRecordsAndStops)
     clock->Set(2031, 5, 6, 7, 2, 0);
     Reserve(May6(7, 5, 7, 10, 17));
 
+    const size_t before = recordings->Recordings().size();
     clock->Set(2031, 5, 6, 7, 5, 0);
-    ASSERT_TRUE(NextTickMakes(true)) << "the reservation started";
+    DWORD started = 0, stopped = 0;
+    ASSERT_TRUE(NextTickMakes(true, &started)) << "the reservation started";
     EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch\u3000録画中");
     EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, 5000)) << "the board's picture shows the channel";
     Screenshot::OfClient(hwnd).Save("reservation-recording");
 
     clock->Set(2031, 5, 6, 7, 10, 0);
-    ASSERT_TRUE(NextTickMakes(false)) << "the reservation ended";
+    ASSERT_TRUE(NextTickMakes(false, &stopped)) << "the reservation ended";
     EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch");
+
+    // Named after the minute of its start, on the moved clock.
+    const std::string name = OnlyNewRecording(before);
+    ASSERT_EQ(name.rfind("Cap203105060705", 0), 0u) << name;
+    ExpectRecording(name, 17, started, stopped);
 }
 
 TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
 {
     clock->Set(2031, 5, 6, 8, 2, 0);
     Reserve(May6(8, 5, 8, 10, 41));
+    const size_t before = recordings->Recordings().size();
+    const int userChannel = ShownChannel(hwnd);
+    ASSERT_NE(userChannel, 41);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
     ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, 10000));
     const std::wstring userTitle = Title(hwnd);
@@ -223,18 +274,27 @@ TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
 
     // Afterwards it has expired: no tick starts it.
     EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000));
-    EXPECT_NE(ShownChannel(hwnd), 41);
+    EXPECT_EQ(ShownChannel(hwnd), userChannel);
+    // The user's recording is the only one, on the channel it began with.
+    const std::string name = OnlyNewRecording(before);
+    ASSERT_NE(name, "");
+    EXPECT_EQ(RecordedChannel(recordings->Path() + "\\" + name), userChannel);
 }
 
 TEST_F(ProgramTest, AnEndMinuteWithoutACheckStillEndsTheRecording)
 {
     clock->Set(2031, 5, 6, 9, 2, 0);
     Reserve(May6(9, 5, 9, 10, 5));
+    const size_t before = recordings->Recordings().size();
     clock->Set(2031, 5, 6, 9, 5, 0);
-    ASSERT_TRUE(NextTickMakes(true));
+    DWORD started = 0, stopped = 0;
+    ASSERT_TRUE(NextTickMakes(true, &started));
     EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 5; }, 5000));
 
     // The clock skips the whole end minute 9:10.
     clock->Set(2031, 5, 6, 9, 11, 0);
-    EXPECT_TRUE(NextTickMakes(false));
+    ASSERT_TRUE(NextTickMakes(false, &stopped));
+    const std::string name = OnlyNewRecording(before);
+    ASSERT_NE(name, "");
+    ExpectRecording(name, 5, started, stopped);
 }
