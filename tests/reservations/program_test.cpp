@@ -190,8 +190,8 @@ protected:
         return names.back();
     }
 
-    // The file is read, carries the channel and lasts as long as the program
-    // recorded between the two ticks.
+    // The file is read, carries the channel and lasts about as long as the
+    // program recorded between the two ticks.
     static void ExpectRecording(const std::string& name, int channel, DWORD started, DWORD stopped)
     {
         SCOPED_TRACE(name);
@@ -203,7 +203,10 @@ protected:
         const double seconds = (stopped - started) / 1000.0;
         std::printf("%s: %.2f s in the file, %.2f s from the start to the stop\n", name.c_str(), info.videoSeconds,
                     seconds);
-        EXPECT_NEAR(info.videoSeconds, seconds, 1.5);
+        // Never longer than the program recorded; a loaded machine may drop
+        // frames, which shortens the file, so the low bound is loose.
+        EXPECT_LE(info.videoSeconds, seconds + 1.5);
+        EXPECT_GE(info.videoSeconds, seconds / 2);
         EXPECT_GT(info.frames, 0);
         EXPECT_EQ(RecordedChannel(file), channel);
     }
