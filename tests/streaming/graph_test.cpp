@@ -121,8 +121,9 @@ TEST(Graph, SeveralOrNoOutputsPerInput) {
         const auto samples = c.sink->Samples();
         const int transforms = c.transform->received.load();
         if (perInput == 2) {
-            // Stop waits for a Receive in flight, so no input was half delivered.
-            EXPECT_EQ(0, transforms % 2);
+            // Stop decommits the allocators before it waits for a Receive in flight
+            // (so that one blocked on a buffer wakes up): the last input may have
+            // delivered only its first half. Every output that left is complete.
             ASSERT_EQ(static_cast<size_t>(transforms), samples.size());
             for (size_t i = 0; i < samples.size(); ++i) {
                 const REFERENCE_TIME frame = static_cast<REFERENCE_TIME>(i / 2) * kFrameTime;
