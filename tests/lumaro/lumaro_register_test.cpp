@@ -112,6 +112,39 @@ TEST_F(LumaroRegisterTest, RegisteredAsComServerAndFilter)
     ExpectRegistered();
 }
 
+// The registered pins as the filter mapper matches them: an input and an output
+// of video UYVY each, so a search for UYVY in and out finds the filter (merit
+// "do not use" included) and a search for another subtype does not.
+TEST_F(LumaroRegisterTest, RegisteredPinsMatchUyvyInAndOutOnly)
+{
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                     mapper.PutVoid()));
+    auto finds = [&](const GUID& inSub, const GUID& outSub) {
+        const GUID in[] = {MEDIATYPE_Video, inSub}, out[] = {MEDIATYPE_Video, outSub};
+        ComPtr<IEnumMoniker> found;
+        if (FAILED(mapper->EnumMatchingFilters(found.Put(), 0, TRUE, MERIT_DO_NOT_USE, TRUE, 1, in, nullptr,
+                                               nullptr, FALSE, TRUE, 1, out, nullptr, nullptr)) ||
+            !found)
+            return false;
+        ComPtr<IMoniker> moniker;
+        while (found->Next(1, moniker.Put(), nullptr) == S_OK) {
+            ComPtr<IPropertyBag> bag;
+            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) continue;
+            VARIANT v;
+            VariantInit(&v);
+            const bool lumaro = SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR &&
+                                std::wstring(v.bstrVal) == L"Tamsel Lumaro";
+            VariantClear(&v);
+            if (lumaro) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(finds(MEDIASUBTYPE_UYVY, MEDIASUBTYPE_UYVY));
+    EXPECT_FALSE(finds(MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY)) << "input registered as UYVY only";
+    EXPECT_FALSE(finds(MEDIASUBTYPE_UYVY, MEDIASUBTYPE_RGB24)) << "output registered as UYVY only";
+}
+
 TEST_F(LumaroRegisterTest, UnregisteringRemovesBothAndRegisteringRestoresThem)
 {
     std::string path = testsupport::BinPath("Lumaro.dll");
