@@ -1,0 +1,258 @@
+// Recordings through the chosen compressors, made by the program's own window
+// procedure and graph in this process: the files as ffprobe and ffmpeg read
+// them, the graph read back while recording, and what becomes of a compressor
+// after "非圧縮" or after an entry that cannot be bound.
+#include <gtest/gtest.h>
+#include "Categories.h"
+#include "DialogWatch.h"
+#include "InProcessApp.h"
+#include "RecordingKit.h"
+#include "compressors/CompressorIds.h"
+#include "graph/CFilterGraph.h"
+#include "recording/CRec.h"
+#include "settings/CMenu.h"
+#include "shell/MainSettings.h"
+#include "support/GraphReadback.h"
+#include "support/Screenshot.h"
+#include "common/ComPtr.h"
+#include <uuids.h>
+#include <cstdio>
+#include <string>
+
+using namespace cmptest;
+using namespace interaction;
+using namespace testsupport;
+using reckit::RecFolder;
+
+namespace {
+
+struct Positions {
+    int mjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0;
+};
+
+Positions& P()
+{
+    static Positions p = [] {
+        CoInitialize(nullptr);
+        auto video = CategoryNames(CLSID_VideoCompressorCategory);
+        auto audio = CategoryNames(CLSID_AudioCompressorCategory);
+        return Positions{PositionOf(video, standins::MjpegFilterName), PositionOf(video, standins::UnusableVideoName),
+                         PositionOf(audio, standins::ImaAdpcmFilterName),
+                         PositionOf(audio, standins::UnusableAudioName)};
+    }();
+    return p;
+}
+
+RecFolder& Folder()
+{
+    static RecFolder folder;
+    return folder;
+}
+
+// 480i with 44.1 kHz sound; the stored compressors are the Motion JPEG one and IMA ADPCM.
+InProcessApp& App()
+{
+    static InProcessApp* app = &InProcessApp::Start(
+        {{"Setting.ini", "[Menu]\r\nSampRate=6001\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + P().mjpeg) +
+                             "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + P().adpcm) + "\r\nRecPath=" +
+                             Folder().Path() + "\r\n"}});
+    return *app;
+}
+
+HWND Wnd() { return App().Window(); }
+void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+
+std::string PeerOf(const std::string& filter, const WCHAR* pin)
+{
+    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
+    ComPtr<IPin> p, peer;
+    if (!f || FAILED(f->FindPin(pin, p.Put())) || FAILED(p->ConnectedTo(peer.Put()))) return "";
+    PIN_INFO info = {};
+    peer->QueryPinInfo(&info);
+    FILTER_INFO fi = {};
+    info.pFilter->QueryFilterInfo(&fi);
+    if (fi.pGraph) fi.pGraph->Release();
+    info.pFilter->Release();
+    return Narrow(fi.achName);
+}
+
+bool AnyPinConnected(const std::string& filter)
+{
+    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
+    ComPtr<IEnumPins> pins;
+    if (!f || FAILED(f->EnumPins(pins.Put()))) return false;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && peer) return true;
+    }
+    return false;
+}
+
+// Where the audio tee's outputs go: the mux, a compressor or the renderer.
+std::vector<std::string> AudioTeeTargets()
+{
+    std::vector<std::string> names;
+    ComPtr<IEnumPins> pins;
+    if (!TheGraph.pInfPinTee || FAILED(TheGraph.pInfPinTee->EnumPins(pins.Put()))) return names;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        ComPtr<IPin> peer;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(peer.Put()))) continue;
+        PIN_INFO info = {};
+        peer->QueryPinInfo(&info);
+        FILTER_INFO fi = {};
+        info.pFilter->QueryFilterInfo(&fi);
+        if (fi.pGraph) fi.pGraph->Release();
+        CLSID clsid = {};
+        info.pFilter->GetClassID(&clsid);
+        names.push_back(clsid == CLSID_AviDest ? "mux" : Narrow(fi.achName) == "AudCmp" ? "AudCmp" : "renderer");
+        info.pFilter->Release();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string MuxName()
+{
+    if (!TheGraph.pRec->pMux) return "";
+    FILTER_INFO fi = {};
+    TheGraph.pRec->pMux->QueryFilterInfo(&fi);
+    if (fi.pGraph) fi.pGraph->Release();
+    return Narrow(fi.achName);
+}
+
+long long FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA fa = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
+    return (static_cast<long long>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
+}
+
+// The codec names ffprobe gives the file's streams, video first.
+std::string CodecNames(const std::string& file)
+{
+    std::string out = reckit::RunUnix("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                      reckit::UnixPath(file) + "'");
+    for (char& c : out)
+        if (c == '\n') c = ' ';
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+struct Made {
+    std::string file;
+    int recorded = -1;
+    reckit::AviInfo avi;
+    long long size = -1;
+};
+
+// One recording of about three seconds; during it check() looks at the graph.
+Made Record(const std::function<void()>& check)
+{
+    Made m;
+    const size_t before = Folder().Recordings().size();
+    Sleep(1100);   // a new second, a new name
+    Command(Cmd::RecStart);
+    EXPECT_EQ(TheMenu->RecState, Cmd::RecStop);
+    check();
+    App().Pump(3000);
+    int dropped = -1;
+    TheGraph.pRec->GetFrameCounts(m.recorded, dropped);
+    Command(Cmd::RecStop);
+    const std::vector<std::string> files = Folder().Recordings();
+    EXPECT_EQ(files.size(), before + 1);
+    if (files.size() != before + 1) return m;
+    m.file = Folder().Path() + "\\" + files.back();
+    m.avi = reckit::ProbeAvi(m.file);
+    m.size = FileSize(m.file);
+    return m;
+}
+
+Made& Compressed()
+{
+    static Made m;
+    return m;
+}
+
+}  // namespace
+
+TEST(CompressorRecording, RecordsThroughTheMotionJpegAndImaAdpcmCompressors)
+{
+    ASSERT_GT(P().mjpeg, 0);
+    ASSERT_GT(P().adpcm, 0);
+    ASSERT_TRUE(WaitForPicture(Wnd()));
+    Made m = Record([] {
+        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), "VideoCmp");
+        EXPECT_EQ(PeerOf("VideoCmp", L"Output"), MuxName());
+        EXPECT_EQ(PeerOf("AudCmp", L"Output"), MuxName());
+        EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"AudCmp", "renderer"}));
+    });
+    ASSERT_TRUE(m.avi.read) << m.file;
+    EXPECT_EQ(CodecNames(m.file), "mjpeg adpcm_ima_wav");
+    EXPECT_EQ(m.avi.width, 640);
+    EXPECT_EQ(m.avi.height, 480);
+    EXPECT_EQ(m.avi.sampleRate, 44100);
+    EXPECT_NEAR(m.avi.frames, m.recorded, 1);
+    EXPECT_GT(m.avi.frames, 15);
+    picture::PatternTag head, tail;
+    ASSERT_TRUE(reckit::FileFrameTag(m.file, 0, 640, 480, &head)) << "the first frame's tag strip";
+    ASSERT_TRUE(reckit::FileFrameTag(m.file, m.avi.frames - 1, 640, 480, &tail));
+    EXPECT_EQ(head.width, 640);
+    EXPECT_GE(static_cast<long>(tail.frame - head.frame) + 1, m.avi.frames) << "the board's frames, in order";
+    // After the stop the compressors stay, unconnected.
+    EXPECT_FALSE(AnyPinConnected("VideoCmp"));
+    EXPECT_FALSE(AnyPinConnected("AudCmp"));
+    Compressed() = m;
+}
+
+TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToTheMux)
+{
+    ComPtr<IBaseFilter> video = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), "VideoCmp"));
+    ASSERT_TRUE(video);
+    Command(Cmd::VideoCmpNone);
+    Command(Cmd::AudCmpNone);
+    Made m = Record([&] {
+        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
+        EXPECT_FALSE(AnyPinConnected("VideoCmp")) << "left in the graph, unconnected";
+        EXPECT_FALSE(AnyPinConnected("AudCmp"));
+    });
+    ComPtr<IBaseFilter> still = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), "VideoCmp"));
+    EXPECT_EQ(still.Get(), video.Get());
+    ASSERT_TRUE(m.avi.read);
+    EXPECT_EQ(CodecNames(m.file), "rawvideo pcm_s16le");
+    EXPECT_EQ(m.avi.videoCodec, "UYVY");
+    // The same length through the compressors is several times smaller.
+    const Made& c = Compressed();
+    ASSERT_GT(c.size, 0);
+    ASSERT_GT(c.avi.frames, 0);
+    ASSERT_GT(m.avi.frames, 0);
+    const double factor = (double(m.size) / m.avi.frames) / (double(c.size) / c.avi.frames);
+    std::printf("uncompressed %lld bytes / %ld frames, compressed %lld bytes / %ld frames: %.1fx smaller per frame\n",
+                m.size, m.avi.frames, c.size, c.avi.frames, factor);
+    EXPECT_GT(factor, 3.0);
+}
+
+TEST(CompressorRecording, AfterAnEntryThatCannotBeBoundTheNextRecordingIsUncompressed)
+{
+    {
+        DialogWatch pages(DialogWatch::PressOk);
+        Command(Cmd::VideoCmpNone + P().mjpeg);
+        ASSERT_TRUE(pages.WaitFor(1, 5000));
+    }
+    Command(Cmd::AudCmpNone + P().adpcm);
+    DialogWatch messages(DialogWatch::PressOk);
+    Command(Cmd::VideoCmpNone + P().unusableVideo);
+    Command(Cmd::AudCmpNone + P().unusableAudio);
+    ASSERT_TRUE(messages.WaitFor(2, 5000));
+    EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
+    EXPECT_EQ(TheMenu->AudCmp, Cmd::AudCmpNone);
+    Made m = Record([] {
+        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
+    });
+    ASSERT_TRUE(m.avi.read);
+    EXPECT_EQ(CodecNames(m.file), "rawvideo pcm_s16le");
+}
