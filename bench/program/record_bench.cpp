@@ -1,14 +1,18 @@
 // A recording through the program's own window procedure and graph (as
 // Vireska.exe runs them) with the stand-in board and the preview on:
-//   record_figures.exe <resolution command> <seconds>
+//   record_figures.exe <resolution command> <seconds> [mjpeg]
+// (mjpeg: through the stand-in Motion JPEG and IMA ADPCM compressors)
 // prints the frames the board produced, the counters at the stop, what ffprobe
 // finds in the file, the data rate, and the CPU the recording adds to the
 // preview. The file is deleted afterwards.
+#include "Categories.h"
 #include "InProcessApp.h"
+#include "compressors/CompressorIds.h"
 #include "RecordingKit.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CRec.h"
 #include "settings/CMenu.h"
+#include <uuids.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,12 +53,27 @@ int main(int argc, char** argv)
 {
     const int resolution = argc > 1 ? std::atoi(argv[1]) : 4004;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const bool compressed = argc > 3 && std::string(argv[3]) == "mjpeg";
     const bool hd = resolution == 4001;
     const int width = hd ? 1920 : 640, height = hd ? 1080 : 480;
     reckit::RecFolder folder;
+    std::string compressors;
+    if (compressed) {
+        CoInitialize(nullptr);
+        const int video = cmptest::PositionOf(cmptest::CategoryNames(CLSID_VideoCompressorCategory),
+                                              standins::MjpegFilterName);
+        const int audio = cmptest::PositionOf(cmptest::CategoryNames(CLSID_AudioCompressorCategory),
+                                              standins::ImaAdpcmFilterName);
+        if (!video || !audio) {
+            std::printf("the stand-in compressors are not registered (scripts/register-all.sh)\n");
+            return 1;
+        }
+        compressors = "VideoCmp=" + std::to_string(Cmd::VideoCmpNone + video) + "\r\nAudCmp=" +
+                      std::to_string(Cmd::AudCmpNone + audio) + "\r\n";
+    }
     InProcessApp& app = InProcessApp::Start(
-        {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\nRecPath=" +
-                             folder.Path() + "\r\n"}});
+        {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\n" + compressors +
+                             "RecPath=" + folder.Path() + "\r\n"}});
     HWND hwnd = app.Window();
     app.Pump(5000);
 
@@ -88,7 +107,8 @@ int main(int argc, char** argv)
                       reckit::FileFrameTag(file, avi.frames - 1, width, height, &tail);
     const long produced = tags ? static_cast<long>(tail.frame - head.frame) + 1 : -1;
 
-    std::printf("%dx%d UYVY, %d s recorded with the preview on\n", width, height, seconds);
+    std::printf("%dx%d %s, %d s recorded with the preview on\n", width, height,
+                compressed ? "through the stand-in Motion JPEG and IMA ADPCM compressors" : "UYVY", seconds);
     std::printf("  board produced (first to last frame in the file) %ld frames\n", produced);
     std::printf("  counters at the stop: recorded %d, dropped %d\n", recorded, dropped);
     std::printf("  frames in the file (ffprobe) %ld\n", avi.frames);
