@@ -297,6 +297,9 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
         const auto* p = reinterpret_cast<const int16_t*>(s.bytes.data());
         input.insert(input.end(), p, p + s.bytes.size() / 2);
     }
+    // Every whole block of the input came out: at most the block being gathered
+    // (and the samples the stop cut) is missing.
+    EXPECT_NEAR(double(decodedShorts), double(input.size()), 3.0 * ima.wSamplesPerBlock * 2);
     const auto* output = reinterpret_cast<const int16_t*>(decoded.data());
     const size_t n = std::min(input.size(), decodedShorts);
     ASSERT_GT(n, 20000u);
