@@ -204,11 +204,12 @@ TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer) {
     // most of the time: a flush and a stop must still get through.
     Chain c(1, true);
     ASSERT_EQ(S_OK, c.Connect());
-    RunWithin(20000, "flush and stop while delivering", [&] {
+    // The waits are for liveness, not speed: generous, so a loaded machine passes.
+    RunWithin(60000, "flush and stop while delivering", [&] {
         for (int round = 0; round < 5; ++round) {
             EXPECT_TRUE(SUCCEEDED(c.Run()));
             const int before = c.transform->received.load();
-            EXPECT_TRUE(Chain::WaitFor(3000, [&] { return c.transform->received.load() > before + 2; }))
+            EXPECT_TRUE(Chain::WaitFor(10000, [&] { return c.transform->received.load() > before + 2; }))
                 << "round " << round << ": samples flow again after the restart";
             // Paused, the renderer keeps the sample it has and blocks the next Receive
             // until it runs again or is flushed.
