@@ -52,6 +52,21 @@ uint64_t FileSize(const std::string& path)
     return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
+// The single-instance mutex is gone and the file opens for this process alone.
+bool Released(const std::string& path)
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
+    if (mutex) {
+        CloseHandle(mutex);
+        return false;
+    }
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 // What a killed recording must show once it is repaired.
 struct Killed {
     std::string path;
@@ -113,6 +128,10 @@ public:
         TerminateProcess(process, 9);
         WaitForSingleObject(process, 20000);
         CloseHandle(process);
+        // Wine tears a killed process down after its handle is signalled: the next
+        // start waits until its mutex and its file are let go, as they are long
+        // before a person starts the program again.
+        EXPECT_TRUE(WaitFor([&] { return Released(k.path); })) << "the killed process still holds its file";
         return k;
     }
 
