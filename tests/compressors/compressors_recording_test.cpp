@@ -62,19 +62,6 @@ InProcessApp& App()
 HWND Wnd() { return App().Window(); }
 void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
 
-std::string PeerOf(const std::string& filter, const WCHAR* pin)
-{
-    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
-    ComPtr<IPin> p, peer;
-    if (!f || FAILED(f->FindPin(pin, p.Put())) || FAILED(p->ConnectedTo(peer.Put()))) return "";
-    PIN_INFO info = {};
-    peer->QueryPinInfo(&info);
-    FILTER_INFO fi = {};
-    info.pFilter->QueryFilterInfo(&fi);
-    if (fi.pGraph) fi.pGraph->Release();
-    info.pFilter->Release();
-    return Narrow(fi.achName);
-}
 
 bool AnyPinConnected(const std::string& filter)
 {
@@ -184,9 +171,9 @@ TEST(CompressorRecording, RecordsThroughTheMotionJpegAndImaAdpcmCompressors)
     ASSERT_GT(P().adpcm, 0);
     ASSERT_TRUE(WaitForPicture(Wnd()));
     Made m = Record([] {
-        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), "VideoCmp");
-        EXPECT_EQ(PeerOf("VideoCmp", L"Output"), MuxName());
-        EXPECT_EQ(PeerOf("AudCmp", L"Output"), MuxName());
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Capture"), "VideoCmp");
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "VideoCmp", L"Output"), MuxName());
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "AudCmp", L"Output"), MuxName());
         EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"AudCmp", "renderer"}));
     });
     ASSERT_TRUE(m.avi.read) << m.file;
@@ -214,7 +201,7 @@ TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToT
     Command(Cmd::VideoCmpNone);
     Command(Cmd::AudCmpNone);
     Made m = Record([&] {
-        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Capture"), MuxName());
         EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
         EXPECT_FALSE(AnyPinConnected("VideoCmp")) << "left in the graph, unconnected";
         EXPECT_FALSE(AnyPinConnected("AudCmp"));
@@ -250,7 +237,7 @@ TEST(CompressorRecording, AfterAnEntryThatCannotBeBoundTheNextRecordingIsUncompr
     EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
     EXPECT_EQ(TheMenu->AudCmp, Cmd::AudCmpNone);
     Made m = Record([] {
-        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Capture"), MuxName());
         EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
     });
     ASSERT_TRUE(m.avi.read);

@@ -52,21 +52,6 @@ LRESULT Wheel(HWND hwnd, int delta, WORD keys = 0)
     return SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))), 0);
 }
 
-// Types the key with Ctrl held, into the window made the foreground window.
-void CtrlKey(HWND hwnd, WORD key)
-{
-    SetForegroundWindow(hwnd);
-    Sleep(100);
-    INPUT in[4] = {};
-    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-    in[0].ki.wVk = VK_CONTROL;
-    in[1].ki.wVk = key;
-    in[2].ki.wVk = key;
-    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    in[3].ki.wVk = VK_CONTROL;
-    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, in, sizeof(INPUT));
-}
 
 template <class Pred>
 bool WaitFor(Pred pred, DWORD ms = 5000)

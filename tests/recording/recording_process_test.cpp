@@ -31,20 +31,6 @@ bool WaitFor(Pred pred, DWORD ms = 5000)
     return true;
 }
 
-void CtrlKey(HWND hwnd, WORD key)
-{
-    SetForegroundWindow(hwnd);
-    Sleep(100);
-    INPUT in[4] = {};
-    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-    in[0].ki.wVk = VK_CONTROL;
-    in[1].ki.wVk = key;
-    in[2].ki.wVk = key;
-    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    in[3].ki.wVk = VK_CONTROL;
-    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, in, sizeof(INPUT));
-}
 
 SYSTEMTIME Later(const SYSTEMTIME& t, int seconds)
 {

@@ -81,20 +81,6 @@ long long FileSize(const std::string& path)
     return (static_cast<long long>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
 }
 
-// The filter connected to the named filter's pin, "" when free.
-std::string PeerOf(const std::string& filter, const WCHAR* pin)
-{
-    ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
-    ComPtr<IPin> p, peer;
-    if (!f || FAILED(f->FindPin(pin, p.Put())) || FAILED(p->ConnectedTo(peer.Put()))) return "";
-    PIN_INFO info = {};
-    peer->QueryPinInfo(&info);
-    FILTER_INFO fi = {};
-    info.pFilter->QueryFilterInfo(&fi);
-    if (fi.pGraph) fi.pGraph->Release();
-    info.pFilter->Release();
-    return Narrow(fi.achName);
-}
 
 bool InputConnected(const std::string& filter)
 {
@@ -253,8 +239,8 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
         EXPECT_EQ(CountFilters(graph, "SmartTee"), 1);
         // No compressors chosen: straight into the multiplexer.
         EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
-        EXPECT_EQ(PeerOf("SmartTee", L"Capture"), MuxName());
-        EXPECT_EQ(PeerOf("SmartTee", L"Preview"), "Tamsel Lumaro");
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Capture"), MuxName());
+        EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Preview"), "Tamsel Lumaro");
         EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"mux", "renderer"}));
         const std::vector<std::string> files = Folder().Recordings();
         ASSERT_EQ(files.size(), filesBefore + round + 1) << "each recording gets its own file";

@@ -144,4 +144,26 @@ std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filte
     return chain;
 }
 
+std::string PeerOf(IFilterGraph* graph, const std::string& filter, const wchar_t* pin)
+{
+    IBaseFilter* f = FindFilter(graph, filter);
+    if (!f) return "";
+    IPin* p = nullptr;
+    IPin* peer = nullptr;
+    std::string name;
+    if (SUCCEEDED(f->FindPin(pin, &p)) && SUCCEEDED(p->ConnectedTo(&peer))) {
+        PIN_INFO info = {};
+        peer->QueryPinInfo(&info);
+        FILTER_INFO fi = {};
+        info.pFilter->QueryFilterInfo(&fi);
+        if (fi.pGraph) fi.pGraph->Release();
+        info.pFilter->Release();
+        name = Narrow(fi.achName);
+    }
+    if (peer) peer->Release();
+    if (p) p->Release();
+    f->Release();
+    return name;
+}
+
 }  // namespace testsupport

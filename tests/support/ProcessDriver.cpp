@@ -57,6 +57,21 @@ HWND ProcessDriver::WaitForMessageBox(DWORD timeoutMs) const
     return nullptr;
 }
 
+void CtrlKey(HWND hwnd, WORD key)
+{
+    SetForegroundWindow(hwnd);
+    Sleep(100);
+    INPUT in[4] = {};
+    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = VK_CONTROL;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = VK_CONTROL;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
 std::string MessageBoxText(HWND box)
 {
     std::string text;

@@ -35,6 +35,10 @@ private:
 // Top-level windows of a class, of any process.
 int CountWindows(const char* className);
 
+// Types the key with Ctrl held into the window, made the foreground window
+// (a bare WM_KEYDOWN does not make Ctrl look pressed).
+void CtrlKey(HWND hwnd, WORD key);
+
 // The message of a message box: the text of its static controls.
 std::string MessageBoxText(HWND box);
 
