@@ -6,14 +6,14 @@
 #include <atomic>
 #include <vector>
 
-struct AudioSpec {
+struct AudioShape {
     std::vector<BYTE> format;        // a WAVEFORMATEX (+ extra); empty: 48 kHz 16-bit stereo PCM
     DWORD blocksPerBuffer = 1600;
 };
 
 class CSyntheticAudio : public CSourceStream {
 public:
-    CSyntheticAudio(HRESULT* phr, CSource* filter, const AudioSpec& spec, int buffers);
+    CSyntheticAudio(HRESULT* phr, CSource* filter, const AudioShape& shape, int buffers);
     HRESULT GetMediaType(int position, CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;

@@ -5,14 +5,14 @@ static const CLSID CLSID_SyntheticSource = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0
 
 CSyntheticSource::CSyntheticSource() : CSource("synthetic source", nullptr, CLSID_SyntheticSource) {}
 
-CSyntheticVideo* CSyntheticSource::AddVideo(const VideoSpec& spec, int frames)
+CSyntheticVideo* CSyntheticSource::AddVideo(const VideoShape& shape, int frames)
 {
     HRESULT hr = S_OK;
-    return new CSyntheticVideo(&hr, this, spec, frames);   // the pin adds itself; the filter deletes it
+    return new CSyntheticVideo(&hr, this, shape, frames);   // the pin adds itself; the filter deletes it
 }
 
-CSyntheticAudio* CSyntheticSource::AddAudio(const AudioSpec& spec, int buffers)
+CSyntheticAudio* CSyntheticSource::AddAudio(const AudioShape& shape, int buffers)
 {
     HRESULT hr = S_OK;
-    return new CSyntheticAudio(&hr, this, spec, buffers);
+    return new CSyntheticAudio(&hr, this, shape, buffers);
 }

@@ -7,6 +7,6 @@
 class CSyntheticSource : public CSource {
 public:
     CSyntheticSource();
-    CSyntheticVideo* AddVideo(const VideoSpec& spec, int frames);
-    CSyntheticAudio* AddAudio(const AudioSpec& spec, int buffers);
+    CSyntheticVideo* AddVideo(const VideoShape& shape, int frames);
+    CSyntheticAudio* AddAudio(const AudioShape& shape, int buffers);
 };

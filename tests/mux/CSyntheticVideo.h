@@ -6,7 +6,7 @@
 #include "common/VideoFormat.h"
 #include <atomic>
 
-struct VideoSpec {
+struct VideoShape {
     LONG width = 320;
     LONG height = 240;
     REFERENCE_TIME frameTime = 333667;
@@ -19,7 +19,7 @@ struct VideoSpec {
 
 class CSyntheticVideo : public CSourceStream {
 public:
-    CSyntheticVideo(HRESULT* phr, CSource* filter, const VideoSpec& spec, int frames);
+    CSyntheticVideo(HRESULT* phr, CSource* filter, const VideoShape& shape, int frames);
     HRESULT GetMediaType(int position, CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
@@ -29,7 +29,7 @@ public:
     std::atomic<int> sent{0};
 
 private:
-    const VideoSpec spec_;
+    const VideoShape shape_;
     const int frames_;
     int next_ = 0;                   // streaming thread only
 };

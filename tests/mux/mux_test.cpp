@@ -146,8 +146,8 @@ TEST_F(ComTest, EachConnectedStreamGetsAnInputAndAFreeOneFollows)
 {
     Cleanup files;
     MuxGraph g;
-    g.Source()->AddVideo(VideoSpec{}, 1);
-    g.Source()->AddAudio(AudioSpec{}, 1);
+    g.Source()->AddVideo(VideoShape{}, 1);
+    g.Source()->AddAudio(AudioShape{}, 1);
     ASSERT_EQ(S_OK, g.Build(Wide(files.Add("pins.avi"))));
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01"}), PinNames(g.Mux().Get()));
     ASSERT_EQ(S_OK, g.RenderSourceToMux());
@@ -219,11 +219,11 @@ TEST_F(ComTest, EveryInterleavingModeRunsAndWritesAFinishedFile)
     for (InterleavingMode mode : {INTERLEAVE_NONE, INTERLEAVE_CAPTURE, INTERLEAVE_FULL, INTERLEAVE_NONE_BUFFERED}) {
         std::string path = files.Add(("mode" + std::to_string(int(mode)) + ".avi").c_str());
         MuxGraph g;
-        VideoSpec small;
+        VideoShape small;
         small.width = 64;
         small.height = 48;
         g.Source()->AddVideo(small, 12);
-        g.Source()->AddAudio(AudioSpec{}, 12);
+        g.Source()->AddAudio(AudioShape{}, 12);
         ASSERT_EQ(S_OK, g.Build(Wide(path)));
         ASSERT_EQ(S_OK, g.ConnectSource());
         ComPtr<IConfigInterleaving> interleaving;
@@ -242,7 +242,7 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     Cleanup files;
     std::string path = files.Add("growing.avi");
     MuxGraph g;
-    VideoSpec paced;
+    VideoShape paced;
     paced.width = 64;
     paced.height = 48;
     paced.pacingMs = 10;
@@ -288,12 +288,12 @@ TEST_F(ComTest, CaptureInterleavingWritesEachStreamAsItArrives)
     Cleanup files;
     std::string path = files.Add("arrival.avi");
     MuxGraph g;
-    VideoSpec slow;
+    VideoShape slow;
     slow.width = 64;
     slow.height = 48;
     slow.pacingMs = 100;
     CSyntheticVideo* video = g.Source()->AddVideo(slow, 1000);
-    CSyntheticAudio* audio = g.Source()->AddAudio(AudioSpec{}, 200);
+    CSyntheticAudio* audio = g.Source()->AddAudio(AudioShape{}, 200);
     ASSERT_EQ(S_OK, g.Build(Wide(path)));
     ASSERT_EQ(S_OK, g.ConnectSource());
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
@@ -313,7 +313,7 @@ TEST_F(ComTest, PauseFinishesTheFileAndRunGoesOnInIt)
     Cleanup files;
     std::string path = files.Add("paused.avi");
     MuxGraph g;
-    VideoSpec paced;
+    VideoShape paced;
     paced.width = 64;
     paced.height = 48;
     paced.pacingMs = 5;
@@ -346,11 +346,11 @@ TEST_F(ComTest, RunAfterStopWritesTheNextFileAndLeavesTheFirst)
     Cleanup files;
     std::string first = files.Add("first.avi"), second = files.Add("second.avi");
     MuxGraph g;
-    VideoSpec small;
+    VideoShape small;
     small.width = 64;
     small.height = 48;
     g.Source()->AddVideo(small, 30);
-    g.Source()->AddAudio(AudioSpec{}, 30);
+    g.Source()->AddAudio(AudioShape{}, 30);
     ASSERT_EQ(S_OK, g.Build(Wide(first)));
     ASSERT_EQ(S_OK, g.ConnectSource());
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());

@@ -22,10 +22,10 @@ int wmain(int argc, wchar_t** argv)
         fwprintf(stderr, L"usage: mux_write OUT.avi WIDTHxHEIGHT FRAMES AUDIO_BUFFERS [compressed]\n");
         return 2;
     }
-    VideoSpec video;
+    VideoShape video;
     if (swscanf(argv[2], L"%ldx%ld", &video.width, &video.height) != 2) return 2;
     int frames = _wtoi(argv[3]), buffers = _wtoi(argv[4]);
-    AudioSpec audio;
+    AudioShape audio;
     if (argc == 6) {
         video.fourcc = MAKEFOURCC('M', 'J', 'P', 'G');
         video.bitCount = 24;

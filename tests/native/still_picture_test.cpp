@@ -16,7 +16,7 @@ namespace {
 
 struct Rgb { int r, g, b; };
 
-// The conversion of one pixel, written out as specified: each term in double
+// The conversion of one pixel, written out the plain way: each term in double
 // precision from the single-precision coefficient, truncated, then clamped.
 Rgb Plain(int u, int v, int y, bool bt709)
 {

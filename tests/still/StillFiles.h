@@ -1,6 +1,6 @@
 // What the still tests read back: picture files of a folder, BMP files field
 // by field, a conversion of a UYVY frame done the plain way (double arithmetic
-// per pixel, as the conversion is specified), and the program's message boxes.
+// per pixel, term by term), and the program's message boxes.
 #pragma once
 #include <windows.h>
 #include <cstdint>
