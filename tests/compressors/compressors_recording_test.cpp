@@ -62,7 +62,6 @@ InProcessApp& App()
 HWND Wnd() { return App().Window(); }
 void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
 
-
 bool AnyPinConnected(const std::string& filter)
 {
     ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
@@ -80,23 +79,8 @@ bool AnyPinConnected(const std::string& filter)
 std::vector<std::string> AudioTeeTargets()
 {
     std::vector<std::string> names;
-    ComPtr<IEnumPins> pins;
-    if (!TheGraph.pInfPinTee || FAILED(TheGraph.pInfPinTee->EnumPins(pins.Put()))) return names;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(peer.Put()))) continue;
-        PIN_INFO info = {};
-        peer->QueryPinInfo(&info);
-        FILTER_INFO fi = {};
-        info.pFilter->QueryFilterInfo(&fi);
-        if (fi.pGraph) fi.pGraph->Release();
-        CLSID clsid = {};
-        info.pFilter->GetClassID(&clsid);
-        names.push_back(clsid == CLSID_AviDest ? "mux" : Narrow(fi.achName) == "AudCmp" ? "AudCmp" : "renderer");
-        info.pFilter->Release();
-    }
+    for (const OutputPeer& peer : OutputPeers(TheGraph.pInfPinTee.Get()))
+        names.push_back(peer.clsid == CLSID_AviDest ? "mux" : peer.name == "AudCmp" ? "AudCmp" : "renderer");
     std::sort(names.begin(), names.end());
     return names;
 }

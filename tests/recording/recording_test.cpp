@@ -101,21 +101,8 @@ bool InputConnected(const std::string& filter)
 std::vector<std::string> AudioTeeTargets()
 {
     std::vector<std::string> names;
-    ComPtr<IEnumPins> pins;
-    if (!TheGraph.pInfPinTee || FAILED(TheGraph.pInfPinTee->EnumPins(pins.Put()))) return names;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(peer.Put())))
-            continue;
-        PIN_INFO info = {};
-        peer->QueryPinInfo(&info);
-        CLSID clsid = {};
-        info.pFilter->GetClassID(&clsid);
-        names.push_back(clsid == CLSID_AviDest ? "mux" : "renderer");
-        info.pFilter->Release();
-    }
+    for (const OutputPeer& peer : OutputPeers(TheGraph.pInfPinTee.Get()))
+        names.push_back(peer.clsid == CLSID_AviDest ? "mux" : "renderer");
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -166,4 +166,29 @@ std::string PeerOf(IFilterGraph* graph, const std::string& filter, const wchar_t
     return name;
 }
 
+std::vector<OutputPeer> OutputPeers(IBaseFilter* filter)
+{
+    std::vector<OutputPeer> peers;
+    IEnumPins* pins = nullptr;
+    if (!filter || FAILED(filter->EnumPins(&pins))) return peers;
+    for (IPin* pin = nullptr; pins->Next(1, &pin, nullptr) == S_OK; pin->Release()) {
+        PIN_DIRECTION dir;
+        IPin* peer = nullptr;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(&peer))) continue;
+        PIN_INFO info = {};
+        peer->QueryPinInfo(&info);
+        FILTER_INFO fi = {};
+        info.pFilter->QueryFilterInfo(&fi);
+        if (fi.pGraph) fi.pGraph->Release();
+        OutputPeer found = {};
+        info.pFilter->GetClassID(&found.clsid);
+        found.name = Narrow(fi.achName);
+        peers.push_back(found);
+        info.pFilter->Release();
+        peer->Release();
+    }
+    pins->Release();
+    return peers;
+}
+
 }  // namespace testsupport

@@ -22,6 +22,9 @@ std::string Downstream(IFilterGraph* graph, const std::string& filterName);
 // first connected output pin of each.
 std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filterName);
 IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name);   // new reference or null
+// The filters connected to a filter's output pins, in pin order.
+struct OutputPeer { CLSID clsid; std::string name; };
+std::vector<OutputPeer> OutputPeers(IBaseFilter* filter);
 // The name of the filter connected to the named filter's pin, "" when free.
 std::string PeerOf(IFilterGraph* graph, const std::string& filter, const wchar_t* pin);
 
