@@ -19,16 +19,16 @@ using namespace picturetest;
 
 namespace {
 
-constexpr int kWidth = 1920, kRows = 1080;
-constexpr FrameGeometry kG{kWidth * 2, kRows};
-constexpr int64_t kDuration = 333667;
+constexpr int Width = 1920, Rows = 1080;
+constexpr FrameGeometry kG{Width * 2, Rows};
+constexpr int64_t Duration = 333667;
 
 Frame Picture(int t, std::mt19937& rng)
 {
-    Frame f(static_cast<size_t>(kG.rowBytes) * kRows);
-    for (int y = 0; y < kRows; ++y) {
+    Frame f(static_cast<size_t>(kG.rowBytes) * Rows);
+    for (int y = 0; y < Rows; ++y) {
         uint8_t* row = &f[static_cast<size_t>(y) * kG.rowBytes];
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < Width; ++x) {
             const bool bar = ((x + 16 * t) / 120) % 2 == 0;
             row[2 * x] = static_cast<uint8_t>(128 + (x / 64) % 16);
             row[2 * x + 1] = static_cast<uint8_t>((bar ? 180 : 60) + (y % 64) / 8 + rng() % 5);
@@ -61,7 +61,7 @@ int main()
     for (size_t f = 0; f + 1 < fields.size(); f += 2) telecined.push_back(Interlace(film[fields[f]], film[fields[f + 1]], kG));
     for (int n = 0; n < 10; ++n) video.push_back(Interlace(Picture(2 * n, rng), Picture(2 * n + 1, rng), kG));
 
-    Frame out(static_cast<size_t>(kG.rowBytes) * kRows), out2(out.size());
+    Frame out(static_cast<size_t>(kG.rowBytes) * Rows), out2(out.size());
     const FrameOut dst{out.data(), kG.rowBytes}, dst2{out2.data(), kG.rowBytes};
     auto in = [](const Frame& f) { return FrameIn{f.data(), kG.rowBytes}; };
 
@@ -73,7 +73,7 @@ int main()
     Report("Tamsel Deint mode 1 (CRT look)", video, [&](const Frame& f, int64_t) { CrtBlend(in(f), dst, kG); });
     InverseTelecine film32, videoIvtc;
     auto ivtcStep = [&](InverseTelecine& ivtc, const Frame& f, int64_t n) {
-        const auto d = ivtc.Analyze(in(f), kG, n * kDuration, kDuration);
+        const auto d = ivtc.Analyze(in(f), kG, n * Duration, Duration);
         for (int i = 0; i < d.count; ++i) ivtc.Render(d.out[i], in(f), i ? dst2 : dst, kG);
         ivtc.Advance(in(f), kG);
     };

@@ -16,7 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sources and destinations of the rotation, together well beyond any last-level cache.
-constexpr size_t kRotationBytes = size_t(256) << 20;
+constexpr size_t RotationBytes = size_t(256) << 20;
 
 struct Frames {
     size_t bytes;
@@ -85,7 +85,7 @@ int main()
         const size_t frameBytes = picture::YcRowBytes(size.width) * size.height;
         const struct { const char* name; size_t count; } sets[] = {
             {"in cache", 1},
-            {"rotating", kRotationBytes / (2 * frameBytes) + 1},
+            {"rotating", RotationBytes / (2 * frameBytes) + 1},
         };
         for (const auto& set : sets) {
             Frames f = MakeFrames(size.width, size.height, set.count);

@@ -24,14 +24,14 @@ constexpr int ExpandChroma(int c)
     return Saturate((c - 128) * 255 / 224 + 128);
 }
 
-struct Tables {
+struct ExpandTables {
     std::array<uint8_t, 256> luma{};
     std::array<uint8_t, 256> chroma{};
 };
 
-constexpr Tables MakeTables()
+constexpr ExpandTables MakeTables()
 {
-    Tables t;
+    ExpandTables t;
     for (int i = 0; i < 256; ++i) {
         t.luma[i] = static_cast<uint8_t>(ExpandLuma(i));
         t.chroma[i] = static_cast<uint8_t>(ExpandChroma(i));
@@ -39,15 +39,15 @@ constexpr Tables MakeTables()
     return t;
 }
 
-constexpr Tables kTables = MakeTables();
+constexpr ExpandTables Tables = MakeTables();
 
 // Black of a packed 4:2:2 row, before and after expansion.
-constexpr uint8_t kBlack[4] = {128, 16, 128, 16};
-constexpr uint8_t kExpandedBlack[4] = {128, 0, 128, 0};
+constexpr uint8_t PlainBlack[4] = {128, 16, 128, 16};
+constexpr uint8_t ExpandedBlack[4] = {128, 0, 128, 0};
 
 void FillBlack(uint8_t* dst, size_t bytes, bool expanded)
 {
-    const uint8_t* black = expanded ? kExpandedBlack : kBlack;
+    const uint8_t* black = expanded ? ExpandedBlack : PlainBlack;
     for (size_t i = 0; i < bytes; ++i)
         dst[i] = black[i & 3];
 }
@@ -86,8 +86,8 @@ void YcExpandReference(const uint8_t* src, uint8_t* dst, size_t macropixels)
 
 void YcExpandTable(const uint8_t* src, uint8_t* dst, size_t macropixels)
 {
-    const uint8_t* luma = kTables.luma.data();
-    const uint8_t* chroma = kTables.chroma.data();
+    const uint8_t* luma = Tables.luma.data();
+    const uint8_t* chroma = Tables.chroma.data();
     for (size_t i = 0; i < macropixels; ++i, src += 4, dst += 4) {
         uint8_t u = src[0], y0 = src[1], v = src[2], y1 = src[3];
         dst[0] = chroma[u];

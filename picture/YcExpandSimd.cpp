@@ -30,11 +30,11 @@ namespace picture {
 #ifdef YC_HAVE_X86
 namespace {
 
-constexpr short kLumaBias = 0x1080;   // per word: 128 from chroma, 16 from luma
-constexpr short kLumaMul = static_cast<short>(38155);   // unsigned multiplier
-constexpr short kChromaCentre = 128;
-constexpr short kChromaMul = 9069;
-constexpr char kLastZeroChroma = 15;   // 0..15 give 0 by floor and by trunc alike
+constexpr short LumaBias = 0x1080;   // per word: 128 from chroma, 16 from luma
+constexpr short LumaMul = static_cast<short>(38155);   // unsigned multiplier
+constexpr short ChromaCentre = 128;
+constexpr short ChromaMul = 9069;
+constexpr char LastZeroChroma = 15;   // 0..15 give 0 by floor and by trunc alike
 
 // Stores that straddle cache lines are slower; the few macropixels in front of
 // the first aligned output byte go through the table. Returns the bytes done.
@@ -53,21 +53,21 @@ inline void Sse2Block(const uint8_t* src, uint8_t* dst)
     const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
 
-    const __m128i lumaBias = _mm_set1_epi16(kLumaBias);
-    const __m128i lumaMul = _mm_set1_epi16(kLumaMul);
+    const __m128i lumaBias = _mm_set1_epi16(LumaBias);
+    const __m128i lumaMul = _mm_set1_epi16(LumaMul);
     __m128i y0 = _mm_mulhi_epu16(_mm_srli_epi16(_mm_subs_epu8(x0, lumaBias), 7), lumaMul);
     __m128i y1 = _mm_mulhi_epu16(_mm_srli_epi16(_mm_subs_epu8(x1, lumaBias), 7), lumaMul);
 
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    const __m128i centre = _mm_set1_epi16(kChromaCentre);
-    const __m128i chromaMul = _mm_set1_epi16(kChromaMul);
+    const __m128i centre = _mm_set1_epi16(ChromaCentre);
+    const __m128i chromaMul = _mm_set1_epi16(ChromaMul);
     __m128i c0 = _mm_and_si128(x0, lowByte);
     __m128i c1 = _mm_and_si128(x1, lowByte);
     __m128i f0 = _mm_add_epi16(c0, _mm_mulhi_epi16(_mm_sub_epi16(c0, centre), chromaMul));
     __m128i f1 = _mm_add_epi16(c1, _mm_mulhi_epi16(_mm_sub_epi16(c1, centre), chromaMul));
 
     // -1 in the bytes of chroma 16..127; subtracting it adds the missing one.
-    __m128i oneMore = _mm_cmpgt_epi8(_mm_packus_epi16(c0, c1), _mm_set1_epi8(kLastZeroChroma));
+    __m128i oneMore = _mm_cmpgt_epi8(_mm_packus_epi16(c0, c1), _mm_set1_epi8(LastZeroChroma));
     __m128i chroma = _mm_sub_epi8(_mm_packus_epi16(f0, f1), oneMore);
     __m128i luma = _mm_packus_epi16(y0, y1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chroma, luma));
@@ -89,16 +89,16 @@ __attribute__((target("avx2"))) inline void Avx2Block(const uint8_t* src, uint8_
     const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
     const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
 
-    const __m256i lumaBias = _mm256_set1_epi16(kLumaBias);
-    const __m256i lumaMul = _mm256_set1_epi16(kLumaMul);
+    const __m256i lumaBias = _mm256_set1_epi16(LumaBias);
+    const __m256i lumaMul = _mm256_set1_epi16(LumaMul);
     __m256i y0 =
         _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x0, lumaBias), 7), lumaMul);
     __m256i y1 =
         _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x1, lumaBias), 7), lumaMul);
 
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
-    const __m256i centre = _mm256_set1_epi16(kChromaCentre);
-    const __m256i chromaMul = _mm256_set1_epi16(kChromaMul);
+    const __m256i centre = _mm256_set1_epi16(ChromaCentre);
+    const __m256i chromaMul = _mm256_set1_epi16(ChromaMul);
     __m256i c0 = _mm256_and_si256(x0, lowByte);
     __m256i c1 = _mm256_and_si256(x1, lowByte);
     __m256i f0 =
@@ -107,7 +107,7 @@ __attribute__((target("avx2"))) inline void Avx2Block(const uint8_t* src, uint8_
         _mm256_add_epi16(c1, _mm256_mulhi_epi16(_mm256_sub_epi16(c1, centre), chromaMul));
 
     __m256i oneMore =
-        _mm256_cmpgt_epi8(_mm256_packus_epi16(c0, c1), _mm256_set1_epi8(kLastZeroChroma));
+        _mm256_cmpgt_epi8(_mm256_packus_epi16(c0, c1), _mm256_set1_epi8(LastZeroChroma));
     __m256i chroma = _mm256_sub_epi8(_mm256_packus_epi16(f0, f1), oneMore);
     __m256i luma = _mm256_packus_epi16(y0, y1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_unpacklo_epi8(chroma, luma));

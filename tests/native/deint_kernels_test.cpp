@@ -45,13 +45,13 @@ void ExpectSameBytes(const Buffer& a, const Buffer& b, const char* what)
             ASSERT_EQ(a.At(x, y), b.At(x, y)) << what << " at byte " << x << " row " << y;
 }
 
-const FrameGeometry kShapes[] = {{4, 1}, {8, 2}, {12, 3}, {36, 7}, {100, 9}, {1928, 12}};
+const FrameGeometry Shapes[] = {{4, 1}, {8, 2}, {12, 3}, {36, 7}, {100, 9}, {1928, 12}};
 
 }  // namespace
 
 TEST(DeintKernels, MatchPlainLoopsOnEveryShape)
 {
-    for (FrameGeometry g : kShapes) {
+    for (FrameGeometry g : Shapes) {
         SCOPED_TRACE(testing::Message() << g.rowBytes << " x " << g.rows);
         const Buffer prev = Random(g, 4, 1);
         const Buffer cur = Changed(prev, 2);

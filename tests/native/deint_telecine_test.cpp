@@ -15,18 +15,18 @@ using namespace picturetest;
 
 namespace {
 
-constexpr int kWidth = 96, kRows = 64;
-constexpr FrameGeometry kG{kWidth * 2, kRows};
-constexpr int64_t kDuration = 333667;
+constexpr int Width = 96, Rows = 64;
+constexpr FrameGeometry kG{Width * 2, Rows};
+constexpr int64_t Duration = 333667;
 
 // Progressive film frame i: a grey ramp and a bright bar that moves 6 pixels per
 // film frame, with the frame number written into the first pixels.
 Frame FilmFrame(int i)
 {
-    Frame f(kG.rowBytes * kRows);
-    const int bar = (6 * i) % (kWidth - 12);
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    Frame f(kG.rowBytes * Rows);
+    const int bar = (6 * i) % (Width - 12);
+    for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < Width; ++x) {
             uint8_t* p = &f[y * kG.rowBytes + x * 2];
             p[0] = static_cast<uint8_t>(128 + (i % 7));
             p[1] = static_cast<uint8_t>(x >= bar && x < bar + 12 ? 230 : 40 + y);
@@ -69,7 +69,7 @@ std::vector<Delivered> Feed(InverseTelecine& ivtc, const std::vector<Frame>& inp
     std::vector<Delivered> out;
     for (size_t n = 0; n < input.size(); ++n) {
         const FrameIn cur{input[n].data(), kG.rowBytes};
-        const auto d = ivtc.Analyze(cur, kG, t0 + static_cast<int64_t>(n) * kDuration, kDuration);
+        const auto d = ivtc.Analyze(cur, kG, t0 + static_cast<int64_t>(n) * Duration, Duration);
         for (int i = 0; i < d.count; ++i) {
             Frame f(input[n].size());
             ivtc.Render(d.out[i], cur, FrameOut{f.data(), kG.rowBytes}, kG);
@@ -122,9 +122,9 @@ TEST(InverseTelecine, VideoWithoutCadenceComesOutFieldByField)
     for (size_t i = 0; i < out.size(); ++i) {
         const int field = static_cast<int>(i % 2);
         const Frame& src = input[i / 2];
-        EXPECT_EQ(out[i].start, 1000 + static_cast<int64_t>(i / 2) * kDuration + field * (kDuration / 2));
+        EXPECT_EQ(out[i].start, 1000 + static_cast<int64_t>(i / 2) * Duration + field * (Duration / 2));
         // The field's own lines are carried unchanged, in their place.
-        for (int y = field; y < kRows; y += 2)
+        for (int y = field; y < Rows; y += 2)
             ASSERT_EQ(0, std::memcmp(&out[i].frame[y * kG.rowBytes], &src[y * kG.rowBytes], kG.rowBytes))
                 << "output " << i << " row " << y;
         EXPECT_LE(CombScore(FrameIn{out[i].frame.data(), kG.rowBytes}, FrameIn{out[i].frame.data(), kG.rowBytes}, kG),

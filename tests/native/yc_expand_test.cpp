@@ -117,7 +117,7 @@ TEST(YcExpandKernels, BestIsAVectorFormOnX86)
 
 namespace {
 
-constexpr uint8_t kUnwritten = 0xEE;
+constexpr uint8_t Unwritten = 0xEE;
 
 struct FrameCase {
     const char* label;
@@ -167,7 +167,7 @@ TEST(YcProcessFrame, LengthAndLayoutRules)
         ASSERT_EQ(c.map.size(), c.dstSize);
         std::vector<uint8_t> expanded(src.size());
         YcExpandReference(src.data(), expanded.data(), src.size() / 4);
-        std::vector<uint8_t> dst(c.dstSize + 16, kUnwritten);
+        std::vector<uint8_t> dst(c.dstSize + 16, Unwritten);
 
         size_t length = YcProcessFrame(src.data(), c.srcLen, dst.data(), c.dstSize, c.layout,
                                        c.expand, nullptr);
@@ -176,7 +176,7 @@ TEST(YcProcessFrame, LengthAndLayoutRules)
         size_t in = 0;
         for (size_t i = 0; i < dst.size(); ++i) {
             char kind = i < c.map.size() ? c.map[i] : '.';
-            uint8_t want = kUnwritten;
+            uint8_t want = Unwritten;
             if (kind == 'x')
                 want = expanded[in++];
             else if (kind == 'c')

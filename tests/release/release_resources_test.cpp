@@ -39,7 +39,7 @@ struct Binary {
     const wchar_t* file;
     DWORD fileType;
 };
-const Binary kBinaries[] = {
+const Binary Binaries[] = {
     {L"Vireska.exe", VFT_APP},
     {L"Lumaro.dll", VFT_DLL},
     {L"TamselFilters.dll", VFT_DLL},
@@ -59,7 +59,7 @@ TEST(ReleaseResources, EveryBinaryCarriesThePackageVersion)
     const std::string version = PackageVersion();
     unsigned major = 0, minor = 0, patch = 0;
     ASSERT_EQ(3, std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch)) << version;
-    for (const Binary& b : kBinaries) {
+    for (const Binary& b : Binaries) {
         SCOPED_TRACE(testing::Message() << "binary " << std::string(b.file, b.file + wcslen(b.file)));
         const std::wstring path = PackageFile(b.file);
         DWORD handle = 0;
@@ -143,7 +143,7 @@ struct SupportedOs {
     GUID id;
     const char* text;
 };
-const SupportedOs kSystems[] = {
+const SupportedOs Systems[] = {
     {"Windows 7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}},
      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
     {"Windows 8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}},
@@ -159,7 +159,7 @@ TEST(ReleaseResources, ProgramManifestNamesWindows7To11AndSystemDpiAwareness)
     const std::wstring exe = PackageFile(L"Vireska.exe");
     const std::string text = ManifestText(exe);
     ASSERT_FALSE(text.empty()) << "no manifest resource 1 in Vireska.exe";
-    for (const SupportedOs& os : kSystems)
+    for (const SupportedOs& os : Systems)
         EXPECT_NE(text.find(os.text), std::string::npos) << os.name << " is not named in the manifest";
     EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos) << text;
 
@@ -182,7 +182,7 @@ TEST(ReleaseResources, ProgramManifestNamesWindows7To11AndSystemDpiAwareness)
     size_t first = 4, stride = 20;
     if (needed == 8 + 32 * static_cast<size_t>(count)) first = 8, stride = 32;
     ASSERT_EQ(needed, first + stride * count) << "unknown layout of the compatibility information";
-    for (const SupportedOs& os : kSystems) {
+    for (const SupportedOs& os : Systems) {
         bool found = false;
         for (DWORD i = 0; i < count; ++i) {
             COMPATIBILITY_CONTEXT_ELEMENT e;
