@@ -22,6 +22,13 @@ STDMETHODIMP CDeintFilter::SetMode(int mode)
     return S_OK;
 }
 
+STDMETHODIMP CDeintFilter::GetMode(int* mode)
+{
+    RETURN_HR_IF(E_POINTER, !mode);
+    *mode = mode_;
+    return S_OK;
+}
+
 int CDeintFilter::RateFactor() const
 {
     return mode_ == DeintMode_Fields ? 2 : 1;

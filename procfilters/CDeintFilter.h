@@ -14,6 +14,7 @@ public:
 
     // IDeintCtrl
     STDMETHODIMP SetMode(int mode) override;
+    STDMETHODIMP GetMode(int* mode) override;
 
 protected:
     HRESULT ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t) override;

@@ -21,6 +21,13 @@ STDMETHODIMP CSmoothFilter::SetMode(int flags)
     return S_OK;
 }
 
+STDMETHODIMP CSmoothFilter::GetMode(int* flags)
+{
+    RETURN_HR_IF(E_POINTER, !flags);
+    *flags = flags_;
+    return S_OK;
+}
+
 HRESULT CSmoothFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
     const int flags = flags_;

@@ -13,6 +13,7 @@ public:
 
     // ISmoothCtrl
     STDMETHODIMP SetMode(int flags) override;
+    STDMETHODIMP GetMode(int* flags) override;
 
 protected:
     HRESULT ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t) override;

@@ -44,11 +44,17 @@ struct IDeintCtrl : public IUnknown {
     // mode: a DeintMode. E_INVALIDARG for any other value (the method is kept).
     // Takes effect from the next sample; call it while the graph is stopped.
     virtual HRESULT STDMETHODCALLTYPE SetMode(int mode) = 0;
+    // The method in force: the last mode SetMode accepted, DeintMode_Fields
+    // until then. E_POINTER for a null pointer.
+    virtual HRESULT STDMETHODCALLTYPE GetMode(int* mode) = 0;
 };
 __CRT_UUID_DECL(IDeintCtrl, 0x34FC95FE, 0x8A05, 0x44D4, 0xBD, 0x92, 0x93, 0x40, 0xDE, 0x22, 0xEA, 0xB2)
 
 struct ISmoothCtrl : public IUnknown {
     // flags: SmoothFlags; unknown bits are ignored.
     virtual HRESULT STDMETHODCALLTYPE SetMode(int flags) = 0;
+    // The flags in force (without the unknown bits), 0 until SetMode. E_POINTER
+    // for a null pointer.
+    virtual HRESULT STDMETHODCALLTYPE GetMode(int* flags) = 0;
 };
 __CRT_UUID_DECL(ISmoothCtrl, 0x2D016A47, 0x4BB6, 0x4B14, 0x87, 0xC5, 0x80, 0xFF, 0x62, 0xF5, 0x16, 0xB5)

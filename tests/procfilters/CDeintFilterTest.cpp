@@ -188,9 +188,15 @@ TEST(CDeintFilter, ControlInterfaceAndAwkwardSamples)
     {
         ComPtr<IDeintCtrl> ctrl;
         ASSERT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(ctrl), S_OK);
+        int mode = -1;
+        EXPECT_EQ(ctrl->GetMode(&mode), S_OK);
+        EXPECT_EQ(mode, DeintMode_Fields) << "at creation";
+        EXPECT_EQ(ctrl->SetMode(2), S_OK);
         EXPECT_EQ(ctrl->SetMode(3), E_INVALIDARG);
         EXPECT_EQ(ctrl->SetMode(-1), E_INVALIDARG);
-        EXPECT_EQ(ctrl->SetMode(2), S_OK);
+        EXPECT_EQ(ctrl->GetMode(&mode), S_OK);
+        EXPECT_EQ(mode, DeintMode_InverseTelecine) << "a refused mode keeps the one in force";
+        EXPECT_EQ(ctrl->GetMode(nullptr), E_POINTER);
         ComPtr<ISmoothCtrl> wrong;
         EXPECT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(wrong), E_NOINTERFACE);
     }

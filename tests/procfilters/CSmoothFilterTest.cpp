@@ -105,3 +105,18 @@ TEST(CSmoothFilter, FlagsChooseTheRegionSmoothed)
         }
     }
 }
+
+TEST(CSmoothFilter, ControlInterfaceReportsTheKnownFlagsInForce)
+{
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CoCreateInstance(CLSID_Smooth, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()), S_OK);
+    ComPtr<ISmoothCtrl> ctrl;
+    ASSERT_EQ(filter.QueryTo(ctrl), S_OK);
+    int flags = -1;
+    EXPECT_EQ(ctrl->GetMode(&flags), S_OK);
+    EXPECT_EQ(flags, 0) << "at creation";
+    EXPECT_EQ(ctrl->SetMode(SmoothFlag_PspWindow | 4 | 0x100), S_OK);
+    EXPECT_EQ(ctrl->GetMode(&flags), S_OK);
+    EXPECT_EQ(flags, SmoothFlag_PspWindow) << "unknown bits are dropped";
+    EXPECT_EQ(ctrl->GetMode(nullptr), E_POINTER);
+}

@@ -17,34 +17,6 @@ using Chain = std::vector<std::string>;
 
 namespace {
 
-// A copy of the sample the program's grabber takes, caught on its way through.
-class FrameCatcher : public ISampleGrabberCB {
-public:
-    explicit FrameCatcher(ISampleGrabber* grabber) : grabber_(grabber) { Ignore(grabber_->SetCallback(this, 0)); }
-    ~FrameCatcher() { Ignore(grabber_->SetCallback(nullptr, 0)); }
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        *ppv = (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) ? static_cast<ISampleGrabberCB*>(this) : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override
-    {
-        BYTE* data = nullptr;
-        ++calls;
-        if (SUCCEEDED(sample->GetPointer(&data)) && data && frame.empty())
-            frame.assign(data, data + sample->GetActualDataLength());
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-    int calls = 0;
-    std::vector<uint8_t> frame;   // written on the streaming thread, read after the still
-
-private:
-    ISampleGrabber* grabber_;
-};
-
 OAFilterState State(CFilterGraph& g)
 {
     OAFilterState s = -1;
