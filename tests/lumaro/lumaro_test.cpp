@@ -1,7 +1,9 @@
 // The Lumaro filter as the program uses it: created by its class identifier from
 // the registered DLL, put in the filter graph manager between a source that pushes
 // crafted samples and a sink that records them.
-#include "LumaroPeers.h"
+#include "CPaddingAllocator.h"
+#include "CPushSource.h"
+#include "CRecordingSink.h"
 #include "common/VideoFormat.h"
 #include "common/ComPtr.h"
 #include "filter/IYCEx.h"
@@ -15,6 +17,7 @@
 
 namespace {
 
+using peers::VideoType;
 
 // The expansion as written down, with super-white and super-black saturated.
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -35,8 +38,8 @@ struct Graph {
     ComPtr<IBaseFilter> lumaro;
     ComPtr<IYCEx> ycex;
     ComPtr<IBaseFilter> sourceFilter, sinkFilter;
-    CPushSource* source = nullptr;
-    CRecordSink* sink = nullptr;
+    peers::CPushSource* source = nullptr;
+    peers::CRecordingSink* sink = nullptr;
 
     // Source of type in with buffers of sourceBuffer bytes -> Lumaro -> sink. out:
     // the output connection's type, null for the one the filter offers.
@@ -52,11 +55,14 @@ struct Graph {
                               IID_IBaseFilter, lumaro.PutVoid());
         if (FAILED(hr)) return hr;
         lumaro.QueryTo(ycex);
-        source = new CPushSource(in, sourceBuffer);
+        source = new peers::CPushSource(in, sourceBuffer);
         sourceFilter = ComPtr<IBaseFilter>(source);
-        sink = new CRecordSink();
+        peers::SinkSetup setup;
+        setup.anyType = true;
+        setup.keepBytes = true;
+        if (padded) setup.allocator = ComPtr<IMemAllocator>(new peers::CPaddingAllocator(*padded));
+        sink = new peers::CRecordingSink(setup);
         sinkFilter = ComPtr<IBaseFilter>(sink);
-        if (padded) sink->padding = ComPtr<IMemAllocator>(new CPaddingAllocator(*padded));
         graph->AddFilter(sourceFilter.Get(), L"Source");
         graph->AddFilter(lumaro.Get(), L"Tamsel Lumaro");
         graph->AddFilter(sinkFilter.Get(), L"Sink");
@@ -65,19 +71,7 @@ struct Graph {
         return graph->ConnectDirect(Pin(PINDIR_OUTPUT).Get(), sink->Pin(), out);
     }
 
-    ComPtr<IPin> Pin(PIN_DIRECTION dir) const
-    {
-        ComPtr<IPin> found;
-        ComPtr<IEnumPins> pins;
-        lumaro->EnumPins(pins.Put());
-        ComPtr<IPin> pin;
-        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-            PIN_DIRECTION d;
-            pin->QueryDirection(&d);
-            if (d == dir) found = pin;
-        }
-        return found;
-    }
+    ComPtr<IPin> Pin(PIN_DIRECTION dir) const { return peers::FirstPin(lumaro.Get(), dir); }
 
     ~Graph()
     {
@@ -171,23 +165,24 @@ TEST_F(LumaroTest, ExpandsEveryValueWhenOnAndCopiesWhenOff)
         ASSERT_TRUE(g.ycex);
         ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
 
-        ASSERT_EQ(S_OK, g.source->Push(frame));       // a new filter starts switched off
+        ASSERT_EQ(S_OK, g.source->Push({frame}));       // a new filter starts switched off
         g.ycex->SetYCEx(true);
-        ASSERT_EQ(S_OK, g.source->Push(frame));
+        ASSERT_EQ(S_OK, g.source->Push({frame}));
         g.ycex->SetYCEx(false);
-        ASSERT_EQ(S_OK, g.source->Push(frame));
+        ASSERT_EQ(S_OK, g.source->Push({frame}));
 
-        ASSERT_EQ(3u, g.sink->samples.size());
+        const std::vector<peers::ReceivedSample> samples = g.sink->Samples();
+        ASSERT_EQ(3u, samples.size());
         const std::vector<uint8_t> want[] = {frame, Expanded(frame), frame};
         for (int s = 0; s < 3; ++s) {
-            const Received& r = g.sink->samples[s];
+            const peers::ReceivedSample& r = samples[s];
             SCOPED_TRACE("sample " + std::to_string(s));
             EXPECT_EQ(long(frame.size()), r.length);
             EXPECT_TRUE(r.sync) << "every output sample is a sync point";
             ASSERT_GE(r.bytes.size(), frame.size());
             EXPECT_EQ(want[s], std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + frame.size()));
         }
-        const auto& on = g.sink->samples[1].bytes;
+        const auto& on = samples[1].bytes;
         EXPECT_EQ(examples, std::vector<uint8_t>(on.begin(), on.begin() + examples.size()));
     }
 }
@@ -245,15 +240,16 @@ TEST_F(LumaroTest, TypeAttachedToABufferSetsTheRowsFromThenOn)
     ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, W, H), long(frame.size()), nullptr,
                             &padded));
     ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
-    ASSERT_EQ(S_OK, g.source->Push(frame));
+    ASSERT_EQ(S_OK, g.source->Push({frame}));
     g.ycex->SetYCEx(true);
-    ASSERT_EQ(S_OK, g.source->Push(frame));
-    ASSERT_EQ(2u, g.sink->samples.size());
+    ASSERT_EQ(S_OK, g.source->Push({frame}));
+    const std::vector<peers::ReceivedSample> samples = g.sink->Samples();
+    ASSERT_EQ(2u, samples.size());
 
     const std::vector<uint8_t> expanded = Expanded(frame);
     for (size_t n = 0; n < 2; ++n) {
         SCOPED_TRACE(n == 0 ? "copied" : "expanded");
-        const Received& s = g.sink->samples[n];
+        const peers::ReceivedSample& s = samples[n];
         ASSERT_EQ(s.length, PaddedRow * H);
         const std::vector<uint8_t>& want = n == 0 ? frame : expanded;
         const uint8_t blackLuma = n == 0 ? 16 : 0;   // black in the range of the frame
@@ -393,11 +389,12 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
                                 c.out ? static_cast<const AM_MEDIA_TYPE*>(c.out) : nullptr));
         g.ycex->SetYCEx(true);
         ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
-        ASSERT_EQ(S_OK, g.source->Push(std::vector<uint8_t>(frame.begin(), frame.begin() + c.sample)));
-        ASSERT_EQ(1u, g.sink->samples.size());
-        const Received& r = g.sink->samples[0];
+        ASSERT_EQ(S_OK, g.source->Push({std::vector<uint8_t>(frame.begin(), frame.begin() + c.sample)}));
+        const std::vector<peers::ReceivedSample> samples = g.sink->Samples();
+        ASSERT_EQ(1u, samples.size());
+        const peers::ReceivedSample& r = samples[0];
         EXPECT_EQ(c.length, r.length);
-        EXPECT_EQ(size_t(c.buffer), r.bytes.size());
+        EXPECT_EQ(c.buffer, r.size);
         ASSERT_GE(r.bytes.size(), c.want.size());
         EXPECT_EQ(c.want, std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + c.want.size()));
     }

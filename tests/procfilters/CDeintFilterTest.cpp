@@ -84,14 +84,14 @@ TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
         const int stride = static_cast<int>(vih->bmiHeader.biWidth) * 2;
         ASSERT_EQ(r.samples.size(), 2 * frames.size());
         for (size_t i = 0; i < r.samples.size(); ++i) {
-            const ReceivedSample& s = r.samples[i];
+            const peers::ReceivedSample& s = r.samples[i];
             const int field = static_cast<int>(i % 2);
             const Frame& in = frames[i / 2];
             ASSERT_EQ(s.bytes.size(), static_cast<size_t>(stride * kH)) << "sample " << i;
             EXPECT_EQ(s.timeResult, S_OK);
             EXPECT_EQ(s.start, static_cast<REFERENCE_TIME>(i / 2) * kD + field * (kD / 2)) << "sample " << i;
             EXPECT_EQ(s.stop, field ? static_cast<REFERENCE_TIME>(i / 2 + 1) * kD : s.start + kD / 2);
-            EXPECT_TRUE(s.syncPoint);
+            EXPECT_TRUE(s.sync);
             for (int y = 0; y < kH / 2; ++y)
                 ASSERT_EQ(0, std::memcmp(&s.bytes[y * stride], &in[(2 * y + field) * kRowBytes], kRowBytes))
                     << "sample " << i << " row " << y << " is not field line " << y;
@@ -204,7 +204,7 @@ TEST(CDeintFilter, ControlInterfaceAndAwkwardSamples)
 
     // A sample shorter than a frame: only its whole rows are read, and the output
     // carries that many rows. An empty sample gives an empty frame.
-    std::vector<PushedFrame> pushed = Timed({Labelled(0), Labelled(1)});
+    std::vector<peers::PushedFrame> pushed = Timed({Labelled(0), Labelled(1)});
     pushed[0].bytes.resize(kRowBytes * 11 + 7);
     pushed[1].bytes.clear();
     const RunResult r = RunFilter({CLSID_Deint, Mode(1), VideoType(kW, kH), pushed});

@@ -8,17 +8,22 @@
 
 CMediaType VideoType(LONG width, LONG height, bool hdyc)
 {
-    CMediaType mt;
-    Ignore(mt.SetVideoInfo(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY, width, height, 16,
-                           hdyc ? video::FourccHdyc : video::FourccUyvy, 333667));
-    return mt;
+    return peers::VideoType(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY, hdyc ? video::FourccHdyc : video::FourccUyvy,
+                            width, height);
 }
 
-std::vector<PushedFrame> Timed(const std::vector<Frame>& frames)
+std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames)
 {
-    std::vector<PushedFrame> out;
-    for (size_t n = 0; n < frames.size(); ++n)
-        out.push_back({frames[n], static_cast<REFERENCE_TIME>(n) * 333667, static_cast<REFERENCE_TIME>(n + 1) * 333667, true});
+    std::vector<peers::PushedFrame> out;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        peers::PushedFrame f;
+        f.bytes = frames[n];
+        f.timed = true;
+        f.start = static_cast<REFERENCE_TIME>(n) * peers::NtscFrameTime;
+        f.stop = static_cast<REFERENCE_TIME>(n + 1) * peers::NtscFrameTime;
+        f.sync = true;
+        out.push_back(std::move(f));
+    }
     return out;
 }
 
@@ -34,16 +39,20 @@ RunResult RunFilter(const RunSetup& setup)
     {
         ComPtr<IGraphBuilder> graph;
         EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
-        auto* source = new CFrameSource(setup.inputType, setup.frames);
+        auto* source = new peers::CFrameSource(setup.inputType, setup.frames);
         ComPtr<IBaseFilter> sourceFilter(static_cast<IBaseFilter*>(source));
-        auto* sink = new CRecordingSink(setup.sinkWidth, setup.sinkWidth > 0 ? setup.inputType.VideoInfo()->bmiHeader.biHeight : 0);
+        peers::SinkSetup sinkSetup;
+        sinkSetup.width = setup.sinkWidth;
+        sinkSetup.height = setup.sinkWidth > 0 ? setup.inputType.VideoInfo()->bmiHeader.biHeight : 0;
+        sinkSetup.keepBytes = true;
+        auto* sink = new peers::CRecordingSink(sinkSetup);
         ComPtr<IBaseFilter> sinkFilter(static_cast<IBaseFilter*>(sink));
         EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
         EXPECT_EQ(graph->AddFilter(filter, L"Filter under test"), S_OK);
         EXPECT_EQ(graph->AddFilter(sinkFilter.Get(), L"Sink"), S_OK);
-        r.upstream = graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT).Get(), PinOf(filter, PINDIR_INPUT).Get(), nullptr);
+        r.upstream = graph->ConnectDirect(peers::FirstPin(source, PINDIR_OUTPUT).Get(), peers::FirstPin(filter, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream))
-            r.downstream = graph->ConnectDirect(PinOf(filter, PINDIR_OUTPUT).Get(), PinOf(sink, PINDIR_INPUT).Get(), nullptr);
+            r.downstream = graph->ConnectDirect(peers::FirstPin(filter, PINDIR_OUTPUT).Get(), peers::FirstPin(sink, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream) && SUCCEEDED(r.downstream)) {
             r.outputType = sink->ConnectedType();
             ComPtr<IMediaControl> control;

@@ -1,7 +1,8 @@
 // Runs crafted frames through one processing filter in the real filter graph
 // (source -> filter -> recording sink) and hands back what arrived.
 #pragma once
-#include "GraphPeers.h"
+#include "CFrameSource.h"
+#include "CRecordingSink.h"
 #include "picture/DeintFrame.h"
 
 #include <functional>
@@ -11,7 +12,7 @@ struct RunResult {
     HRESULT upstream = E_FAIL;      // connecting source -> filter
     HRESULT downstream = E_FAIL;    // connecting filter -> sink
     bool ended = false;             // end of stream reached the sink
-    std::vector<ReceivedSample> samples;
+    std::vector<peers::ReceivedSample> samples;
     CMediaType outputType;
     ULONG lastRelease = 99;         // what the filter's last Release returned
 };
@@ -21,7 +22,7 @@ struct RunSetup {
     // Called with the filter before it is connected (SetMode and so on).
     std::function<void(IBaseFilter*)> configure;
     CMediaType inputType;
-    std::vector<PushedFrame> frames;
+    std::vector<peers::PushedFrame> frames;
     LONG sinkWidth = 0;             // > 0: the sink asks for this (wider) width
 };
 
@@ -31,7 +32,7 @@ RunResult RunFilter(const RunSetup& setup);
 CMediaType VideoType(LONG width, LONG height, bool hdyc = false);
 
 using Frame = std::vector<uint8_t>;
-// Frames n = 0, 1, ... at n x 333667, each lasting 333667.
-std::vector<PushedFrame> Timed(const std::vector<Frame>& frames);
+// Frames n = 0, 1, ... at n x 333667, each lasting 333667, each a sync point.
+std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames);
 
 inline picture::FrameIn View(const std::vector<uint8_t>& f, int stride) { return picture::FrameIn{f.data(), stride}; }

@@ -5,7 +5,7 @@
 //
 //   procfilters_preview.exe METHOD [SECONDS]
 //   METHOD: none | fields | crt | ivtc-film | ivtc-video | hw
-#include "GraphPeers.h"
+#include "PeerMedia.h"
 #include "common/VideoFormat.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
@@ -24,6 +24,7 @@ namespace {
 constexpr int kW = 720, kH = 480;
 constexpr int kRowBytes = kW * 2;
 constexpr REFERENCE_TIME kFrame = 333667;
+const CLSID CLSID_MovingSource = {0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x03}};
 
 // The scene at time t (in fields): a white disc circling, a bar sweeping
 // sideways, diagonal stripes and a grey ramp at the bottom.
@@ -95,7 +96,7 @@ private:
     long n_ = 0;
 };
 
-CMovingSource::CMovingSource(bool film) : CSource("Moving source", nullptr, CLSID_TestFrameSource), film_(film)
+CMovingSource::CMovingSource(bool film) : CSource("Moving source", nullptr, CLSID_MovingSource), film_(film)
 {
     HRESULT hr = S_OK;
     new CMovingPin(&hr, this);
@@ -154,10 +155,10 @@ int main(int argc, char** argv)
         }
         IBaseFilter* last = source.Get();
         if (filter) {
-            if (FAILED(graph->ConnectDirect(PinOf(last, PINDIR_OUTPUT).Get(), PinOf(filter.Get(), PINDIR_INPUT).Get(), nullptr))) return 6;
+            if (FAILED(graph->ConnectDirect(peers::FirstPin(last, PINDIR_OUTPUT).Get(), peers::FirstPin(filter.Get(), PINDIR_INPUT).Get(), nullptr))) return 6;
             last = filter.Get();
         }
-        HRESULT hr = graph->Connect(PinOf(last, PINDIR_OUTPUT).Get(), PinOf(vmr.Get(), PINDIR_INPUT).Get());
+        HRESULT hr = graph->Connect(peers::FirstPin(last, PINDIR_OUTPUT).Get(), peers::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
         if (FAILED(hr)) { std::fprintf(stderr, "connect to VMR failed 0x%08lx\n", hr); return 7; }
         RECT srcRect{0, 0, kW, method == "fields" ? kH / 2 : kH};
         RECT dst{0, 0, 960, 640};

@@ -12,16 +12,16 @@ const CLSID CLSID_NullRendererFilter = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b,
 // One graph with the three filters; each filter also holds one reference of the test.
 struct Chain {
     IGraphBuilder* graph = nullptr;
-    CTestSource* source = nullptr;
+    peers::CFrameSource* source = nullptr;
     CTestTransform* transform = nullptr;
-    CTestSink* sink = nullptr;            // null when the Null Renderer is the sink
+    peers::CRecordingSink* sink = nullptr;  // null when the Null Renderer is the sink
     IBaseFilter* renderer = nullptr;
     IPin* rendererIn = nullptr;
 
     explicit Chain(int outputsPerInput = 1, bool nullRenderer = false) {
         EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IGraphBuilder, reinterpret_cast<void**>(&graph)));
-        source = new CTestSource();
+        source = new peers::CFrameSource(TestType());
         source->AddRef();
         transform = new CTestTransform(outputsPerInput);
         transform->AddRef();
@@ -35,7 +35,7 @@ struct Chain {
             renderer->EnumPins(pins.Put());
             pins->Next(1, &rendererIn, nullptr);
         } else {
-            sink = new CTestSink();
+            sink = new peers::CRecordingSink();
             sink->AddRef();
             EXPECT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
         }
@@ -85,11 +85,11 @@ struct Chain {
 TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder) {
     Chain c;
     ASSERT_EQ(S_OK, c.Connect());
-    EXPECT_TRUE(c.transform->OutputPin()->CurrentMediaType() == UyvyType());
+    EXPECT_TRUE(c.transform->OutputPin()->CurrentMediaType() == TestType());
     ASSERT_EQ(S_OK, c.Run());
     Sleep(2000);
     ASSERT_EQ(S_OK, c.Stop());
-    EXPECT_EQ(0, g_liveStreamThreads.load());
+    EXPECT_EQ(0, peers::CFrameStream::LiveThreads());
     EXPECT_EQ(1, c.transform->starts.load());
     EXPECT_EQ(1, c.transform->stops.load());
 
@@ -97,13 +97,13 @@ TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder) {
     ASSERT_GE(samples.size(), 100u);
     EXPECT_EQ(static_cast<size_t>(c.transform->received.load()), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
-        const ReceivedSample& s = samples[i];
-        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * kFrameTime, s.start) << "sample " << i;
-        EXPECT_EQ(s.start + kFrameTime, s.stop) << "sample " << i;
+        const peers::ReceivedSample& s = samples[i];
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * FrameTime, s.start) << "sample " << i;
+        EXPECT_EQ(s.start + FrameTime, s.stop) << "sample " << i;
         EXPECT_TRUE(s.sync) << "sample " << i;
         EXPECT_EQ(i == 0, s.discontinuity) << "sample " << i;
         EXPECT_EQ(static_cast<BYTE>(~static_cast<BYTE>(i)), s.first) << "transformed byte " << i;
-        EXPECT_EQ(kWidth * kHeight * 2, s.length);
+        EXPECT_EQ(FrameWidth * FrameHeight * 2, s.length);
     }
     ExpectAllBuffersFree(c.source->Stream()->Allocator(), "source allocator");
     ExpectAllBuffersFree(c.transform->OutputPin()->Allocator(), "transform allocator");
@@ -126,8 +126,8 @@ TEST(Graph, SeveralOrNoOutputsPerInput) {
             // delivered only its first half. Every output that left is complete.
             ASSERT_EQ(static_cast<size_t>(transforms), samples.size());
             for (size_t i = 0; i < samples.size(); ++i) {
-                const REFERENCE_TIME frame = static_cast<REFERENCE_TIME>(i / 2) * kFrameTime;
-                const REFERENCE_TIME half = kFrameTime / 2;
+                const REFERENCE_TIME frame = static_cast<REFERENCE_TIME>(i / 2) * FrameTime;
+                const REFERENCE_TIME half = FrameTime / 2;
                 EXPECT_EQ(frame + (i % 2) * half, samples[i].start) << i;
                 EXPECT_EQ(frame + (i % 2 + 1) * half, samples[i].stop) << i;
                 EXPECT_EQ(i == 0, samples[i].discontinuity) << i;
@@ -135,7 +135,7 @@ TEST(Graph, SeveralOrNoOutputsPerInput) {
         } else {
             ASSERT_EQ(static_cast<size_t>((transforms + 1) / 2), samples.size());
             for (size_t i = 0; i < samples.size(); ++i)
-                EXPECT_EQ(static_cast<REFERENCE_TIME>(2 * i) * kFrameTime, samples[i].start) << i;
+                EXPECT_EQ(static_cast<REFERENCE_TIME>(2 * i) * FrameTime, samples[i].start) << i;
         }
         ExpectAllBuffersFree(c.transform->OutputPin()->Allocator(), "transform allocator");
         c.Close();
@@ -145,16 +145,16 @@ TEST(Graph, SeveralOrNoOutputsPerInput) {
 TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer) {
     {
         Chain c;
-        c.source->Stream()->frameLimit = 5;
+        c.source->Stream()->SetFrameLimit(5);
         ASSERT_EQ(S_OK, c.Connect());
         ASSERT_EQ(S_OK, c.Run());
-        EXPECT_TRUE(Chain::WaitFor(5000, [&] { return c.sink->endOfStreams.load() == 1; }));
+        EXPECT_TRUE(Chain::WaitFor(5000, [&] { return c.sink->EndOfStreams() == 1; }));
         EXPECT_EQ(5, c.sink->Count());
         c.Close();
     }
     {
         Chain c(1, true);
-        c.source->Stream()->frameLimit = 5;
+        c.source->Stream()->SetFrameLimit(5);
         ASSERT_EQ(S_OK, c.Connect());
         ComPtr<IMediaEvent> events;
         c.graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
@@ -187,7 +187,7 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind) {
             }
             if (i % 5 == 2) { EXPECT_EQ(S_OK, c.Pause()); }
             EXPECT_EQ(S_OK, c.Stop());
-            EXPECT_EQ(0, g_liveStreamThreads.load()) << "cycle " << i;
+            EXPECT_EQ(0, peers::CFrameStream::LiveThreads()) << "cycle " << i;
         }
     });
     EXPECT_GT(c.sink->Count(), 0);
@@ -221,7 +221,7 @@ TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer) {
             EXPECT_EQ(S_OK, c.Stop());
         }
     });
-    EXPECT_EQ(0, g_liveStreamThreads.load());
+    EXPECT_EQ(0, peers::CFrameStream::LiveThreads());
     ExpectAllBuffersFree(c.transform->OutputPin()->Allocator(), "transform allocator");
     c.Close();
 }
@@ -232,7 +232,7 @@ TEST(Graph, DisconnectReconnectAndConnectionRules) {
     EXPECT_EQ(VFW_E_NOT_CONNECTED, c.graph->ConnectDirect(c.transform->OutputPin(), c.sink->Pin(), nullptr));
     // A complete type that the transform refuses, and a partial one that nothing matches.
     CMediaType rgb;
-    rgb.SetVideoInfo(MEDIASUBTYPE_RGB24, kWidth, kHeight, 24, BI_RGB, kFrameTime);
+    rgb.SetVideoInfo(MEDIASUBTYPE_RGB24, FrameWidth, FrameHeight, 24, BI_RGB, FrameTime);
     EXPECT_TRUE(FAILED(c.graph->ConnectDirect(c.source->Stream(), c.transform->InputPin(), &rgb)));
     CMediaType audio;
     audio.SetType(&MEDIATYPE_Audio);
@@ -268,12 +268,12 @@ TEST(Graph, DisconnectReconnectAndConnectionRules) {
 
 TEST(Graph, FilterInfoAndJoiningGraph) {
     // A filter that brings a companion filter into every graph it joins.
-    struct CWithCompanion : CTestSink {
+    struct CWithCompanion : peers::CRecordingSink {
         IBaseFilter* companion = nullptr;
         STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
             HRESULT hr = CBaseFilter::JoinFilterGraph(graph, name);
             if (SUCCEEDED(hr) && graph && !companion) {
-                auto* extra = new CTestSink();
+                auto* extra = new peers::CRecordingSink();
                 companion = extra;
                 companion->AddRef();
                 hr = graph->AddFilter(companion, L"Companion");

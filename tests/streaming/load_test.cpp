@@ -43,9 +43,9 @@ void SetDeint(IBaseFilter* f, int mode)
 // source (1920 x 1080 UYVY, as fast as it can) -> filter -> test sink.
 struct LoadChain {
     IGraphBuilder* graph = nullptr;
-    CTestSource* source = nullptr;
+    peers::CFrameSource* source = nullptr;
     IBaseFilter* filter = nullptr;
-    CTestSink* sink = nullptr;
+    peers::CRecordingSink* sink = nullptr;
 
     explicit LoadChain(const LoadCase& c)
     {
@@ -54,12 +54,10 @@ struct LoadChain {
         EXPECT_EQ(S_OK, CoCreateInstance(c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          reinterpret_cast<void**>(&filter)))
             << c.name << " not registered";
-        source = new CTestSource();
+        source = new peers::CFrameSource(TestType(1920, 1080));
         source->AddRef();
-        source->Stream()->width = 1920;
-        source->Stream()->height = 1080;
-        source->Stream()->pacingMs = 0;
-        sink = new CTestSink();
+        source->Stream()->SetPacing(0);
+        sink = new peers::CRecordingSink();
         sink->AddRef();
         if (!graph || !filter) return;
         if (c.configure) c.configure(filter);
@@ -110,7 +108,7 @@ struct LoadChain {
     }
 };
 
-bool WaitForMore(CTestSink* sink, int than, DWORD ms)
+bool WaitForMore(peers::CRecordingSink* sink, int than, DWORD ms)
 {
     for (DWORD waited = 0; waited < ms; waited += 2) {
         if (sink->Count() > than) return true;
@@ -148,7 +146,7 @@ void RunStopUnderLoad(const LoadCase& c, int cycles)
                 EXPECT_EQ(S_OK, chain.Run()) << "cycle " << i;
             }
             EXPECT_EQ(S_OK, chain.Stop()) << "cycle " << i;
-            EXPECT_EQ(0, g_liveStreamThreads.load()) << "cycle " << i;
+            EXPECT_EQ(0, peers::CFrameStream::LiveThreads()) << "cycle " << i;
             if (chain.sink->Count() > before) ++cyclesWithFrames;
         }
     });

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 TEST(MediaType, CopiesOwnTheirFormatBlock) {
-    CMediaType a = UyvyType(1280, 720);
+    CMediaType a = TestType(1280, 720);
     ASSERT_NE(nullptr, a.VideoInfo());
     EXPECT_EQ(1280u * 720 * 2, a.GetSampleSize());
     EXPECT_EQ(static_cast<DWORD>(1280 * 720 * 2), a.VideoInfo()->bmiHeader.biSizeImage);
@@ -28,7 +28,7 @@ TEST(MediaType, CopiesOwnTheirFormatBlock) {
 }
 
 TEST(MediaType, PartialMatchTable) {
-    const CMediaType full = UyvyType();
+    const CMediaType full = TestType();
     struct Row { const char* label; GUID major, sub, format; bool matches; } rows[] = {
         {"all null", GUID_NULL, GUID_NULL, GUID_NULL, true},
         {"major only", MEDIATYPE_Video, GUID_NULL, GUID_NULL, true},
@@ -49,7 +49,7 @@ TEST(MediaType, PartialMatchTable) {
 }
 
 TEST(Enumerators, PinsAndTypesWithVersionCheck) {
-    auto* source = new CTestSource();
+    auto* source = new peers::CFrameSource(TestType());
     source->AddRef();
 
     IEnumPins* pins = nullptr;
@@ -91,7 +91,7 @@ TEST(Enumerators, PinsAndTypesWithVersionCheck) {
     AM_MEDIA_TYPE* mt[2] = {};
     EXPECT_EQ(S_FALSE, types->Next(2, mt, &fetched));
     ASSERT_EQ(1u, fetched);
-    EXPECT_TRUE(CMediaType(*mt[0]) == UyvyType());
+    EXPECT_TRUE(CMediaType(*mt[0]) == TestType());
     DeleteMediaType(mt[0]);
     EXPECT_EQ(S_FALSE, types->Next(1, mt, nullptr));
     source->Stream()->IncrementTypeVersion();

@@ -1,0 +1,33 @@
+#include "CPushPin.h"
+
+#include "common/HResult.h"
+
+namespace peers {
+
+CPushPin::CPushPin(CBaseFilter* filter, const CMediaType& type, long bufferSize, HRESULT* phr)
+    : CBaseOutputPin("Push pin", filter, phr, L"Out"), type_(type), bufferSize_(bufferSize)
+{}
+
+HRESULT CPushPin::CheckMediaType(const CMediaType* mt)
+{
+    return *mt == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CPushPin::GetMediaType(int position, CMediaType* mt)
+{
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    return mt->Set(type_);
+}
+
+HRESULT CPushPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    props->cBuffers = 1;
+    props->cbBuffer = bufferSize_;
+    props->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual{};
+    RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
+    return actual.cbBuffer < bufferSize_ ? E_FAIL : S_OK;
+}
+
+}  // namespace peers
