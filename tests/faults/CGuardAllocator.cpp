@@ -102,11 +102,11 @@ void CGuardAllocator::Returned(CGuardSample* sample)
     free_.emplace_back(sample->Buffer());
 }
 
-bool CGuardAllocator::Owns(IMediaSample* sample)
+bool CGuardAllocator::Made(const BYTE* address)
 {
     AutoLock lock(lock_);
-    return std::any_of(out_.begin(), out_.end(),
-                       [&](CGuardSample* s) { return static_cast<IMediaSample*>(s) == sample; });
+    return std::any_of(free_.begin(), free_.end(), [&](const auto& b) { return b->Holds(address); }) ||
+           std::any_of(out_.begin(), out_.end(), [&](CGuardSample* s) { return s->Buffer()->Holds(address); });
 }
 
 int CGuardAllocator::Outstanding()

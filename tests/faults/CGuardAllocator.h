@@ -1,4 +1,4 @@
-// An allocator whose buffers end at a guard page, for the sink side: it grants
+// An allocator whose buffers end at a guard page, for the sink to offer: it grants
 // whatever the filter asks for in SetProperties, but each GetBuffer hands out a
 // buffer of the size the test chose last (SetNextSize), so a filter meets buffers
 // smaller than agreed. Counts writes in front of a buffer and data lengths set
@@ -20,7 +20,8 @@ public:
     // The size of the next buffers (0 and up); -1: the size agreed in SetProperties.
     void SetNextSize(long size) { nextSize_ = size; }
     long AgreedSize() const { return props_.cbBuffer; }
-    bool Owns(IMediaSample* sample);
+    // address lies in one of the buffers it made (handed out or back).
+    bool Made(const BYTE* address);
     int Outstanding();
     int FrontWrites() const { return frontWrites_; }
     int OverlongLengths() const { return overlong_; }

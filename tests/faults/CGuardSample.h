@@ -1,6 +1,6 @@
 // A media sample over a buffer placed at the end of a GuardBuffer. Samples of a
-// CGuardAllocator tell it when their last reference goes; the source's samples
-// have no allocator.
+// CGuardAllocator tell it when their last reference goes; the ones the test
+// pushes itself have no allocator.
 #pragma once
 #include "Streaming.h"
 

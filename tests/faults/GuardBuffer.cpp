@@ -70,6 +70,12 @@ bool GuardBuffer::FrontIntact() const
     return true;
 }
 
+bool GuardBuffer::Holds(const void* address) const
+{
+    const auto* a = static_cast<const uint8_t*>(address);
+    return base_ && a >= base_ && a <= end_;
+}
+
 void GuardBuffer::FillPicture(uint32_t seed)
 {
     if (!base_ || readOnly_) return;

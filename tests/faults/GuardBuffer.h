@@ -22,6 +22,8 @@ public:
     uint8_t* Place(size_t size);
     // The pattern in front of the last placed buffer is untouched.
     bool FrontIntact() const;
+    // address lies in the room (or at its end, where an empty buffer is placed).
+    bool Holds(const void* address) const;
     // All of the room with bytes that differ from row to row and frame to frame
     // (for the source's samples); then, read-only, a write faults as well.
     void FillPicture(uint32_t seed);

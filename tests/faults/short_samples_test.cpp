@@ -19,12 +19,14 @@
 // edges of its rows plus a stride of lengths; VIRESKA_FUZZ_FULL=1 runs every
 // length and size at 1920 x 1080, a larger number that many lengths (and sizes)
 // spread over the frame besides the edges.
-#include "CGuardSink.h"
-#include "CGuardSource.h"
+#include "CGuardAllocator.h"
+#include "CGuardSample.h"
+#include "CPushSource.h"
+#include "CRecordingSink.h"
+#include "GuardBuffer.h"
 
 #include "common/ComPtr.h"
 #include "common/HResult.h"
-#include "common/VideoFormat.h"
 #include "filter/IYCEx.h"
 #include "picture/RowBytes.h"
 #include "procfilters/ProcessingControls.h"
@@ -75,7 +77,7 @@ public:
 private:
     void* handler_ = nullptr;
 };
-const auto* kEnvironment = testing::AddGlobalTestEnvironment(new FaultEnvironment);
+const auto* RegisteredEnvironment = testing::AddGlobalTestEnvironment(new FaultEnvironment);
 
 constexpr REFERENCE_TIME FrameTime = 333667;
 
@@ -146,9 +148,7 @@ long RowBytes(LONG width)
 
 CMediaType UyvyType(LONG width, LONG height)
 {
-    CMediaType type;
-    Ignore(type.SetVideoInfo(MEDIASUBTYPE_UYVY, width, height, 16, video::FourccUyvy, FrameTime));
-    return type;
+    return peers::UyvyType(width, height, FrameTime);
 }
 
 // The output length the rule gives for an input of len bytes into a buffer of size bytes.
@@ -214,13 +214,23 @@ struct Tally {
 };
 
 // source -> filter under test -> sink, connected by the graph manager and running.
+// The source pushes read-only samples over picture_ from the test's own thread;
+// the sink offers the guard allocator.
 class SweepGraph {
 public:
     SweepGraph(const FilterCase& f, const FrameCase& fr, long maxLength)
+        : picture_(static_cast<size_t>(maxLength)), allocator_(new CGuardAllocator())
     {
-        source_ = new CGuardSource(UyvyType(fr.width, fr.height), static_cast<size_t>(maxLength));
+        picture_.FillPicture(1);
+        picture_.SetReadOnly(true);
+        // The connection needs an allocator; Push delivers its own samples instead.
+        source_ = new peers::CPushSource(UyvyType(fr.width, fr.height), 4);
         source_->AddRef();
-        sink_ = new CGuardSink(fr.outWidth, fr.height);
+        peers::SinkSetup setup;
+        setup.width = fr.outWidth;
+        setup.height = fr.height;
+        setup.allocator = ComPtr<IMemAllocator>(allocator_.Get());
+        sink_ = new peers::CRecordingSink(setup);
         sink_->AddRef();
         EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                          graph_.PutVoid()));
@@ -232,9 +242,9 @@ public:
         EXPECT_EQ(S_OK, graph_->AddFilter(source_, L"Source"));
         EXPECT_EQ(S_OK, graph_->AddFilter(filter_.Get(), L"Filter under test"));
         EXPECT_EQ(S_OK, graph_->AddFilter(sink_, L"Sink"));
-        HRESULT hr = graph_->ConnectDirect(source_->Pin(), FilterPin(PINDIR_INPUT).Get(), nullptr);
+        HRESULT hr = graph_->ConnectDirect(source_->Pin(), peers::FirstPin(filter_.Get(), PINDIR_INPUT).Get(), nullptr);
         EXPECT_EQ(S_OK, hr) << "source -> " << f.name;
-        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(FilterPin(PINDIR_OUTPUT).Get(), sink_->Pin(), nullptr);
+        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(peers::FirstPin(filter_.Get(), PINDIR_OUTPUT).Get(), sink_->Pin(), nullptr);
         EXPECT_EQ(S_OK, hr) << f.name << " -> sink";
         if (FAILED(hr)) return;
         EXPECT_EQ(S_OK, graph_.QueryTo(control_));
@@ -255,33 +265,35 @@ public:
     }
 
     bool Running() const { return running_; }
-    CGuardAllocator* Allocator() const { return sink_->Allocator(); }
-    CGuardSink* Sink() const { return sink_; }
+    CGuardAllocator* Allocator() const { return allocator_.Get(); }
+    peers::CRecordingSink* Sink() const { return sink_; }
 
+    // One sample of length bytes ending at the guard page; carried: a type the
+    // sample carries (an upstream change of format), or null. The result of the
+    // filter's Receive.
     HRESULT Push(long length, const CMediaType* carried)
     {
-        const REFERENCE_TIME start = pushed_++ * FrameTime;
-        return source_->Push(length, start, start + FrameTime, carried);
+        BYTE* data = picture_.Place(static_cast<size_t>(length));
+        RETURN_HR_IF(E_INVALIDARG, !data);
+        REFERENCE_TIME start = pushed_++ * FrameTime, stop = start + FrameTime;
+        auto* sample = new CGuardSample(&picture_, data, length, nullptr);
+        Ignore(sample->SetActualDataLength(length));
+        Ignore(sample->SetTime(&start, &stop));
+        Ignore(sample->SetSyncPoint(TRUE));
+        if (carried) sample->CarryType(*carried);
+        const HRESULT hr = source_->Deliver(sample);
+        sample->Release();
+        return hr;
     }
 
 private:
-    ComPtr<IPin> FilterPin(PIN_DIRECTION dir)
-    {
-        ComPtr<IEnumPins> pins;
-        if (FAILED(filter_->EnumPins(pins.Put()))) return nullptr;
-        ComPtr<IPin> pin;
-        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-            PIN_DIRECTION d;
-            if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
-        }
-        return nullptr;
-    }
-
+    GuardBuffer picture_;  // outlives the graph and every sample over it
+    ComPtr<CGuardAllocator> allocator_;
     ComPtr<IGraphBuilder> graph_;
     ComPtr<IBaseFilter> filter_;
     ComPtr<IMediaControl> control_;
-    CGuardSource* source_;
-    CGuardSink* sink_;
+    peers::CPushSource* source_;
+    peers::CRecordingSink* sink_;
     bool running_ = false;
     long long pushed_ = 0;
 };
@@ -295,7 +307,7 @@ void RunCase(SweepGraph& g, const FilterCase& f, const FrameCase& fr, long len, 
     ++t.cases;
     g.Allocator()->SetNextSize(size);
     const HRESULT hr = g.Push(len, carried);
-    const std::vector<Delivered> got = g.Sink()->Take();
+    const std::vector<peers::ReceivedSample> got = g.Sink()->Take();
     if (hr != S_OK) {
         ++t.refused;
         t.Fault(std::string(g_case) + ": Receive returned " + std::to_string(hr));
@@ -308,8 +320,8 @@ void RunCase(SweepGraph& g, const FilterCase& f, const FrameCase& fr, long len, 
         ++t.wrongCount;
         t.Fault(std::string(g_case) + ": " + std::to_string(got.size()) + " outputs");
     }
-    for (const Delivered& d : got) {
-        if (!d.fromGuard) ++t.foreign;
+    for (const peers::ReceivedSample& d : got) {
+        if (!g.Allocator()->Made(d.address)) ++t.foreign;
         if (d.length != want) {
             ++t.wrongLength;
             t.Fault(std::string(g_case) + ": delivered " + std::to_string(d.length) +
