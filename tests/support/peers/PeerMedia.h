@@ -30,14 +30,14 @@ struct PushedFrame {
 // What a sink keeps of one sample. The starting values differ from any a sample
 // can give, so a field the sink failed to read does not pass for a result.
 struct ReceivedSample {
-    std::vector<uint8_t> bytes;  // the actual data, when the sink keeps bytes
+    std::vector<uint8_t> bytes;     // the actual data, when the sink keeps bytes
     const BYTE* address = nullptr;  // the buffer's start: whose buffer it was, never read later
-    long length = -1;            // actual data length
-    long size = -1;              // the buffer's size
+    long length = -1;               // actual data length
+    long size = -1;                 // the buffer's size
     HRESULT timeResult = E_FAIL;
     REFERENCE_TIME start = -1, stop = -1;  // -1 when the sample had no time
     bool sync = false, discontinuity = false;
-    BYTE first = 0;              // the first data byte (0 for an empty sample)
+    BYTE first = 0;  // the first data byte (0 for an empty sample)
 };
 
 // The first pin of filter in direction dir, or null.
