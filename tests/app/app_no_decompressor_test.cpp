@@ -1,0 +1,155 @@
+// The program on a system where the AVI Decompressor cannot be created. Run by
+// no_decompressor.sh in a copy of the test prefix without the decompressor's
+// class. Where the preview would put it in front of the renderer (a 720-wide
+// board format, or the preview stabiliser), the stage is left out: the chain
+// goes straight to the renderer, the picture shows, a still can still be taken,
+// a developer's trace says what is missing, and the user is not stopped by it.
+#include "ProgramRun.h"
+#include "StillFiles.h"
+#include "graph/CCapDev.h"
+#include "graph/CVMR.h"
+#include "support/DebugOutputReader.h"
+#include "support/GraphReadback.h"
+#include "support/ProcessDriver.h"
+#include "support/Screenshot.h"
+#include <uuids.h>
+
+using namespace testsupport;
+using Chain = std::vector<std::string>;
+
+namespace {
+
+// One reader for the whole run: a session has only one debug-output buffer.
+DebugOutputReader& DebugOutput()
+{
+    static DebugOutputReader reader;
+    return reader;
+}
+
+int CountMentions(const std::vector<std::string>& lines, const char* part)
+{
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+const char* const MissingDecompressor = "the filter \"AviDcmp\" could not be created";
+
+// Which of red, green and blue a pixel lights (75 % bars: lit channels near
+// 191, dark ones near 16), as the bits 4, 2, 1.
+int Lit(Rgb p)
+{
+    return (p.r > 110 ? 4 : 0) | (p.g > 110 ? 2 : 0) | (p.b > 110 ? 1 : 0);
+}
+
+// The board's seven colour bars (white, yellow, cyan, green, magenta, red,
+// blue, across the top 45 % of the frame) where the window shows them: the
+// source rectangle of a frameW-wide frame stretched over the whole client.
+void ExpectColourBars(const Screenshot& s, RECT source, int frameH, int frameW)
+{
+    const int bars[7] = {7, 6, 3, 2, 5, 4, 1};
+    const int fy = frameH * 30 / 100;
+    ASSERT_GE(fy, source.top);
+    int seen = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int fx = frameW * (2 * i + 1) / 14;
+        if (fx < source.left + 8 || fx >= source.right - 8) continue;
+        const int x = (fx - source.left) * s.Width() / (source.right - source.left);
+        const int y = (fy - source.top) * s.Height() / (source.bottom - source.top);
+        EXPECT_EQ(Lit(s.At(x, y)), bars[i]) << "bar " << i << " at " << x << ", " << y;
+        ++seen;
+    }
+    EXPECT_GE(seen, 4);
+}
+
+std::string MenuIni(const std::string& lines)
+{
+    return "[Menu]\r\n" + lines;
+}
+
+}  // namespace
+
+TEST(NoDecompressor, ThisPrefixCannotCreateIt)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&filter)),
+              REGDB_E_CLASSNOTREG)
+        << "run this test through no_decompressor.sh";
+    if (filter) filter->Release();
+    CoUninitialize();
+    EXPECT_TRUE(DebugOutput().Listening()) << "another debug-output reader is active";
+}
+
+TEST(NoDecompressor, TheChainGoesStraightToTheRendererAndThePictureShows)
+{
+    struct Row {
+        const char* label;
+        const char* settings;
+        bool stabilizer;  // PreviewStabilizer.ini switches it on
+        bool wide;        // the board's format is 720 wide
+        int frameW, frameH;
+        RECT source;  // what the renderer shows of the frame
+    };
+    const Row rows[] = {
+        {"720-wide board format", "Resolution=4005\r\n", false, true, 720, 480, {120, 105, 600, 375}},
+        {"preview stabiliser", "Resolution=4003\r\n", true, false, 640, 480, {0, 0, 640, 480}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        ProgramRun run;
+        TempDir pics;
+        run.Ini("Setting.ini", MenuIni(std::string(r.settings) + "Deint=11004\r\nSmooth=0\r\nYCEx=0\r\n" +
+                                       "PicFmt=23000\r\nPicPath=" + pics.Path() + "\r\n"));
+        if (r.stabilizer) run.Ini("PreviewStabilizer.ini", "[PreviewStabilizer]\r\nEna=1\r\n");
+        const int tracedBefore =
+            CountMentions(DebugOutput().Lines(GetCurrentProcessId()), MissingDecompressor);
+        run.Start();
+        CFilterGraph& g = run.G();
+
+        ASSERT_EQ(g.PreviewStabilizer, r.stabilizer);
+        ASSERT_EQ(g.pCapDev->NeedsDecompressor, r.wide);
+        EXPECT_EQ(g.pAviDcmp.Get(), nullptr);
+        EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_AVIDec), 0) << "none by another way either";
+        EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
+        const int traced = CountMentions(DebugOutput().Lines(GetCurrentProcessId()), MissingDecompressor);
+        EXPECT_EQ(traced - tracedBefore, 1) << "the trace names the missing decompressor once";
+
+        ASSERT_TRUE(WaitForPicture(run.Window())) << "no picture in the window";
+        Sleep(300);
+        const Screenshot shot = Screenshot::OfClient(run.Window());
+        shot.Save(std::string("no-decompressor-") + (r.wide ? "wide" : "stabiliser"));
+        ExpectColourBars(shot, r.source, r.frameH, r.frameW);
+
+        // A still cuts the chain in front of the renderer instead.
+        {
+            stilltest::BoxCatcher boxes;
+            g.TakeStill();
+            EXPECT_TRUE(boxes.texts.empty()) << "the still was refused with a message";
+        }
+        EXPECT_EQ(stilltest::PicFiles(pics.Path()).size(), 1u);
+        EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
+    }
+}
+
+// The real program: it starts without a message about the decompressor, shows
+// the picture with the stabiliser on, says in its trace what is missing, and
+// ends normally.
+TEST(NoDecompressor, TheProgramRunsWithTheStabiliserOnAndEndsNormally)
+{
+    TempDir dir;
+    WriteText(dir.File("PreviewStabilizer.ini"), "[PreviewStabilizer]\r\nEna=1\r\n");
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    const HWND hwnd = vireska.WaitForWindow();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(WaitForPicture(hwnd)) << "no picture in the window";
+    EXPECT_EQ(vireska.WaitForMessageBox(1500), nullptr) << "a message stopped the program";
+    Sleep(300);
+    const Screenshot shot = Screenshot::OfClient(hwnd);
+    shot.Save("no-decompressor-program");
+    ExpectColourBars(shot, {0, 0, 640, 480}, 480, 640);
+    EXPECT_EQ(CountMentions(DebugOutput().Lines(vireska.Pid()), MissingDecompressor), 1);
+    EXPECT_EQ(vireska.Close(), 0);
+}
