@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr LONG kW = 64, kH = 48;
-constexpr int kRowBytes = kW * 2;
-constexpr REFERENCE_TIME kD = 333667;
+constexpr LONG W = 64, H = 48;
+constexpr int RowBytes = W * 2;
+constexpr REFERENCE_TIME Duration = 333667;
 
 // Every row of every frame distinct: luma tells frame and row apart.
 Frame Labelled(int n)
 {
-    Frame f(kRowBytes * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kRowBytes; ++x) f[y * kRowBytes + x] = (x & 1) ? static_cast<uint8_t>(20 + (n * 37 + y * 4) % 200) : 128;
+    Frame f(RowBytes * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < RowBytes; ++x) f[y * RowBytes + x] = (x & 1) ? static_cast<uint8_t>(20 + (n * 37 + y * 4) % 200) : 128;
     return f;
 }
 
@@ -39,12 +39,12 @@ std::function<void(IBaseFilter*)> Mode(int mode)
 // the frame number is in the first byte.
 Frame FilmFrame(int i)
 {
-    Frame f(kRowBytes * kH);
-    const int bar = (6 * i) % (kW - 12);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            f[y * kRowBytes + 2 * x] = static_cast<uint8_t>(128 + i % 5);
-            f[y * kRowBytes + 2 * x + 1] = static_cast<uint8_t>(x >= bar && x < bar + 12 ? 230 : 40 + y);
+    Frame f(RowBytes * H);
+    const int bar = (6 * i) % (W - 12);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            f[y * RowBytes + 2 * x] = static_cast<uint8_t>(128 + i % 5);
+            f[y * RowBytes + 2 * x + 1] = static_cast<uint8_t>(x >= bar && x < bar + 12 ? 230 : 40 + y);
         }
     f[0] = static_cast<uint8_t>(i);
     return f;
@@ -53,7 +53,7 @@ Frame FilmFrame(int i)
 Frame Interlace(const Frame& top, const Frame& bottom)
 {
     Frame f(top.size());
-    for (int y = 0; y < kH; ++y) std::memcpy(&f[y * kRowBytes], &(y & 1 ? bottom : top)[y * kRowBytes], kRowBytes);
+    for (int y = 0; y < H; ++y) std::memcpy(&f[y * RowBytes], &(y & 1 ? bottom : top)[y * RowBytes], RowBytes);
     return f;
 }
 
@@ -63,16 +63,16 @@ TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
 {
     struct Case { bool hdyc; LONG sinkWidth; LONG height; const char* label; };
     const Case cases[] = {
-        {false, 0, kH, "UYVY"},
-        {true, 0, kH, "HDYC in, UYVY out"},
-        {false, kW + 16, kH, "renderer asks for a wider stride"},
-        {false, 0, -kH, "top-down biHeight"},
+        {false, 0, H, "UYVY"},
+        {true, 0, H, "HDYC in, UYVY out"},
+        {false, W + 16, H, "renderer asks for a wider stride"},
+        {false, 0, -H, "top-down biHeight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<Frame> frames;
         for (int n = 0; n < 4; ++n) frames.push_back(Labelled(n));
-        const RunResult r = RunFilter({CLSID_Deint, Mode(0), VideoType(kW, c.height, c.hdyc), Timed(frames), c.sinkWidth});
+        const RunResult r = RunFilter({CLSID_Deint, Mode(0), VideoType(W, c.height, c.hdyc), Timed(frames), c.sinkWidth});
         ASSERT_EQ(r.upstream, S_OK);
         ASSERT_EQ(r.downstream, S_OK);
         EXPECT_TRUE(r.ended);
@@ -87,16 +87,16 @@ TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
             const peers::ReceivedSample& s = r.samples[i];
             const int field = static_cast<int>(i % 2);
             const Frame& in = frames[i / 2];
-            ASSERT_EQ(s.bytes.size(), static_cast<size_t>(stride * kH)) << "sample " << i;
+            ASSERT_EQ(s.bytes.size(), static_cast<size_t>(stride * H)) << "sample " << i;
             EXPECT_EQ(s.timeResult, S_OK);
-            EXPECT_EQ(s.start, static_cast<REFERENCE_TIME>(i / 2) * kD + field * (kD / 2)) << "sample " << i;
-            EXPECT_EQ(s.stop, field ? static_cast<REFERENCE_TIME>(i / 2 + 1) * kD : s.start + kD / 2);
+            EXPECT_EQ(s.start, static_cast<REFERENCE_TIME>(i / 2) * Duration + field * (Duration / 2)) << "sample " << i;
+            EXPECT_EQ(s.stop, field ? static_cast<REFERENCE_TIME>(i / 2 + 1) * Duration : s.start + Duration / 2);
             EXPECT_TRUE(s.sync);
-            for (int y = 0; y < kH / 2; ++y)
-                ASSERT_EQ(0, std::memcmp(&s.bytes[y * stride], &in[(2 * y + field) * kRowBytes], kRowBytes))
+            for (int y = 0; y < H / 2; ++y)
+                ASSERT_EQ(0, std::memcmp(&s.bytes[y * stride], &in[(2 * y + field) * RowBytes], RowBytes))
                     << "sample " << i << " row " << y << " is not field line " << y;
-            for (int y = kH / 2; y < kH; ++y)
-                for (int x = 0; x < kRowBytes; ++x)
+            for (int y = H / 2; y < H; ++y)
+                for (int x = 0; x < RowBytes; ++x)
                     ASSERT_EQ(s.bytes[y * stride + x], (x & 1) ? 0x10 : 0x80) << "lower half not black at row " << y;
         }
     }
@@ -107,33 +107,33 @@ TEST(CDeintFilter, Mode1BlendsBothFieldsWithScanLines)
     // A bright edge that moves 16 pixels between the fields; flat grey elsewhere.
     std::vector<Frame> frames;
     for (int n = 0; n < 3; ++n) {
-        Frame f(kRowBytes * kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
+        Frame f(RowBytes * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
                 const int edge = 10 + 20 * n + (y & 1) * 16;
-                f[y * kRowBytes + 2 * x] = 128;
-                f[y * kRowBytes + 2 * x + 1] = x < edge ? 200 : 60;
+                f[y * RowBytes + 2 * x] = 128;
+                f[y * RowBytes + 2 * x + 1] = x < edge ? 200 : 60;
             }
         frames.push_back(f);
     }
-    const RunResult r = RunFilter({CLSID_Deint, Mode(1), VideoType(kW, kH), Timed(frames)});
+    const RunResult r = RunFilter({CLSID_Deint, Mode(1), VideoType(W, H), Timed(frames)});
     ASSERT_EQ(r.downstream, S_OK);
     ASSERT_EQ(r.samples.size(), frames.size()) << "one frame out per frame in";
-    const picture::FrameGeometry g{kRowBytes, kH};
+    const picture::FrameGeometry g{RowBytes, H};
     for (size_t i = 0; i < frames.size(); ++i) {
         const Frame& out = r.samples[i].bytes;
         ASSERT_EQ(out.size(), frames[i].size());
-        EXPECT_EQ(r.samples[i].start, static_cast<REFERENCE_TIME>(i) * kD);
+        EXPECT_EQ(r.samples[i].start, static_cast<REFERENCE_TIME>(i) * Duration);
         // Scan lines: on the flat bright left, odd rows are darker than even rows.
-        EXPECT_GT(out[10 * kRowBytes + 1] - out[11 * kRowBytes + 1], 30);
+        EXPECT_GT(out[10 * RowBytes + 1] - out[11 * RowBytes + 1], 30);
         // Undo the dimming of the odd rows; what is left must not comb, while the
         // input combs at the moving edge.
         Frame restored = out;
-        for (int y = 1; y < kH; y += 2)
-            for (int x = 1; x < kRowBytes; x += 2)
-                restored[y * kRowBytes + x] = static_cast<uint8_t>((out[y * kRowBytes + x] * 256 - 16 * 64) / 192);
-        EXPECT_GE(picture::CombScore(View(frames[i], kRowBytes), View(frames[i], kRowBytes), g), 40);
-        EXPECT_LE(picture::CombScore(View(restored, kRowBytes), View(restored, kRowBytes), g), 4) << "frame " << i;
+        for (int y = 1; y < H; y += 2)
+            for (int x = 1; x < RowBytes; x += 2)
+                restored[y * RowBytes + x] = static_cast<uint8_t>((out[y * RowBytes + x] * 256 - 16 * 64) / 192);
+        EXPECT_GE(picture::CombScore(View(frames[i], RowBytes), View(frames[i], RowBytes), g), 40);
+        EXPECT_LE(picture::CombScore(View(restored, RowBytes), View(restored, RowBytes), g), 4) << "frame " << i;
     }
 }
 
@@ -145,7 +145,7 @@ TEST(CDeintFilter, Mode2RestoresTelecinedFilmFrameByFrame)
         for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
     std::vector<Frame> frames;
     for (size_t f = 0; f + 1 < fields.size(); f += 2) frames.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1])));
-    const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(kW, kH), Timed(frames)});
+    const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(W, H), Timed(frames)});
     ASSERT_EQ(r.downstream, S_OK);
     EXPECT_TRUE(r.ended);
     ASSERT_EQ(r.samples.size(), 24u) << frames.size() << " interlaced frames carry 24 film frames";
@@ -167,16 +167,16 @@ TEST(CDeintFilter, Mode2PassesVideoWithoutCadenceFieldByField)
 {
     std::vector<Frame> frames;
     for (int n = 0; n < 8; ++n) frames.push_back(Interlace(FilmFrame(2 * n), FilmFrame(2 * n + 1)));
-    const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(kW, kH), Timed(frames)});
+    const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(W, H), Timed(frames)});
     ASSERT_EQ(r.downstream, S_OK);
     ASSERT_EQ(r.samples.size(), 2 * frames.size()) << "every field, so no motion is dropped";
-    const picture::FrameGeometry g{kRowBytes, kH};
+    const picture::FrameGeometry g{RowBytes, H};
     for (size_t i = 0; i < r.samples.size(); ++i) {
         const int field = static_cast<int>(i % 2);
-        EXPECT_EQ(r.samples[i].start, static_cast<REFERENCE_TIME>(i / 2) * kD + field * (kD / 2));
-        for (int y = field; y < kH; y += 2)
-            ASSERT_EQ(0, std::memcmp(&r.samples[i].bytes[y * kRowBytes], &frames[i / 2][y * kRowBytes], kRowBytes));
-        EXPECT_LE(picture::CombScore(View(r.samples[i].bytes, kRowBytes), View(r.samples[i].bytes, kRowBytes), g), 4);
+        EXPECT_EQ(r.samples[i].start, static_cast<REFERENCE_TIME>(i / 2) * Duration + field * (Duration / 2));
+        for (int y = field; y < H; y += 2)
+            ASSERT_EQ(0, std::memcmp(&r.samples[i].bytes[y * RowBytes], &frames[i / 2][y * RowBytes], RowBytes));
+        EXPECT_LE(picture::CombScore(View(r.samples[i].bytes, RowBytes), View(r.samples[i].bytes, RowBytes), g), 4);
     }
 }
 
@@ -205,17 +205,17 @@ TEST(CDeintFilter, ControlInterfaceAndAwkwardSamples)
     // A sample shorter than a frame: only its whole rows are read, and the output
     // carries that many rows. An empty sample gives an empty frame.
     std::vector<peers::PushedFrame> pushed = Timed({Labelled(0), Labelled(1)});
-    pushed[0].bytes.resize(kRowBytes * 11 + 7);
+    pushed[0].bytes.resize(RowBytes * 11 + 7);
     pushed[1].bytes.clear();
-    const RunResult r = RunFilter({CLSID_Deint, Mode(1), VideoType(kW, kH), pushed});
+    const RunResult r = RunFilter({CLSID_Deint, Mode(1), VideoType(W, H), pushed});
     ASSERT_EQ(r.downstream, S_OK);
     ASSERT_EQ(r.samples.size(), 2u);
-    EXPECT_EQ(r.samples[0].bytes.size(), static_cast<size_t>(kRowBytes * 11));
+    EXPECT_EQ(r.samples[0].bytes.size(), static_cast<size_t>(RowBytes * 11));
     EXPECT_EQ(r.samples[1].bytes.size(), 0u);
 
     // Not packed 4:2:2: refused.
     CMediaType rgb;
-    ASSERT_EQ(rgb.SetVideoInfo(MEDIASUBTYPE_RGB24, kW, kH, 24, BI_RGB, kD), S_OK);
+    ASSERT_EQ(rgb.SetVideoInfo(MEDIASUBTYPE_RGB24, W, H, 24, BI_RGB, Duration), S_OK);
     const RunResult refused = RunFilter({CLSID_Deint, Mode(0), rgb, {}});
     EXPECT_FALSE(SUCCEEDED(refused.upstream));
     EXPECT_EQ(refused.lastRelease, 0u);

@@ -9,5 +9,5 @@ public:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
     void TearDown() override { CoUninitialize(); }
 };
-const auto* kCom = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* RegisteredCom = testing::AddGlobalTestEnvironment(new ComEnvironment);
 }  // namespace

@@ -21,23 +21,23 @@
 
 namespace {
 
-constexpr int kW = 720, kH = 480;
-constexpr int kRowBytes = kW * 2;
-constexpr REFERENCE_TIME kFrame = 333667;
+constexpr int W = 720, H = 480;
+constexpr int RowBytes = W * 2;
+constexpr REFERENCE_TIME FrameTime = 333667;
 const CLSID CLSID_MovingSource = {0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x03}};
 
 // The scene at time t (in fields): a white disc circling, a bar sweeping
 // sideways, diagonal stripes and a grey ramp at the bottom.
 void Scene(double t, uint8_t* dst, int parity)
 {
-    const double cx = kW / 2 + 220 * std::cos(t * 0.09), cy = kH / 2 + 130 * std::sin(t * 0.09);
-    const int bar = static_cast<int>(std::fmod(t * 9.0, kW - 40));
-    for (int y = parity; y < kH; y += 2) {
-        uint8_t* row = dst + y * kRowBytes;
-        for (int x = 0; x < kW; ++x) {
+    const double cx = W / 2 + 220 * std::cos(t * 0.09), cy = H / 2 + 130 * std::sin(t * 0.09);
+    const int bar = static_cast<int>(std::fmod(t * 9.0, W - 40));
+    for (int y = parity; y < H; y += 2) {
+        uint8_t* row = dst + y * RowBytes;
+        for (int x = 0; x < W; ++x) {
             int Y = ((x + y) / 24) % 2 ? 90 : 60, U = 128, V = 128;
-            if (y > kH - 60) Y = 16 + x * 219 / kW;
-            if (x >= bar && x < bar + 40 && y < kH - 60) { Y = 170; U = 90; V = 200; }
+            if (y > H - 60) Y = 16 + x * 219 / W;
+            if (x >= bar && x < bar + 40 && y < H - 60) { Y = 170; U = 90; V = 200; }
             const double dx = x - cx, dy = y - cy;
             if (dx * dx + dy * dy < 60 * 60) { Y = 235; U = 128; V = 128; }
             row[2 * x + 1] = static_cast<uint8_t>(Y);
@@ -60,15 +60,15 @@ public:
     HRESULT GetMediaType(int position, CMediaType* mt) override {
         if (position < 0) return E_INVALIDARG;
         if (position > 0) return VFW_S_NO_MORE_ITEMS;
-        return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, kW, kH, 16, video::FourccUyvy, kFrame);
+        return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, W, H, 16, video::FourccUyvy, FrameTime);
     }
     HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* p) override {
         p->cBuffers = 3;
-        p->cbBuffer = kRowBytes * kH;
+        p->cbBuffer = RowBytes * H;
         p->cbAlign = 1;
         ALLOCATOR_PROPERTIES actual{};
         RETURN_IF_FAILED(a->SetProperties(p, &actual));
-        return actual.cbBuffer < kRowBytes * kH ? E_FAIL : S_OK;
+        return actual.cbBuffer < RowBytes * H ? E_FAIL : S_OK;
     }
     HRESULT FillBuffer(IMediaSample* s) override {
         if (n_ > 0 && WaitForStop(33)) return S_FALSE;
@@ -80,10 +80,10 @@ public:
             const double t = film_ ? FilmFrameOf(field) * 2.5 : static_cast<double>(field);
             Scene(t, p, parity);
         }
-        s->SetActualDataLength(kRowBytes * kH);
+        s->SetActualDataLength(RowBytes * H);
         REFERENCE_TIME now = 0;
-        if (StreamTime(&now) != S_OK) now = n_ * kFrame;
-        REFERENCE_TIME start = now + 2 * kFrame, stop = start + kFrame;
+        if (StreamTime(&now) != S_OK) now = n_ * FrameTime;
+        REFERENCE_TIME start = now + 2 * FrameTime, stop = start + FrameTime;
         s->SetTime(&start, &stop);
         s->SetSyncPoint(TRUE);
         ++n_;
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
         }
         HRESULT hr = graph->Connect(peers::FirstPin(last, PINDIR_OUTPUT).Get(), peers::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
         if (FAILED(hr)) { std::fprintf(stderr, "connect to VMR failed 0x%08lx\n", hr); return 7; }
-        RECT srcRect{0, 0, kW, method == "fields" ? kH / 2 : kH};
+        RECT srcRect{0, 0, W, method == "fields" ? H / 2 : H};
         RECT dst{0, 0, 960, 640};
         windowless->SetVideoPosition(&srcRect, &dst);
         ComPtr<IMediaControl> control;
