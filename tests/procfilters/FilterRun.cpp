@@ -1,4 +1,5 @@
 #include "FilterRun.h"
+#include "CPaddingAllocator.h"
 #include "common/VideoFormat.h"
 
 #include "common/ComPtr.h"
@@ -45,6 +46,8 @@ RunResult RunFilter(const RunSetup& setup)
         sinkSetup.width = setup.sinkWidth;
         sinkSetup.height = setup.sinkWidth > 0 ? setup.inputType.VideoInfo()->bmiHeader.biHeight : 0;
         sinkSetup.keepBytes = true;
+        if (setup.rendererType)
+            sinkSetup.allocator = ComPtr<IMemAllocator>(new peers::CPaddingAllocator(*setup.rendererType));
         auto* sink = new peers::CRecordingSink(sinkSetup);
         ComPtr<IBaseFilter> sinkFilter(static_cast<IBaseFilter*>(sink));
         EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
@@ -61,6 +64,11 @@ RunResult RunFilter(const RunSetup& setup)
             r.ended = sink->WaitForEnd(20000);
             EXPECT_TRUE(SUCCEEDED(control->Stop()));
             r.samples = sink->Samples();
+            AM_MEDIA_TYPE mt = {};
+            if (SUCCEEDED(peers::FirstPin(filter, PINDIR_OUTPUT)->ConnectionMediaType(&mt))) {
+                r.outputAfterStop = CMediaType(mt);
+                FreeMediaType(mt);
+            }
         }
         Ignore(graph->RemoveFilter(sourceFilter.Get()));
         Ignore(graph->RemoveFilter(filter));

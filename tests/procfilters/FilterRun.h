@@ -13,7 +13,8 @@ struct RunResult {
     HRESULT downstream = E_FAIL;    // connecting filter -> sink
     bool ended = false;             // end of stream reached the sink
     std::vector<peers::ReceivedSample> samples;
-    CMediaType outputType;
+    CMediaType outputType;          // the sink's connection type before the run
+    CMediaType outputAfterStop;     // the filter output's connection type after Stop
     ULONG lastRelease = 99;         // what the filter's last Release returned
 };
 
@@ -24,6 +25,9 @@ struct RunSetup {
     CMediaType inputType;
     std::vector<peers::PushedFrame> frames;
     LONG sinkWidth = 0;             // > 0: the sink asks for this (wider) width
+    // Not null: the sink's allocator attaches this type to its first buffer, as a
+    // renderer padding rows does.
+    const CMediaType* rendererType = nullptr;
 };
 
 RunResult RunFilter(const RunSetup& setup);
