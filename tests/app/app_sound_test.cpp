@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace testsupport;
@@ -97,6 +98,25 @@ Tone Measure(const Wave& w, int channel)
     return t;
 }
 
+// The loudness a listener settles on: the median of the peaks of the 10 ms
+// windows that carry sound. The first moments of a run, before the stored
+// volume is applied, and a short gap weigh nothing in it.
+double SteadyPeak(const Wave& w, int channel)
+{
+    const size_t frames = w.samples.size() / w.channels;
+    const size_t window = static_cast<size_t>(w.rate) / 100;
+    std::vector<int> peaks;
+    for (size_t first = 0; first + window <= frames; first += window) {
+        int peak = 0;
+        for (size_t i = first; i < first + window; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(w.samples[i * w.channels + channel])));
+        if (peak >= 50) peaks.push_back(peak);
+    }
+    if (peaks.empty()) return 0;
+    std::nth_element(peaks.begin(), peaks.begin() + peaks.size() / 2, peaks.end());
+    return peaks[peaks.size() / 2];
+}
+
 std::string WindowsPath(const char* unix)
 {
     std::string p = std::string("Z:") + unix;
@@ -105,24 +125,37 @@ std::string WindowsPath(const char* unix)
     return p;
 }
 
+// Runs the program in dir for a few seconds of sound and reads what was played.
+bool PlayInto(const TempDir& dir, Wave* w)
+{
+    char file[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("VIRESKA_ALSA_FILE", file, MAX_PATH)) {
+        ADD_FAILURE() << "run through ctest";
+        return false;
+    }
+    const std::string wav = WindowsPath(file);
+    DeleteFileA(wav.c_str());
+    ProcessDriver vireska;
+    if (!vireska.Start(BinPath("Vireska.exe"), dir.Path()) || !vireska.WaitForWindow()) {
+        ADD_FAILURE() << "the program did not start";
+        return false;
+    }
+    Sleep(4000);
+    EXPECT_EQ(vireska.Close(), 0);
+    if (!ParseWave(ReadText(wav), w)) {
+        ADD_FAILURE() << "no sound was played into " << wav;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(Sound, TheBoardsToneReachesTheAudioRenderer)
 {
-    char file[MAX_PATH] = {};
-    ASSERT_TRUE(GetEnvironmentVariableA("VIRESKA_ALSA_FILE", file, MAX_PATH)) << "run through ctest";
-    const std::string wav = WindowsPath(file);
-    DeleteFileA(wav.c_str());
-
     TempDir dir;
-    ProcessDriver vireska;
-    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    ASSERT_NE(vireska.WaitForWindow(), nullptr);
-    Sleep(4000);
-    EXPECT_EQ(vireska.Close(), 0);
-
     Wave w;
-    ASSERT_TRUE(ParseWave(ReadText(wav), &w)) << "no sound was played into " << wav;
+    ASSERT_TRUE(PlayInto(dir, &w));
     ASSERT_EQ(w.channels, 2);
     ASSERT_GT(w.samples.size() / 2, static_cast<size_t>(w.rate)) << "less than a second of sound";
     const Tone left = Measure(w, 0), right = Measure(w, 1);
@@ -134,4 +167,27 @@ TEST(Sound, TheBoardsToneReachesTheAudioRenderer)
     // The sound goes on once it has started: Wine's renderer leaves a short gap
     // or two in a run, so not all of it.
     EXPECT_GT(left.share, 0.85) << "the tone has gaps";
+}
+
+// The volume kept in Setting.ini is the one heard from the start: IBasicAudio
+// counts in hundredths of a decibel, so -600 is -6 dB (half the amplitude,
+// about 4009 of the tone's 8000) and -2000 is -20 dB (a tenth, 800).
+TEST(Sound, StoredVolumeIsTheLoudnessHeard)
+{
+    for (int volume : {-600, -2000}) {
+        SCOPED_TRACE("Volume=" + std::to_string(volume));
+        TempDir dir;
+        WriteText(dir.File("Setting.ini"), "[Main]\r\nVolume=" + std::to_string(volume) + "\r\n");
+        Wave w;
+        ASSERT_TRUE(PlayInto(dir, &w));
+        ASSERT_EQ(w.channels, 2);
+        const double expected = 8000 * std::pow(10.0, volume / 2000.0);
+        EXPECT_NEAR(SteadyPeak(w, 0), expected, expected * 0.06) << "left channel";
+        EXPECT_NEAR(SteadyPeak(w, 1), expected, expected * 0.06) << "right channel";
+        // Heard at that volume, and kept at it for the next start.
+        std::string stored = "<absent>";
+        for (const auto& l : ReadIni(dir.File("Setting.ini")))
+            if (l.section == "Main" && l.key == "Volume") stored = l.value;
+        EXPECT_EQ(stored, std::to_string(volume));
+    }
 }
