@@ -25,11 +25,11 @@ void PumpMessages()
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-// A plain window of another program: a square over the middle of the
+// A plain window of another program: a square kept over the middle of the
 // program's window.
 class OtherWindow {
 public:
-    explicit OtherWindow(HWND over)
+    explicit OtherWindow(HWND program) : program_(program)
     {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = DefWindowProcA;
@@ -37,11 +37,8 @@ public:
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = "VireskaTestOther";
         RegisterClassA(&wc);
-        RECT r;
-        GetWindowRect(over, &r);
-        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-        hwnd_ = CreateWindowExA(0, wc.lpszClassName, "other", WS_POPUP | WS_VISIBLE, cx - 100, cy - 100, 200,
-                                200, nullptr, nullptr, wc.hInstance, nullptr);
+        hwnd_ = CreateWindowExA(0, wc.lpszClassName, "other", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                nullptr, wc.hInstance, nullptr);
         UpdateWindow(hwnd_);
     }
     ~OtherWindow() { DestroyWindow(hwnd_); }
@@ -49,10 +46,14 @@ public:
     OtherWindow& operator=(const OtherWindow&) = delete;
 
     HWND Handle() const { return hwnd_; }
-    // Brought to the top of the windows that are not topmost, and activated.
+    // Over the middle of the program's window where it is now, brought to the
+    // top of the windows that are not topmost, and activated.
     void BringForward() const
     {
-        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        RECT r;
+        GetWindowRect(program_, &r);
+        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        SetWindowPos(hwnd_, HWND_TOP, cx - 100, cy - 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         PumpMessages();
     }
     // The window a click in the middle of the square reaches.
@@ -65,6 +66,7 @@ public:
     }
 
 private:
+    HWND program_;
     HWND hwnd_ = nullptr;
 };
 
@@ -103,6 +105,16 @@ void ExpectOnTop(HWND program, const OtherWindow& other, bool onTop)
     EXPECT_EQ(other.WindowClickedInTheMiddle(), expectedHit) << "the window a click over both reaches";
 }
 
+// The program's window answers a sent message only from its message loop, so
+// once it does, every start-up step has run.
+HWND StartedWindow(ProcessDriver& vireska)
+{
+    HWND hwnd = vireska.WaitForWindow();
+    DWORD_PTR result;
+    if (hwnd && !SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) return nullptr;
+    return hwnd;
+}
+
 void Command(HWND hwnd, int id)
 {
     DWORD_PTR result;
@@ -125,7 +137,7 @@ TEST(TopMost, StoredOnHoldsFromTheStartAndTheCommandTurnsItOffAndOn)
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nTopMost=8\r\n");
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    HWND hwnd = vireska.WaitForWindow();
+    HWND hwnd = StartedWindow(vireska);
     ASSERT_NE(hwnd, nullptr);
     OtherWindow other(hwnd);
 
@@ -147,23 +159,27 @@ TEST(TopMost, StoredOnHoldsFromTheStartAndTheCommandTurnsItOffAndOn)
     EXPECT_EQ(StoredTopMost(dir), "8");
 }
 
-// Full screen is always topmost; the window it returns to follows the setting.
+// Full screen is always topmost, also when the program starts in it; the
+// window it returns to follows the setting.
 TEST(TopMost, LeavingFullScreenKeepsTheSetting)
 {
-    for (const char* stored : {"0", "8"}) {
-        SCOPED_TRACE(std::string("TopMost=") + stored);
-        const bool on = std::string(stored) == "8";
+    struct Row { const char* size; const char* topMost; };
+    for (const Row& row : {Row{"8002", "0"}, Row{"8002", "8"}, Row{"8000", "0"}}) {
+        SCOPED_TRACE(std::string("Size=") + row.size + " TopMost=" + row.topMost);
+        const bool on = std::string(row.topMost) == "8";
+        const bool startsFull = std::string(row.size) == "8000";
         TempDir dir;
         HideAllBoards(dir);
-        WriteText(dir.File("Setting.ini"), std::string("[Menu]\r\nSize=8002\r\nTopMost=") + stored + "\r\n");
+        WriteText(dir.File("Setting.ini"),
+                  std::string("[Menu]\r\nSize=") + row.size + "\r\nTopMost=" + row.topMost + "\r\n");
         ProcessDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-        HWND hwnd = vireska.WaitForWindow();
+        HWND hwnd = StartedWindow(vireska);
         ASSERT_NE(hwnd, nullptr);
         OtherWindow other(hwnd);
         {
             SCOPED_TRACE("at start");
-            ExpectOnTop(hwnd, other, on);
+            ExpectOnTop(hwnd, other, on || startsFull);
         }
         Command(hwnd, Cmd::SizeFull);
         {
@@ -176,6 +192,6 @@ TEST(TopMost, LeavingFullScreenKeepsTheSetting)
             ExpectOnTop(hwnd, other, on);
         }
         EXPECT_EQ(vireska.Close(), 0);
-        EXPECT_EQ(StoredTopMost(dir), stored);
+        EXPECT_EQ(StoredTopMost(dir), row.topMost);
     }
 }
