@@ -9,9 +9,7 @@
 CBaseFilter::CBaseFilter(const char* name, IUnknown* outer, REFCLSID clsid)
     : CUnknown(name, outer), m_clsid(clsid) {}
 
-CBaseFilter::~CBaseFilter() {
-    if (clock_) clock_->Release();
-}
+CBaseFilter::~CBaseFilter() = default;
 
 HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
@@ -84,9 +82,7 @@ HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 HRESULT CBaseFilter::SetSyncSource(IReferenceClock* clock) {
     AutoLock lock(m_Lock);
     AutoLock time(timeLock_);
-    if (clock) clock->AddRef();
-    if (clock_) clock_->Release();
-    clock_ = clock;
+    clock_ = ComPtr<IReferenceClock>(clock);
     return S_OK;
 }
 
@@ -99,10 +95,8 @@ HRESULT CBaseFilter::GetSyncSource(IReferenceClock** clock) {
 HRESULT CBaseFilter::GetSyncClock(IReferenceClock** clock) {
     RETURN_HR_IF(E_POINTER, !clock);
     AutoLock time(timeLock_);
-    *clock = clock_;
-    if (!clock_) return VFW_E_NO_CLOCK;
-    clock_->AddRef();
-    return S_OK;
+    Ignore(clock_.CopyTo(clock));
+    return clock_ ? S_OK : VFW_E_NO_CLOCK;
 }
 
 REFERENCE_TIME CBaseFilter::StreamStartTime() {
@@ -113,20 +107,17 @@ REFERENCE_TIME CBaseFilter::StreamStartTime() {
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t) {
     RETURN_HR_IF(E_POINTER, !t);
     *t = 0;
-    IReferenceClock* clock = nullptr;
+    ComPtr<IReferenceClock> clock;
     REFERENCE_TIME start = 0;
     {
         AutoLock time(timeLock_);
         if (!clock_) return VFW_E_NO_CLOCK;
         clock = clock_;
-        clock->AddRef();
         start = start_;
     }
     // The clock is asked outside the lock: it is another object's code.
     REFERENCE_TIME now = 0;
-    HRESULT hr = clock->GetTime(&now);
-    clock->Release();
-    RETURN_IF_FAILED(hr);
+    RETURN_IF_FAILED(clock->GetTime(&now));
     if (m_State != State_Running) return VFW_E_NOT_RUNNING;
     *t = now - start;
     return S_OK;
@@ -172,11 +163,8 @@ HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     m_pSink = nullptr;
     if (graph) {
         // Held without a reference: the graph holds the filter and outlives its membership.
-        IMediaEventSink* sink = nullptr;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
-            m_pSink = sink;
-            sink->Release();
-        }
+        ComPtr<IMediaEventSink> sink;
+        if (SUCCEEDED(ComPtr<IFilterGraph>(graph).QueryTo(sink))) m_pSink = sink.Get();
     }
     m_Name = name ? name : L"";
     return S_OK;

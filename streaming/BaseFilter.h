@@ -12,6 +12,7 @@
 #pragma once
 #include "FilterSetup.h"
 #include "Unknown.h"
+#include "../common/ComPtr.h"
 #include "../common/Owners.h"
 #include <strmif.h>
 #include <control.h>
@@ -91,14 +92,17 @@ public:
 protected:
     CritSec m_Lock;
     std::atomic<FILTER_STATE> m_State{State_Stopped};
-    IFilterGraph* m_pGraph = nullptr;        // not AddRef'd; guarded by m_Lock
-    IMediaEventSink* m_pSink = nullptr;      // not AddRef'd; set by JoinFilterGraph
+    // The graph and its event sink are held without a reference on purpose: the graph
+    // holds the filter, so a reference back would keep both alive for ever. The graph
+    // clears them with JoinFilterGraph(nullptr) before it lets the filter go.
+    IFilterGraph* m_pGraph = nullptr;        // guarded by m_Lock
+    IMediaEventSink* m_pSink = nullptr;      // set by JoinFilterGraph
     std::wstring m_Name;                     // guarded by m_Lock
     CLSID m_clsid;
 
 private:
     CritSec timeLock_;
-    IReferenceClock* clock_ = nullptr;       // AddRef'd; guarded by timeLock_
+    ComPtr<IReferenceClock> clock_;          // guarded by timeLock_
     REFERENCE_TIME start_ = 0;               // guarded by timeLock_
     std::atomic<int> pinVersion_{1};
 };

@@ -5,9 +5,7 @@ CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, HRESUL
                              LPCWSTR name)
     : CBasePin(objectName, filter, phr, name, PINDIR_INPUT) {}
 
-CBaseInputPin::~CBaseInputPin() {
-    if (m_pAllocator) m_pAllocator->Release();
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 HRESULT CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
@@ -45,20 +43,15 @@ HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     AutoLock lock(m_Lock);
     if (!m_pAllocator) {
         RETURN_IF_FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IMemAllocator,
-                                          reinterpret_cast<void**>(&m_pAllocator)));
+                                          IID_IMemAllocator, m_pAllocator.PutVoid()));
     }
-    *allocator = m_pAllocator;
-    m_pAllocator->AddRef();
-    return S_OK;
+    return m_pAllocator.CopyTo(allocator);
 }
 
 HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
     RETURN_HR_IF(E_POINTER, !allocator);
     AutoLock lock(m_Lock);
-    allocator->AddRef();
-    if (m_pAllocator) m_pAllocator->Release();
-    m_pAllocator = allocator;
+    m_pAllocator = ComPtr<IMemAllocator>(allocator);
     m_bReadOnly = readOnly != FALSE;
     return S_OK;
 }
@@ -71,10 +64,9 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
     if (hr != S_OK) return hr;
 
     // An in-band type change rides on the sample.
-    AM_MEDIA_TYPE* changed = nullptr;
-    if (sample->GetMediaType(&changed) == S_OK && changed) {
-        CMediaType mt(*changed);
-        DeleteMediaType(changed);
+    UniqueMediaType changed;
+    if (sample->GetMediaType(changed.Put()) == S_OK && changed) {
+        CMediaType mt(*changed.Get());
         if (CheckMediaType(&mt) != S_OK) return VFW_E_INVALIDMEDIATYPE;
         RETURN_IF_FAILED(SetMediaType(&mt));
     }
@@ -109,11 +101,8 @@ HRESULT CBaseInputPin::Inactive() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-    if (m_pAllocator) {
-        Ignore(m_pAllocator->Decommit());
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
+    if (m_pAllocator) Ignore(m_pAllocator->Decommit());
+    m_pAllocator = nullptr;
     m_bReadOnly = false;
     return S_OK;
 }

@@ -46,13 +46,13 @@ public:
     bool IsFlushing() const { return m_bFlushing; }
     bool IsAtEndOfStream() const { return m_bAtEndOfStream; }
     bool IsReadOnly() const { return m_bReadOnly; }
-    IMemAllocator* Allocator() const { return m_pAllocator; }   // no reference added
+    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }   // no reference added
 
     // The state part of Receive and EndOfStream: S_OK when samples may flow.
     HRESULT CheckStreaming();
 
 protected:
-    IMemAllocator* m_pAllocator = nullptr;  // AddRef'd; guarded by the filter lock
+    ComPtr<IMemAllocator> m_pAllocator;     // guarded by the filter lock
     bool m_bReadOnly = false;
     std::atomic<bool> m_bFlushing{false};
     std::atomic<bool> m_bAtEndOfStream{false};

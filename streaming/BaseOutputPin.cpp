@@ -6,39 +6,26 @@ CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, HRES
                                LPCWSTR name)
     : CBasePin(objectName, filter, phr, name, PINDIR_OUTPUT) {}
 
-CBaseOutputPin::~CBaseOutputPin() {
-    if (m_pAllocator) m_pAllocator->Release();
-    if (m_pInputPin) m_pInputPin->Release();
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
 HRESULT CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
 HRESULT CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
-    if (m_pInputPin) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
-    HRESULT hr = pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+    HRESULT hr = ComPtr<IPin>(pin).QueryTo(m_pInputPin);
     return FAILED(hr) ? E_NOINTERFACE : S_OK;
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
     RETURN_HR_IF(E_UNEXPECTED, !m_pInputPin);
-    return DecideAllocator(m_pInputPin, &m_pAllocator);
+    return DecideAllocator(m_pInputPin.Get(), m_pAllocator.Put());
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-    if (m_pAllocator) {
-        Ignore(m_pAllocator->Decommit());
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
-    if (m_pInputPin) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
+    if (m_pAllocator) Ignore(m_pAllocator->Decommit());
+    m_pAllocator = nullptr;
+    m_pInputPin = nullptr;
     return S_OK;
 }
 

@@ -48,10 +48,10 @@ public:
     HRESULT DeliverEndFlush();
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-    IMemAllocator* Allocator() const { return m_pAllocator; }   // no reference added
-    IMemInputPin* PeerInput() const { return m_pInputPin; }     // no reference added
+    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }   // no reference added
+    IMemInputPin* PeerInput() const { return m_pInputPin.Get(); }     // no reference added
 
 protected:
-    IMemAllocator* m_pAllocator = nullptr;  // AddRef'd
-    IMemInputPin* m_pInputPin = nullptr;    // AddRef'd
+    ComPtr<IMemAllocator> m_pAllocator;
+    ComPtr<IMemInputPin> m_pInputPin;
 };

@@ -13,9 +13,7 @@ CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, HRESULT*, LPCWST
       m_name(name ? name : L""),
       m_dir(dir) {}
 
-CBasePin::~CBasePin() {
-    if (m_Connected) m_Connected->Release();
-}
+CBasePin::~CBasePin() = default;
 
 HRESULT CBasePin::QueryInterface(REFIID riid, void** ppv) {
     return NonDelegatingQueryInterface(riid, ppv);
@@ -47,17 +45,14 @@ HRESULT CBasePin::Run(REFERENCE_TIME) { return S_OK; }
 HRESULT CBasePin::Pause() { return S_OK; }
 
 void CBasePin::ClearConnection() {
-    if (m_Connected) {
-        m_Connected->Release();
-        m_Connected = nullptr;
-    }
+    m_Connected = nullptr;
     m_mt.Reset();
 }
 
 HRESULT CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt) {
     RETURN_HR_IF(E_POINTER, !receivePin);
     AutoLock lock(m_Lock);
-    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, m_Connected != nullptr);
+    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
     PIN_DIRECTION peerDir;
     RETURN_IF_FAILED(receivePin->QueryDirection(&peerDir));
@@ -93,14 +88,10 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt) {
 HRESULT CBasePin::TryTypes(IPin* receivePin, IEnumMediaTypes* types, const CMediaType* partial) {
     HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
     for (;;) {
-        AM_MEDIA_TYPE* raw = nullptr;
+        UniqueMediaType next;
         ULONG fetched = 0;
-        if (types->Next(1, &raw, &fetched) != S_OK || fetched != 1 || !raw) {
-            if (raw) DeleteMediaType(raw);
-            return result;
-        }
-        CMediaType mt(*raw);
-        DeleteMediaType(raw);
+        if (types->Next(1, next.Put(), &fetched) != S_OK || fetched != 1 || !next) return result;
+        CMediaType mt(*next.Get());
         if (partial && !mt.MatchesPartial(partial)) continue;
         HRESULT hr = AttemptConnection(receivePin, &mt);
         if (SUCCEEDED(hr)) return hr;
@@ -122,8 +113,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt) {
         return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     }
     // Connected before the peer is asked, so it may query this pin's connection.
-    m_Connected = receivePin;
-    m_Connected->AddRef();
+    m_Connected = ComPtr<IPin>(receivePin);
     hr = SetMediaType(mt);
     if (SUCCEEDED(hr)) hr = receivePin->ReceiveConnection(this, mt);
     if (SUCCEEDED(hr)) {
@@ -139,7 +129,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt) {
 HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) {
     RETURN_HR_IF(E_POINTER, !connector || !pmt);
     AutoLock lock(m_Lock);
-    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, m_Connected != nullptr);
+    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
     PIN_DIRECTION peerDir;
     RETURN_IF_FAILED(connector->QueryDirection(&peerDir));
@@ -157,8 +147,7 @@ HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) {
         BreakConnect();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    m_Connected = connector;
-    m_Connected->AddRef();
+    m_Connected = ComPtr<IPin>(connector);
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
     if (SUCCEEDED(hr)) return S_OK;
@@ -179,10 +168,8 @@ HRESULT CBasePin::Disconnect() {
 HRESULT CBasePin::ConnectedTo(IPin** pin) {
     RETURN_HR_IF(E_POINTER, !pin);
     AutoLock lock(m_Lock);
-    *pin = m_Connected;
-    if (!m_Connected) return VFW_E_NOT_CONNECTED;
-    m_Connected->AddRef();
-    return S_OK;
+    Ignore(m_Connected.CopyTo(pin));
+    return m_Connected ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
@@ -198,6 +185,7 @@ HRESULT CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
 
 HRESULT CBasePin::QueryPinInfo(PIN_INFO* info) {
     RETURN_HR_IF(E_POINTER, !info);
+    // The caller's reference, through the filter's count like every pin reference.
     info->pFilter = m_pFilter;
     m_pFilter->AddRef();
     const size_t n = std::min(m_name.size(), static_cast<size_t>(MAX_PIN_NAME - 1));

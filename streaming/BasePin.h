@@ -68,8 +68,8 @@ public:
     void IncrementTypeVersion() { ++typeVersion_; }
     void SetTryMyTypesFirst(bool on) { tryMyTypesFirst_ = on; }
 
-    bool IsConnected() const { return m_Connected != nullptr; }
-    IPin* GetConnected() const { return m_Connected; }     // no reference added
+    bool IsConnected() const { return static_cast<bool>(m_Connected); }
+    IPin* GetConnected() const { return m_Connected.Get(); }   // no reference added
     const CMediaType& CurrentMediaType() const { return m_mt; }
     PIN_DIRECTION Direction() const { return m_dir; }
     const std::wstring& Name() const { return m_name; }
@@ -80,11 +80,13 @@ public:
     double CurrentRate() const { return m_dRate; }
 
 protected:
+    // No reference of its own: the pin lives inside the filter and shares its count,
+    // so a reference here would keep the filter alive through its own member.
     CBaseFilter* m_pFilter;
     CritSec& m_Lock;                        // the filter lock
     std::wstring m_name;
     PIN_DIRECTION m_dir;
-    IPin* m_Connected = nullptr;            // AddRef'd
+    ComPtr<IPin> m_Connected;
     CMediaType m_mt;
     // Segment from NewSegment: written and read on the streaming thread.
     REFERENCE_TIME m_tStart = 0;

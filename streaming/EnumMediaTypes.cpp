@@ -3,11 +3,9 @@
 #include <new>
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position, int version)
-    : pin_(pin), position_(position), version_(version) {
-    pin_->AddRef();
-}
+    : pin_(pin), position_(position), version_(version) {}
 
-CEnumMediaTypes::~CEnumMediaTypes() { pin_->Release(); }
+CEnumMediaTypes::~CEnumMediaTypes() = default;
 
 HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
     RETURN_HR_IF(E_POINTER, !ppv);
@@ -74,7 +72,7 @@ HRESULT CEnumMediaTypes::Reset() {
 HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
     RETURN_HR_IF(E_POINTER, !ppEnum);
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
-    *ppEnum = new (std::nothrow) CEnumMediaTypes(pin_, position_, version_);
+    *ppEnum = new (std::nothrow) CEnumMediaTypes(pin_.Get(), position_, version_);
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }

@@ -1,6 +1,7 @@
 // CEnumMediaTypes: IEnumMediaTypes over CBasePin::GetMediaType. Holds a reference
-// on the pin; after the pin bumps its type version Next and Skip answer
-// VFW_E_ENUM_OUT_OF_SYNC until Reset. Types come as task memory (DeleteMediaType).
+// on the pin, which is one on its filter (pins share the filter's count); after
+// the pin bumps its type version Next and Skip answer VFW_E_ENUM_OUT_OF_SYNC until
+// Reset. Types come as task memory (DeleteMediaType).
 #pragma once
 #include "BasePin.h"
 
@@ -20,7 +21,7 @@ public:
 
 private:
     std::atomic<LONG> ref_{1};
-    CBasePin* pin_;
+    ComPtr<CBasePin> pin_;
     int position_;
     int version_;
 };

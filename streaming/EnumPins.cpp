@@ -4,11 +4,9 @@
 #include <new>
 
 CEnumPins::CEnumPins(CBaseFilter* filter, int position, int version)
-    : filter_(filter), position_(position), version_(version) {
-    filter_->AddRef();
-}
+    : filter_(filter), position_(position), version_(version) {}
 
-CEnumPins::~CEnumPins() { filter_->Release(); }
+CEnumPins::~CEnumPins() = default;
 
 HRESULT CEnumPins::QueryInterface(REFIID riid, void** ppv) {
     RETURN_HR_IF(E_POINTER, !ppv);
@@ -70,7 +68,7 @@ HRESULT CEnumPins::Clone(IEnumPins** ppEnum) {
     RETURN_HR_IF(E_POINTER, !ppEnum);
     AutoLock lock(filter_->FilterLock());
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());
-    *ppEnum = new (std::nothrow) CEnumPins(filter_, position_, version_);
+    *ppEnum = new (std::nothrow) CEnumPins(filter_.Get(), position_, version_);
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }

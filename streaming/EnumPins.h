@@ -1,4 +1,5 @@
-// CEnumPins: IEnumPins over CBaseFilter::GetPin. Holds a reference on the filter;
+// CEnumPins: IEnumPins over CBaseFilter::GetPin. Holds a reference on the filter
+// (its outer unknown when aggregated), so the filter outlives every enumerator;
 // after the filter changes its pins (IncrementPinVersion) Next and Skip answer
 // VFW_E_ENUM_OUT_OF_SYNC until Reset.
 #pragma once
@@ -20,7 +21,7 @@ public:
 
 private:
     std::atomic<LONG> ref_{1};
-    CBaseFilter* filter_;
+    ComPtr<CBaseFilter> filter_;
     int position_;
     int version_;
 };

@@ -32,7 +32,7 @@ HRESULT CSourceStream::Active() {
     RETURN_IF_FAILED(CBaseOutputPin::Active());
     if (thread_) return S_OK;
     ResetEvent(stopEvent_.Get());
-    thread_ = CreateThread(nullptr, 0, &CSourceStream::ThreadProc, this, 0, nullptr);
+    thread_.Reset(CreateThread(nullptr, 0, &CSourceStream::ThreadProc, this, 0, nullptr));
     if (!thread_) {
         HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         Ignore(CBaseOutputPin::Inactive());
@@ -54,9 +54,8 @@ HRESULT CSourceStream::StopThread() {
     if (!thread_) return S_OK;
     SetEvent(stopEvent_.Get());
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    WaitForSingleObject(thread_.Get(), INFINITE);
+    thread_.Reset();
     return S_OK;
 }
 
@@ -79,22 +78,19 @@ void CSourceStream::StreamLoop() {
         return;
     }
     while (!StopRequested()) {
-        IMediaSample* sample = nullptr;
-        hr = GetDeliveryBuffer(&sample);
+        ComPtr<IMediaSample> sample;
+        hr = GetDeliveryBuffer(sample.Put());
         if (FAILED(hr)) {
             // Decommitted: Stop is under way (or the allocator broke; nothing to do
             // until Stop either way).
             IdleUntilStop();
             break;
         }
-        hr = FillBuffer(sample);
-        if (StopRequested()) {
-            sample->Release();
-            break;
-        }
+        hr = FillBuffer(sample.Get());
+        if (StopRequested()) break;
         if (hr == S_OK) {
-            hr = Deliver(sample);
-            sample->Release();
+            hr = Deliver(sample.Get());
+            sample = nullptr;
             // Downstream refuses (stopping, flushing, error): it has said so, wait.
             if (hr != S_OK) {
                 IdleUntilStop();
@@ -102,7 +98,8 @@ void CSourceStream::StreamLoop() {
             }
             continue;
         }
-        sample->Release();
+        // The buffer goes back before the thread idles, as after a delivery.
+        sample = nullptr;
         if (FAILED(hr)) Ignore(m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0));
         Ignore(DeliverEndOfStream());
         IdleUntilStop();

@@ -48,7 +48,7 @@ public:
     // Waits up to ms; true when the thread is asked to stop.
     bool WaitForStop(DWORD ms);
     bool StopRequested() { return WaitForStop(0); }
-    bool ThreadExists() const { return thread_ != nullptr; }
+    bool ThreadExists() const { return static_cast<bool>(thread_); }
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -57,7 +57,7 @@ private:
     HRESULT StopThread();
 
     CSource* source_;
-    HANDLE thread_ = nullptr;      // touched only under the filter lock (Active/Inactive)
+    UniqueHandle thread_;          // touched only under the filter lock (Active/Inactive)
     UniqueHandle stopEvent_;       // manual reset; set to ask the thread to end
     friend class CSource;
     CSourceStream* m_pNextUnlisted = nullptr;   // CSource's chain of unlisted pins

@@ -1,25 +1,24 @@
 #include "TransformFilter.h"
+#include "../common/ComPtr.h"
 #include "../common/HResult.h"
 #include "../common/Owners.h"
 #include <new>
 
 CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
     : CBaseFilter(name, outer, clsid) {
-    m_pInput = new (std::nothrow) CTransformInputPin("Transform input", this, &m_hrPins, L"Input");
-    m_pOutput = new (std::nothrow) CTransformOutputPin("Transform output", this, &m_hrPins, L"Output");
+    m_pInput.reset(new (std::nothrow) CTransformInputPin("Transform input", this, &m_hrPins, L"Input"));
+    m_pOutput.reset(new (std::nothrow) CTransformOutputPin("Transform output", this, &m_hrPins, L"Output"));
     if (!m_pInput || !m_pOutput) m_hrPins = E_OUTOFMEMORY;
 }
 
 HRESULT CTransformFilter::ConstructionResult() const { return m_hrPins; }
 
-CTransformFilter::~CTransformFilter() {
-    delete m_pOutput;
-    delete m_pInput;
-}
+// The pins go first (output, then input), while the filter they point to is whole.
+CTransformFilter::~CTransformFilter() = default;
 
 CBasePin* CTransformFilter::GetPin(int index) {
-    if (index == 0) return m_pInput;
-    if (index == 1) return m_pOutput;
+    if (index == 0) return m_pInput.get();
+    if (index == 1) return m_pOutput.get();
     return nullptr;
 }
 
@@ -59,13 +58,10 @@ HRESULT CTransformFilter::Deliver(IMediaSample* out) { return m_pOutput->Deliver
 HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample** out) {
     RETURN_HR_IF(E_POINTER, !in || !out);
     *out = nullptr;
-    IMediaSample* sample = nullptr;
-    RETURN_IF_FAILED(GetDeliveryBuffer(&sample));
-    AM_MEDIA_TYPE* changed = nullptr;
-    if (sample->GetMediaType(&changed) == S_OK && changed) {
-        m_pOutput->TakeSampleType(*changed);
-        DeleteMediaType(changed);
-    }
+    ComPtr<IMediaSample> sample;
+    RETURN_IF_FAILED(GetDeliveryBuffer(sample.Put()));
+    UniqueMediaType changed;
+    if (sample->GetMediaType(changed.Put()) == S_OK && changed) m_pOutput->TakeSampleType(*changed.Get());
 
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT hr = in->GetTime(&start, &stop);
@@ -82,22 +78,21 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
     Ignore(sample->SetSyncPoint(in->IsSyncPoint() == S_OK));
     Ignore(sample->SetDiscontinuity(in->IsDiscontinuity() == S_OK));
     Ignore(sample->SetPreroll(in->IsPreroll() == S_OK));
-    *out = sample;
+    *out = sample.Detach();
     return S_OK;
 }
 
 HRESULT CTransformFilter::Receive(IMediaSample* in) {
-    IMediaSample* out = nullptr;
-    RETURN_IF_FAILED(InitializeOutputSample(in, &out));
-    HRESULT hr = Transform(in, out);
-    if (hr == S_OK) hr = Deliver(out);
+    ComPtr<IMediaSample> out;
+    RETURN_IF_FAILED(InitializeOutputSample(in, out.Put()));
+    HRESULT hr = Transform(in, out.Get());
+    if (hr == S_OK) hr = Deliver(out.Get());
     else if (hr == S_FALSE) hr = S_OK;     // dropped on purpose
     else if (SUCCEEDED(hr)) hr = S_OK;
     else {
         m_bStreamError = true;
         Ignore(NotifyEvent(EC_ERRORABORT, hr, 0));
     }
-    out->Release();
     return hr;
 }
 

@@ -15,6 +15,7 @@
 #include "BaseFilter.h"
 #include "TransformInputPin.h"
 #include "TransformOutputPin.h"
+#include <memory>
 
 class CTransformFilter : public CBaseFilter {
 public:
@@ -66,14 +67,15 @@ public:
     HRESULT GetDeliveryBuffer(IMediaSample** out);
     HRESULT Deliver(IMediaSample* out);
 
-    CTransformInputPin* InputPin() const { return m_pInput; }
-    CTransformOutputPin* OutputPin() const { return m_pOutput; }
+    CTransformInputPin* InputPin() const { return m_pInput.get(); }
+    CTransformOutputPin* OutputPin() const { return m_pOutput.get(); }
 
 protected:
     friend class CTransformInputPin;
     CritSec m_csReceive;
-    CTransformInputPin* m_pInput;     // owned
-    CTransformOutputPin* m_pOutput;   // owned
+    // Plain owners, not COM references: the pins share the filter's count.
+    std::unique_ptr<CTransformInputPin> m_pInput;
+    std::unique_ptr<CTransformOutputPin> m_pOutput;
     // Set by Transform failures: later samples are refused until the next Stop.
     std::atomic<bool> m_bStreamError{false};
     HRESULT m_hrPins = S_OK;   // set in the constructor only
