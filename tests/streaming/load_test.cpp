@@ -66,24 +66,11 @@ struct LoadChain {
         EXPECT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
     }
 
-    IPin* FilterPin(PIN_DIRECTION dir)
-    {
-        ComPtr<IEnumPins> pins;
-        filter->EnumPins(pins.Put());
-        IPin* pin = nullptr;
-        while (pins->Next(1, &pin, nullptr) == S_OK) {
-            PIN_DIRECTION d;
-            if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) return pin;
-            pin->Release();
-        }
-        return nullptr;
-    }
-
     HRESULT Connect()
     {
         if (!graph || !filter) return E_FAIL;
-        ComPtr<IPin> in = ComPtr<IPin>::Attach(FilterPin(PINDIR_INPUT));
-        ComPtr<IPin> out = ComPtr<IPin>::Attach(FilterPin(PINDIR_OUTPUT));
+        ComPtr<IPin> in = peers::FirstPin(filter, PINDIR_INPUT);
+        ComPtr<IPin> out = peers::FirstPin(filter, PINDIR_OUTPUT);
         HRESULT hr = graph->ConnectDirect(source->Stream(), in.Get(), nullptr);
         if (FAILED(hr)) return hr;
         return graph->ConnectDirect(out.Get(), sink->Pin(), nullptr);
