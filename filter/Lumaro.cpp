@@ -5,19 +5,19 @@
 
 namespace {
 
-const REGPINTYPES kVideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
+const REGPINTYPES VideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 
-const PinSetup kPins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 1, kVideoTypes, nullptr},
-    {L"Output", false, true, false, false, nullptr, nullptr, 1, kVideoTypes, nullptr},
+const PinSetup Pins[] = {
+    PinSetup::Input(L"Input", VideoTypes),
+    PinSetup::Output(L"Output", VideoTypes),
 };
 
 // Never picked by automatic graph building; the program adds it by class.
-const FilterSetup kSetup = {&CLSID_Lumaro, L"Tamsel Lumaro", MERIT_DO_NOT_USE, 2, kPins, nullptr};
+const FilterSetup Setup = FilterSetup::Of(&CLSID_Lumaro, L"Tamsel Lumaro", MERIT_DO_NOT_USE, Pins);
 
-const CFactoryTemplate kTemplates[] = {{L"Tamsel Lumaro", &CLSID_Lumaro, CLumaro::Create, &kSetup}};
-constexpr int kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
+const CFactoryTemplate Templates[] = {{L"Tamsel Lumaro", &CLSID_Lumaro, CLumaro::Create, &Setup}};
+constexpr int TemplateCount = sizeof(Templates) / sizeof(Templates[0]);
 
 }  // namespace
 
-STREAMING_DLL_EXPORTS(kTemplates, kTemplateCount)
+STREAMING_DLL_EXPORTS(Templates, TemplateCount)

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kDefaultFrameTime = 333667;   // 29.97 frames per second
+constexpr REFERENCE_TIME DefaultFrameTime = 333667;   // 29.97 frames per second
 
 const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 {
@@ -164,7 +164,7 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     const HRESULT timed = in->GetTime(&start, &stop);
     t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
     t.start = start;
-    t.duration = timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : kDefaultFrameTime);
+    t.duration = timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
 
     delivered_ = 0;
     if (g.Empty()) {

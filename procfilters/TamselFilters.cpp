@@ -12,18 +12,18 @@
 
 namespace {
 
-const REGPINTYPES kInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &video::SubtypeHdyc}};
-const REGPINTYPES kOutputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
-const PinSetup kPins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 2, kInputTypes, nullptr},
-    {L"Output", false, true, false, false, nullptr, nullptr, 1, kOutputTypes, nullptr},
+const REGPINTYPES InputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &video::SubtypeHdyc}};
+const REGPINTYPES OutputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
+const PinSetup Pins[] = {
+    PinSetup::Input(L"Input", InputTypes),
+    PinSetup::Output(L"Output", OutputTypes),
 };
 
 // MERIT_DO_NOT_USE: the program puts these filters into its graph itself;
 // intelligent connect must not pick them up on its own.
-const FilterSetup kDeintSetup = {&CLSID_Deint, L"Tamsel Deint", MERIT_DO_NOT_USE, 2, kPins, nullptr};
-const FilterSetup kSmoothSetup = {&CLSID_Smooth, L"Tamsel Smooth", MERIT_DO_NOT_USE, 2, kPins, nullptr};
-const FilterSetup kHWDeintSetup = {&CLSID_HWDeint, L"HWDeint", MERIT_DO_NOT_USE, 2, kPins, nullptr};
+const FilterSetup DeintSetup = FilterSetup::Of(&CLSID_Deint, L"Tamsel Deint", MERIT_DO_NOT_USE, Pins);
+const FilterSetup SmoothSetup = FilterSetup::Of(&CLSID_Smooth, L"Tamsel Smooth", MERIT_DO_NOT_USE, Pins);
+const FilterSetup HWDeintSetup = FilterSetup::Of(&CLSID_HWDeint, L"HWDeint", MERIT_DO_NOT_USE, Pins);
 
 template <class T>
 CUnknown* Create(IUnknown* outer, HRESULT* hr)
@@ -33,13 +33,13 @@ CUnknown* Create(IUnknown* outer, HRESULT* hr)
     return filter;
 }
 
-const CFactoryTemplate kTemplates[] = {
-    {L"Tamsel Deint", &CLSID_Deint, Create<CDeintFilter>, &kDeintSetup},
-    {L"Tamsel Smooth", &CLSID_Smooth, Create<CSmoothFilter>, &kSmoothSetup},
-    {L"HWDeint", &CLSID_HWDeint, Create<CHWDeintFilter>, &kHWDeintSetup},
+const CFactoryTemplate Templates[] = {
+    {L"Tamsel Deint", &CLSID_Deint, Create<CDeintFilter>, &DeintSetup},
+    {L"Tamsel Smooth", &CLSID_Smooth, Create<CSmoothFilter>, &SmoothSetup},
+    {L"HWDeint", &CLSID_HWDeint, Create<CHWDeintFilter>, &HWDeintSetup},
 };
-const int kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
+const int TemplateCount = sizeof(Templates) / sizeof(Templates[0]);
 
 }  // namespace
 
-STREAMING_DLL_EXPORTS(kTemplates, kTemplateCount)
+STREAMING_DLL_EXPORTS(Templates, TemplateCount)

@@ -35,23 +35,23 @@ const REGPINTYPES VideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const REGPINTYPES AudioTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const REGPINTYPES AnyType[] = {{&GUID_NULL, &GUID_NULL}};
 const PinSetup BoardPins[] = {
-    {L"Capture", false, true, false, false, nullptr, nullptr, 1, VideoTypes, &PIN_CATEGORY_CAPTURE},
+    PinSetup::Output(L"Capture", VideoTypes).InCategory(&PIN_CATEGORY_CAPTURE),
 };
 const PinSetup AudioPins[] = {
-    {L"Capture", false, true, false, false, nullptr, nullptr, 1, AudioTypes, &PIN_CATEGORY_CAPTURE},
+    PinSetup::Output(L"Capture", AudioTypes).InCategory(&PIN_CATEGORY_CAPTURE),
 };
 const PinSetup TeePins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 1, AnyType, nullptr},
-    {L"Output", false, true, false, true, nullptr, nullptr, 1, AnyType, nullptr},
+    PinSetup::Input(L"Input", AnyType),
+    PinSetup::Output(L"Output", AnyType).Many(),
 };
-const FilterSetup TeeSetup = {&standins::InfTeeClsid, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, TeePins,
-                              nullptr};
+const FilterSetup TeeSetup =
+    FilterSetup::Of(&standins::InfTeeClsid, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, TeePins);
 const PinSetup SmartTeePins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 1, AnyType, nullptr},
-    {L"Capture", false, true, false, false, nullptr, nullptr, 1, AnyType, &PIN_CATEGORY_CAPTURE},
-    {L"Preview", false, true, false, false, nullptr, nullptr, 1, AnyType, &PIN_CATEGORY_PREVIEW},
+    PinSetup::Input(L"Input", AnyType),
+    PinSetup::Output(L"Capture", AnyType).InCategory(&PIN_CATEGORY_CAPTURE),
+    PinSetup::Output(L"Preview", AnyType).InCategory(&PIN_CATEGORY_PREVIEW),
 };
-const FilterSetup SmartTeeSetup = {&CLSID_SmartTee, L"Smart Tee", MERIT_DO_NOT_USE, 3, SmartTeePins, nullptr};
+const FilterSetup SmartTeeSetup = FilterSetup::Of(&CLSID_SmartTee, L"Smart Tee", MERIT_DO_NOT_USE, SmartTeePins);
 
 struct Table {
     CLSID boardIds[MaxBoards];
@@ -97,9 +97,9 @@ bool TeeIsOursOrMissing()
     return _wcsicmp(path, own) == 0;
 }
 
-FilterSetup DeviceSetup(const CLSID* clsid, const wchar_t* name, const PinSetup* pins, const CLSID* category)
+FilterSetup DeviceSetup(const CLSID* clsid, const wchar_t* name, const PinSetup (&pins)[1], const CLSID* category)
 {
-    return {clsid, name, MERIT_DO_NOT_USE, 1, pins, category};
+    return FilterSetup::Of(clsid, name, MERIT_DO_NOT_USE, pins).InCategory(category);
 }
 
 // Removes every board and audio device from the device categories.

@@ -19,25 +19,29 @@ const REGPINTYPES VideoOut[] = {{&MEDIATYPE_Video, &SubtypeMjpg}};
 const REGPINTYPES AudioIn[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const REGPINTYPES AudioOut[] = {{&MEDIATYPE_Audio, &SubtypeImaAdpcm}};
 const PinSetup VideoPins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 2, VideoIn, nullptr},
-    {L"Output", false, true, false, false, nullptr, nullptr, 1, VideoOut, nullptr},
+    PinSetup::Input(L"Input", VideoIn),
+    PinSetup::Output(L"Output", VideoOut),
 };
 const PinSetup AudioPins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 1, AudioIn, nullptr},
-    {L"Output", false, true, false, false, nullptr, nullptr, 1, AudioOut, nullptr},
+    PinSetup::Input(L"Input", AudioIn),
+    PinSetup::Output(L"Output", AudioOut),
 };
 
 // Compressors are chosen by the program, never by intelligent connect.
-const FilterSetup MjpegSetup = {&MjpegFilterClsid, MjpegFilterName, MERIT_DO_NOT_USE, 2, VideoPins,
-                                &CLSID_VideoCompressorCategory};
-const FilterSetup VfwMjpegSetup = {&VfwMjpegFilterClsid, VfwMjpegFilterName, MERIT_DO_NOT_USE, 2, VideoPins,
-                                   &CLSID_VideoCompressorCategory};
-const FilterSetup ImaAdpcmSetup = {&ImaAdpcmFilterClsid, ImaAdpcmFilterName, MERIT_DO_NOT_USE, 2, AudioPins,
-                                   &CLSID_AudioCompressorCategory};
-const FilterSetup UnusableVideoSetup = {&UnusableVideoClsid, UnusableVideoName, MERIT_DO_NOT_USE, 2, VideoPins,
-                                        &CLSID_VideoCompressorCategory};
-const FilterSetup UnusableAudioSetup = {&UnusableAudioClsid, UnusableAudioName, MERIT_DO_NOT_USE, 2, AudioPins,
-                                        &CLSID_AudioCompressorCategory};
+const FilterSetup MjpegSetup = FilterSetup::Of(&MjpegFilterClsid, MjpegFilterName, MERIT_DO_NOT_USE, VideoPins)
+                                   .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup VfwMjpegSetup = FilterSetup::Of(&VfwMjpegFilterClsid, VfwMjpegFilterName, MERIT_DO_NOT_USE,
+                                                  VideoPins)
+                                      .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup ImaAdpcmSetup = FilterSetup::Of(&ImaAdpcmFilterClsid, ImaAdpcmFilterName, MERIT_DO_NOT_USE,
+                                                  AudioPins)
+                                      .InCategory(&CLSID_AudioCompressorCategory);
+const FilterSetup UnusableVideoSetup = FilterSetup::Of(&UnusableVideoClsid, UnusableVideoName, MERIT_DO_NOT_USE,
+                                                       VideoPins)
+                                           .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup UnusableAudioSetup = FilterSetup::Of(&UnusableAudioClsid, UnusableAudioName, MERIT_DO_NOT_USE,
+                                                       AudioPins)
+                                           .InCategory(&CLSID_AudioCompressorCategory);
 
 const CFactoryTemplate Templates[] = {
     {MjpegFilterName, &MjpegFilterClsid, CMjpegFilter::Create, &MjpegSetup},

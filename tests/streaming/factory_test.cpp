@@ -22,29 +22,28 @@ CUnknown* CreateFailing(IUnknown*, HRESULT* hr) {
     return nullptr;
 }
 
-const REGPINTYPES kTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
-const PinSetup kPins[] = {
-    {L"Capture", false, true, false, false, nullptr, nullptr, 1, kTypes, &PIN_CATEGORY_CAPTURE},
+const REGPINTYPES Types[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
+const PinSetup Pins[] = {
+    PinSetup::Output(L"Capture", Types).InCategory(&PIN_CATEGORY_CAPTURE),
 };
-const FilterSetup kDeviceSetup = {&CLSID_TestDevice, L"Streaming Test Device", MERIT_DO_NOT_USE, 1,
-                                  kPins, &CLSID_VideoInputDeviceCategory};
+const FilterSetup DeviceSetup = FilterSetup::Of(&CLSID_TestDevice, L"Streaming Test Device", MERIT_DO_NOT_USE, Pins)
+                                    .InCategory(&CLSID_VideoInputDeviceCategory);
 
 // {6B1F3C52-0D8E-4C55-9A61-3E0F5E2A7B11}: a plain filter, pins in version 1.
 const CLSID CLSID_TestLegacy = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x11}};
-const PinSetup kLegacyPins[] = {
-    {L"Input", false, false, false, false, nullptr, nullptr, 1, kTypes, nullptr},
-    {L"Output", false, true, false, false, nullptr, nullptr, 1, kTypes, nullptr},
+const PinSetup LegacyPins[] = {
+    PinSetup::Input(L"Input", Types),
+    PinSetup::Output(L"Output", Types),
 };
-const FilterSetup kLegacySetup = {&CLSID_TestLegacy, L"Streaming Test Legacy", MERIT_DO_NOT_USE, 2,
-                                  kLegacyPins, nullptr};
+const FilterSetup LegacySetup = FilterSetup::Of(&CLSID_TestLegacy, L"Streaming Test Legacy", MERIT_DO_NOT_USE, LegacyPins);
 
-const CFactoryTemplate kTemplates[] = {
+const CFactoryTemplate Templates[] = {
     {L"Test source", &CLSID_TestSource, CreateSource, nullptr},
     {L"Failing", &CLSID_TestSink, CreateFailing, nullptr},
-    {L"Streaming Test Device", &CLSID_TestDevice, CreateSource, &kDeviceSetup},
-    {L"Streaming Test Legacy", &CLSID_TestLegacy, CreateSource, &kLegacySetup},
+    {L"Streaming Test Device", &CLSID_TestDevice, CreateSource, &DeviceSetup},
+    {L"Streaming Test Legacy", &CLSID_TestLegacy, CreateSource, &LegacySetup},
 };
-constexpr int kTemplateCount = 4;
+constexpr int TemplateCount = 4;
 
 // The filter mapper's entry of clsid in the legacy filter category.
 bool LegacyEntryExists(const CLSID& clsid) {
@@ -118,8 +117,8 @@ TEST(ClassFactory, CreatesCountsAndRefuses) {
 
     IClassFactory* factory = nullptr;
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
-              GetClassObject(kTemplates, kTemplateCount, CLSID_TestTransform, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
-    ASSERT_EQ(S_OK, GetClassObject(kTemplates, kTemplateCount, CLSID_TestSource, IID_IClassFactory,
+              GetClassObject(Templates, TemplateCount, CLSID_TestTransform, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
+    ASSERT_EQ(S_OK, GetClassObject(Templates, TemplateCount, CLSID_TestSource, IID_IClassFactory,
                                    reinterpret_cast<void**>(&factory)));
     EXPECT_EQ(S_FALSE, CanUnloadNow()) << "a live factory keeps the module";
 
@@ -146,7 +145,7 @@ TEST(ClassFactory, CreatesCountsAndRefuses) {
     EXPECT_EQ(0u, ReleaseLast(filter));
     EXPECT_EQ(0u, ReleaseLast(factory));
     EXPECT_EQ(S_FALSE, CanUnloadNow()) << "the server lock keeps the module";
-    ASSERT_EQ(S_OK, GetClassObject(kTemplates, kTemplateCount, CLSID_TestSink, IID_IClassFactory,
+    ASSERT_EQ(S_OK, GetClassObject(Templates, TemplateCount, CLSID_TestSink, IID_IClassFactory,
                                    reinterpret_cast<void**>(&factory)));
     factory->LockServer(FALSE);
     EXPECT_EQ(E_ACCESSDENIED, factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter)));
@@ -222,7 +221,7 @@ TEST(ClassFactory, AggregatedObjectForwardsToOuter) {
 }
 
 TEST(Registration, DeviceCategoryRoundTrip) {
-    ASSERT_EQ(S_OK, RegisterServer(kTemplates, kTemplateCount, true));
+    ASSERT_EQ(S_OK, RegisterServer(Templates, TemplateCount, true));
     std::wstring server;
     ASSERT_TRUE(ClassKeyExists(CLSID_TestDevice, &server));
     wchar_t self[MAX_PATH] = {};
@@ -231,10 +230,10 @@ TEST(Registration, DeviceCategoryRoundTrip) {
     EXPECT_TRUE(DeviceListed(L"Streaming Test Device"));
     EXPECT_TRUE(LegacyEntryExists(CLSID_TestLegacy));
 
-    ASSERT_EQ(S_OK, RegisterServer(kTemplates, kTemplateCount, false));
+    ASSERT_EQ(S_OK, RegisterServer(Templates, TemplateCount, false));
     EXPECT_FALSE(ClassKeyExists(CLSID_TestDevice, &server));
     EXPECT_FALSE(DeviceListed(L"Streaming Test Device"));
     EXPECT_FALSE(LegacyEntryExists(CLSID_TestLegacy));
     // Removing what is gone is no error.
-    EXPECT_EQ(S_OK, RegisterServer(kTemplates, kTemplateCount, false));
+    EXPECT_EQ(S_OK, RegisterServer(Templates, TemplateCount, false));
 }
