@@ -51,7 +51,8 @@ const PinSetup SmartTeePins[] = {
     PinSetup::Output(L"Capture", AnyType).InCategory(&PIN_CATEGORY_CAPTURE),
     PinSetup::Output(L"Preview", AnyType).InCategory(&PIN_CATEGORY_PREVIEW),
 };
-const FilterSetup SmartTeeSetup = FilterSetup::Of(&CLSID_SmartTee, L"Smart Tee", MERIT_DO_NOT_USE, SmartTeePins);
+const FilterSetup SmartTeeSetup =
+    FilterSetup::Of(&CLSID_SmartTee, L"Smart Tee", MERIT_DO_NOT_USE, SmartTeePins);
 
 struct Table {
     CLSID boardIds[MaxBoards];
@@ -97,7 +98,8 @@ bool TeeIsOursOrMissing()
     return _wcsicmp(path, own) == 0;
 }
 
-FilterSetup DeviceSetup(const CLSID* clsid, const wchar_t* name, const PinSetup (&pins)[1], const CLSID* category)
+FilterSetup DeviceSetup(const CLSID* clsid, const wchar_t* name, const PinSetup (&pins)[1],
+                        const CLSID* category)
 {
     return FilterSetup::Of(clsid, name, MERIT_DO_NOT_USE, pins).InCategory(category);
 }

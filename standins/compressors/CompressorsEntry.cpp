@@ -28,20 +28,21 @@ const PinSetup AudioPins[] = {
 };
 
 // Compressors are chosen by the program, never by intelligent connect.
-const FilterSetup MjpegSetup = FilterSetup::Of(&MjpegFilterClsid, MjpegFilterName, MERIT_DO_NOT_USE, VideoPins)
-                                   .InCategory(&CLSID_VideoCompressorCategory);
-const FilterSetup VfwMjpegSetup = FilterSetup::Of(&VfwMjpegFilterClsid, VfwMjpegFilterName, MERIT_DO_NOT_USE,
-                                                  VideoPins)
-                                      .InCategory(&CLSID_VideoCompressorCategory);
-const FilterSetup ImaAdpcmSetup = FilterSetup::Of(&ImaAdpcmFilterClsid, ImaAdpcmFilterName, MERIT_DO_NOT_USE,
-                                                  AudioPins)
-                                      .InCategory(&CLSID_AudioCompressorCategory);
-const FilterSetup UnusableVideoSetup = FilterSetup::Of(&UnusableVideoClsid, UnusableVideoName, MERIT_DO_NOT_USE,
-                                                       VideoPins)
-                                           .InCategory(&CLSID_VideoCompressorCategory);
-const FilterSetup UnusableAudioSetup = FilterSetup::Of(&UnusableAudioClsid, UnusableAudioName, MERIT_DO_NOT_USE,
-                                                       AudioPins)
-                                           .InCategory(&CLSID_AudioCompressorCategory);
+const FilterSetup MjpegSetup =
+    FilterSetup::Of(&MjpegFilterClsid, MjpegFilterName, MERIT_DO_NOT_USE, VideoPins)
+        .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup VfwMjpegSetup =
+    FilterSetup::Of(&VfwMjpegFilterClsid, VfwMjpegFilterName, MERIT_DO_NOT_USE, VideoPins)
+        .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup ImaAdpcmSetup =
+    FilterSetup::Of(&ImaAdpcmFilterClsid, ImaAdpcmFilterName, MERIT_DO_NOT_USE, AudioPins)
+        .InCategory(&CLSID_AudioCompressorCategory);
+const FilterSetup UnusableVideoSetup =
+    FilterSetup::Of(&UnusableVideoClsid, UnusableVideoName, MERIT_DO_NOT_USE, VideoPins)
+        .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup UnusableAudioSetup =
+    FilterSetup::Of(&UnusableAudioClsid, UnusableAudioName, MERIT_DO_NOT_USE, AudioPins)
+        .InCategory(&CLSID_AudioCompressorCategory);
 
 const CFactoryTemplate Templates[] = {
     {MjpegFilterName, &MjpegFilterClsid, CMjpegFilter::Create, &MjpegSetup},

@@ -48,6 +48,6 @@ public:
 private:
     const PIN_DIRECTION dir_;
     IMemAllocator* offered_ = nullptr;
-    IMemAllocator* notified_ = nullptr;   // identity only, no reference
+    IMemAllocator* notified_ = nullptr;  // identity only, no reference
     HRESULT notifyResult_ = S_OK;
 };

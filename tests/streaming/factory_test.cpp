@@ -26,8 +26,9 @@ const REGPINTYPES Types[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const PinSetup Pins[] = {
     PinSetup::Output(L"Capture", Types).InCategory(&PIN_CATEGORY_CAPTURE),
 };
-const FilterSetup DeviceSetup = FilterSetup::Of(&CLSID_TestDevice, L"Streaming Test Device", MERIT_DO_NOT_USE, Pins)
-                                    .InCategory(&CLSID_VideoInputDeviceCategory);
+const FilterSetup DeviceSetup =
+    FilterSetup::Of(&CLSID_TestDevice, L"Streaming Test Device", MERIT_DO_NOT_USE, Pins)
+        .InCategory(&CLSID_VideoInputDeviceCategory);
 
 // {6B1F3C52-0D8E-4C55-9A61-3E0F5E2A7B11}: a plain filter, pins in version 1.
 const CLSID CLSID_TestLegacy = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x11}};
@@ -35,7 +36,8 @@ const PinSetup LegacyPins[] = {
     PinSetup::Input(L"Input", Types),
     PinSetup::Output(L"Output", Types),
 };
-const FilterSetup LegacySetup = FilterSetup::Of(&CLSID_TestLegacy, L"Streaming Test Legacy", MERIT_DO_NOT_USE, LegacyPins);
+const FilterSetup LegacySetup =
+    FilterSetup::Of(&CLSID_TestLegacy, L"Streaming Test Legacy", MERIT_DO_NOT_USE, LegacyPins);
 
 const CFactoryTemplate Templates[] = {
     {L"Test source", &CLSID_TestSource, CreateSource, nullptr},

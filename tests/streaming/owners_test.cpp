@@ -11,9 +11,11 @@
 namespace {
 
 // {0E2B7C11-5A4D-4F7E-9C3B-6D2A1F8E4B01}: never registered.
-const CLSID CLSID_OwnersTransform = {0x0e2b7c11, 0x5a4d, 0x4f7e, {0x9c, 0x3b, 0x6d, 0x2a, 0x1f, 0x8e, 0x4b, 0x01}};
+const CLSID CLSID_OwnersTransform = {
+    0x0e2b7c11, 0x5a4d, 0x4f7e, {0x9c, 0x3b, 0x6d, 0x2a, 0x1f, 0x8e, 0x4b, 0x01}};
 // {0E2B7C11-5A4D-4F7E-9C3B-6D2A1F8E4B02}: never registered.
-const CLSID CLSID_OwnersSource = {0x0e2b7c11, 0x5a4d, 0x4f7e, {0x9c, 0x3b, 0x6d, 0x2a, 0x1f, 0x8e, 0x4b, 0x02}};
+const CLSID CLSID_OwnersSource = {
+    0x0e2b7c11, 0x5a4d, 0x4f7e, {0x9c, 0x3b, 0x6d, 0x2a, 0x1f, 0x8e, 0x4b, 0x02}};
 
 CMediaType SmallUyvy()
 {
@@ -34,7 +36,9 @@ HRESULT AskForOneBuffer(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
 // references taken on the filter itself.
 class PassThrough : public CTransformFilter {
 public:
-    explicit PassThrough(IUnknown* outer = nullptr) : CTransformFilter("Owners transform", outer, CLSID_OwnersTransform) {}
+    explicit PassThrough(IUnknown* outer = nullptr)
+        : CTransformFilter("Owners transform", outer, CLSID_OwnersTransform)
+    {}
     HRESULT CheckInputType(const CMediaType* in) override
     {
         return in->subtype == MEDIASUBTYPE_UYVY ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -94,7 +98,10 @@ struct Made {
     explicit Made(Filter* filter) : f(filter) { f->NonDelegatingAddRef(); }
     Made(const Made&) = delete;
     Made& operator=(const Made&) = delete;
-    ~Made() { if (f) Destroy(); }
+    ~Made()
+    {
+        if (f) Destroy();
+    }
     ULONG Destroy()
     {
         ULONG n = f->NonDelegatingRelease();
@@ -142,8 +149,8 @@ long HandleCount()
     std::vector<BYTE> buffer(1 << 20);
     ULONG length = 0;
     LONG status;
-    while ((status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)) ==
-           InfoLengthMismatch)
+    while ((status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                           &length)) == InfoLengthMismatch)
         buffer.resize(buffer.size() * 2);
     if (status != 0) return -1;
     const auto* list = reinterpret_cast<const SystemHandles*>(buffer.data());
@@ -321,7 +328,7 @@ TEST(Owners, SourceThreadHandleIsClosedAtEveryStop)
         Made<FrameSource> source(new FrameSource);
         ASSERT_EQ(S_OK, source->hr);
         source->frames->failStart = c.failStart;
-        CountingPin downstream(PINDIR_INPUT);   // offers no allocator: the pin makes one
+        CountingPin downstream(PINDIR_INPUT);  // offers no allocator: the pin makes one
         CMediaType mt = SmallUyvy();
         ASSERT_EQ(S_OK, source->frames->Connect(&downstream, &mt));
 
@@ -332,7 +339,7 @@ TEST(Owners, SourceThreadHandleIsClosedAtEveryStop)
             ASSERT_EQ(S_OK, source->Stop());
             EXPECT_FALSE(source->frames->ThreadExists());
         };
-        cycle();   // first use may set up lasting handles (COM on a new thread)
+        cycle();  // first use may set up lasting handles (COM on a new thread)
         const long before = HandleCount();
         ASSERT_GT(before, 0) << "the process's handles cannot be counted";
         const int cycles = 30;
