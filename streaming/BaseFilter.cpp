@@ -7,24 +7,28 @@
 #include <new>
 
 CBaseFilter::CBaseFilter(const char* name, IUnknown* outer, REFCLSID clsid)
-    : CUnknown(name, outer), m_clsid(clsid) {}
+    : CUnknown(name, outer), m_clsid(clsid)
+{}
 
 CBaseFilter::~CBaseFilter() = default;
 
-HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
     if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
     if (riid == IID_IAMovieSetup) return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CBaseFilter::GetClassID(CLSID* clsid) {
+HRESULT CBaseFilter::GetClassID(CLSID* clsid)
+{
     RETURN_HR_IF(E_POINTER, !clsid);
     *clsid = m_clsid;
     return S_OK;
 }
 
-HRESULT CBaseFilter::Stop() {
+HRESULT CBaseFilter::Stop()
+{
     AutoLock lock(m_Lock);
     HRESULT result = S_OK;
     if (m_State != State_Stopped) {
@@ -39,7 +43,8 @@ HRESULT CBaseFilter::Stop() {
     return result;
 }
 
-HRESULT CBaseFilter::Pause() {
+HRESULT CBaseFilter::Pause()
+{
     AutoLock lock(m_Lock);
     HRESULT result = S_OK;
     const FILTER_STATE from = m_State;
@@ -53,7 +58,8 @@ HRESULT CBaseFilter::Pause() {
     return result;
 }
 
-HRESULT CBaseFilter::Run(REFERENCE_TIME tStart) {
+HRESULT CBaseFilter::Run(REFERENCE_TIME tStart)
+{
     AutoLock lock(m_Lock);
     HRESULT result = S_OK;
     if (m_State == State_Stopped) result = Pause();
@@ -73,38 +79,44 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME tStart) {
     return result;
 }
 
-HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
+HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state)
+{
     RETURN_HR_IF(E_POINTER, !state);
     *state = m_State;
     return S_OK;
 }
 
-HRESULT CBaseFilter::SetSyncSource(IReferenceClock* clock) {
+HRESULT CBaseFilter::SetSyncSource(IReferenceClock* clock)
+{
     AutoLock lock(m_Lock);
     AutoLock time(timeLock_);
     clock_ = ComPtr<IReferenceClock>(clock);
     return S_OK;
 }
 
-HRESULT CBaseFilter::GetSyncSource(IReferenceClock** clock) {
+HRESULT CBaseFilter::GetSyncSource(IReferenceClock** clock)
+{
     RETURN_HR_IF(E_POINTER, !clock);
     Ignore(GetSyncClock(clock));
     return S_OK;
 }
 
-HRESULT CBaseFilter::GetSyncClock(IReferenceClock** clock) {
+HRESULT CBaseFilter::GetSyncClock(IReferenceClock** clock)
+{
     RETURN_HR_IF(E_POINTER, !clock);
     AutoLock time(timeLock_);
     Ignore(clock_.CopyTo(clock));
     return clock_ ? S_OK : VFW_E_NO_CLOCK;
 }
 
-REFERENCE_TIME CBaseFilter::StreamStartTime() {
+REFERENCE_TIME CBaseFilter::StreamStartTime()
+{
     AutoLock time(timeLock_);
     return start_;
 }
 
-HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t) {
+HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t)
+{
     RETURN_HR_IF(E_POINTER, !t);
     *t = 0;
     ComPtr<IReferenceClock> clock;
@@ -123,14 +135,16 @@ HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t) {
     return S_OK;
 }
 
-HRESULT CBaseFilter::EnumPins(IEnumPins** ppEnum) {
+HRESULT CBaseFilter::EnumPins(IEnumPins** ppEnum)
+{
     RETURN_HR_IF(E_POINTER, !ppEnum);
     *ppEnum = new (std::nothrow) CEnumPins(this, 0, GetPinVersion());
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }
 
-HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
+HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin)
+{
     RETURN_HR_IF(E_POINTER, !pin);
     *pin = nullptr;
     RETURN_HR_IF(E_POINTER, !id);
@@ -146,7 +160,8 @@ HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
     return VFW_E_NOT_FOUND;
 }
 
-HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
+HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
+{
     RETURN_HR_IF(E_POINTER, !info);
     AutoLock lock(m_Lock);
     const size_t n = std::min(m_Name.size(), static_cast<size_t>(MAX_FILTER_NAME - 1));
@@ -157,7 +172,8 @@ HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
     return S_OK;
 }
 
-HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
+{
     AutoLock lock(m_Lock);
     m_pGraph = graph;
     m_pSink = nullptr;
@@ -170,24 +186,28 @@ HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     return S_OK;
 }
 
-HRESULT CBaseFilter::QueryVendorInfo(LPWSTR* info) {
+HRESULT CBaseFilter::QueryVendorInfo(LPWSTR* info)
+{
     if (info) *info = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT CBaseFilter::Register() {
+HRESULT CBaseFilter::Register()
+{
     const FilterSetup* setup = GetSetupData();
     RETURN_HR_IF(E_NOTIMPL, !setup);
     return RegisterFilterSetup(*setup, true);
 }
 
-HRESULT CBaseFilter::Unregister() {
+HRESULT CBaseFilter::Unregister()
+{
     const FilterSetup* setup = GetSetupData();
     RETURN_HR_IF(E_NOTIMPL, !setup);
     return RegisterFilterSetup(*setup, false);
 }
 
-HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2) {
+HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)
+{
     IMediaEventSink* sink = m_pSink;
     if (!sink) return S_FALSE;
     // EC_COMPLETE carries the sending filter, as the graph expects.

@@ -55,7 +55,7 @@ public:
     // Keeps the graph and its IMediaEventSink without a reference (the graph owns
     // the filter). Override to add companion filters; call the base first.
     STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-    STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;   // E_NOTIMPL
+    STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;  // E_NOTIMPL
 
     // IAMovieSetup: registers / removes GetSetupData() with the filter mapper.
     STDMETHODIMP Register() override;
@@ -95,14 +95,14 @@ protected:
     // The graph and its event sink are held without a reference on purpose: the graph
     // holds the filter, so a reference back would keep both alive for ever. The graph
     // clears them with JoinFilterGraph(nullptr) before it lets the filter go.
-    IFilterGraph* m_pGraph = nullptr;        // guarded by m_Lock
-    IMediaEventSink* m_pSink = nullptr;      // set by JoinFilterGraph
-    std::wstring m_Name;                     // guarded by m_Lock
+    IFilterGraph* m_pGraph = nullptr;    // guarded by m_Lock
+    IMediaEventSink* m_pSink = nullptr;  // set by JoinFilterGraph
+    std::wstring m_Name;                 // guarded by m_Lock
     CLSID m_clsid;
 
 private:
     CritSec timeLock_;
-    ComPtr<IReferenceClock> clock_;          // guarded by timeLock_
-    REFERENCE_TIME start_ = 0;               // guarded by timeLock_
+    ComPtr<IReferenceClock> clock_;  // guarded by timeLock_
+    REFERENCE_TIME start_ = 0;       // guarded by timeLock_
     std::atomic<int> pinVersion_{1};
 };

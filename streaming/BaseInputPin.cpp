@@ -1,43 +1,49 @@
 #include "BaseInputPin.h"
 #include "../common/HResult.h"
 
-CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, HRESULT* phr,
-                             LPCWSTR name)
-    : CBasePin(objectName, filter, phr, name, PINDIR_INPUT) {}
+CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, HRESULT* phr, LPCWSTR name)
+    : CBasePin(objectName, filter, phr, name, PINDIR_INPUT)
+{}
 
 CBaseInputPin::~CBaseInputPin() = default;
 
-HRESULT CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+HRESULT CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
     if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
     return CBasePin::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CBaseInputPin::CheckStreaming() {
+HRESULT CBaseInputPin::CheckStreaming()
+{
     if (IsStopped()) return VFW_E_WRONG_STATE;
     if (m_bFlushing) return S_FALSE;
     if (m_bAtEndOfStream) return VFW_E_SAMPLE_REJECTED_EOS;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::EndOfStream() {
+HRESULT CBaseInputPin::EndOfStream()
+{
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
     m_bAtEndOfStream = true;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::BeginFlush() {
+HRESULT CBaseInputPin::BeginFlush()
+{
     m_bFlushing = true;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::EndFlush() {
+HRESULT CBaseInputPin::EndFlush()
+{
     m_bFlushing = false;
     m_bAtEndOfStream = false;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
+HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator)
+{
     RETURN_HR_IF(E_POINTER, !allocator);
     *allocator = nullptr;
     AutoLock lock(m_Lock);
@@ -48,7 +54,8 @@ HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     return m_pAllocator.CopyTo(allocator);
 }
 
-HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
+HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly)
+{
     RETURN_HR_IF(E_POINTER, !allocator);
     AutoLock lock(m_Lock);
     m_pAllocator = ComPtr<IMemAllocator>(allocator);
@@ -56,9 +63,13 @@ HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) 
     return S_OK;
 }
 
-HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
+HRESULT CBaseInputPin::Receive(IMediaSample* sample)
+{
     RETURN_HR_IF(E_POINTER, !sample);
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
@@ -73,7 +84,8 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
     return S_OK;
 }
 
-HRESULT CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
+HRESULT CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed)
+{
     RETURN_HR_IF(E_POINTER, !samples || !processed);
     *processed = 0;
     HRESULT hr = S_OK;
@@ -85,22 +97,28 @@ HRESULT CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long*
     return hr;
 }
 
-HRESULT CBaseInputPin::ReceiveCanBlock() { return S_OK; }
+HRESULT CBaseInputPin::ReceiveCanBlock()
+{
+    return S_OK;
+}
 
-HRESULT CBaseInputPin::Active() {
+HRESULT CBaseInputPin::Active()
+{
     m_bFlushing = false;
     m_bAtEndOfStream = false;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::Inactive() {
+HRESULT CBaseInputPin::Inactive()
+{
     m_bFlushing = false;
     m_bAtEndOfStream = false;
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
     return S_OK;
 }
 
-HRESULT CBaseInputPin::BreakConnect() {
+HRESULT CBaseInputPin::BreakConnect()
+{
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
     m_pAllocator = nullptr;
     m_bReadOnly = false;

@@ -2,39 +2,53 @@
 #include "../common/ComPtr.h"
 #include "../common/HResult.h"
 
-CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, HRESULT* phr,
-                               LPCWSTR name)
-    : CBasePin(objectName, filter, phr, name, PINDIR_OUTPUT) {}
+CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, HRESULT* phr, LPCWSTR name)
+    : CBasePin(objectName, filter, phr, name, PINDIR_OUTPUT)
+{}
 
 CBaseOutputPin::~CBaseOutputPin() = default;
 
-HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
-HRESULT CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
-HRESULT CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
+HRESULT CBaseOutputPin::EndOfStream()
+{
+    return E_UNEXPECTED;
+}
+HRESULT CBaseOutputPin::BeginFlush()
+{
+    return E_UNEXPECTED;
+}
+HRESULT CBaseOutputPin::EndFlush()
+{
+    return E_UNEXPECTED;
+}
 
-HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
+HRESULT CBaseOutputPin::CheckConnect(IPin* pin)
+{
     HRESULT hr = ComPtr<IPin>(pin).QueryTo(m_pInputPin);
     return FAILED(hr) ? E_NOINTERFACE : S_OK;
 }
 
-HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
+HRESULT CBaseOutputPin::CompleteConnect(IPin*)
+{
     RETURN_HR_IF(E_UNEXPECTED, !m_pInputPin);
     return DecideAllocator(m_pInputPin.Get(), m_pAllocator.Put());
 }
 
-HRESULT CBaseOutputPin::BreakConnect() {
+HRESULT CBaseOutputPin::BreakConnect()
+{
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
     m_pAllocator = nullptr;
     m_pInputPin = nullptr;
     return S_OK;
 }
 
-HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
-    return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                            IID_IMemAllocator, reinterpret_cast<void**>(allocator));
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator)
+{
+    return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                            reinterpret_cast<void**>(allocator));
 }
 
-HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator)
+{
     RETURN_HR_IF(E_POINTER, !pin || !allocator);
     if (*allocator) {
         (*allocator)->Release();
@@ -65,45 +79,53 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
     return S_OK;
 }
 
-HRESULT CBaseOutputPin::Active() {
+HRESULT CBaseOutputPin::Active()
+{
     RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->Commit();
 }
 
-HRESULT CBaseOutputPin::Inactive() {
+HRESULT CBaseOutputPin::Inactive()
+{
     RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->Decommit();
 }
 
-HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
-                                          REFERENCE_TIME* stop, DWORD flags) {
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                          DWORD flags)
+{
     RETURN_HR_IF(E_POINTER, !sample);
     *sample = nullptr;
     RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->GetBuffer(sample, start, stop, flags);
 }
 
-HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
+HRESULT CBaseOutputPin::Deliver(IMediaSample* sample)
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pInputPin);
     return m_pInputPin->Receive(sample);
 }
 
-HRESULT CBaseOutputPin::DeliverEndOfStream() {
+HRESULT CBaseOutputPin::DeliverEndOfStream()
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
     return m_Connected->EndOfStream();
 }
 
-HRESULT CBaseOutputPin::DeliverBeginFlush() {
+HRESULT CBaseOutputPin::DeliverBeginFlush()
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
     return m_Connected->BeginFlush();
 }
 
-HRESULT CBaseOutputPin::DeliverEndFlush() {
+HRESULT CBaseOutputPin::DeliverEndFlush()
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
     return m_Connected->EndFlush();
 }
 
-HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_Connected);
     return m_Connected->NewSegment(start, stop, rate);
 }

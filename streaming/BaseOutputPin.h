@@ -24,8 +24,8 @@ public:
     // Runs DecideAllocator; failing it fails the connection.
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
-    HRESULT Active() override;     // commits the allocator
-    HRESULT Inactive() override;   // decommits the allocator
+    HRESULT Active() override;    // commits the allocator
+    HRESULT Inactive() override;  // decommits the allocator
 
     // Required hook: ask for buffers with IMemAllocator::SetProperties and check
     // what was granted. props arrives filled from the peer's
@@ -48,8 +48,8 @@ public:
     HRESULT DeliverEndFlush();
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }   // no reference added
-    IMemInputPin* PeerInput() const { return m_pInputPin.Get(); }     // no reference added
+    IMemAllocator* Allocator() const { return m_pAllocator.Get(); }  // no reference added
+    IMemInputPin* PeerInput() const { return m_pInputPin.Get(); }    // no reference added
 
 protected:
     ComPtr<IMemAllocator> m_pAllocator;

@@ -5,25 +5,33 @@
 #include <algorithm>
 #include <new>
 
-CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, HRESULT*, LPCWSTR name,
-                   PIN_DIRECTION dir)
+CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, HRESULT*, LPCWSTR name, PIN_DIRECTION dir)
     : CUnknown(objectName, filter->GetOwner()),
       m_pFilter(filter),
       m_Lock(filter->FilterLock()),
       m_name(name ? name : L""),
-      m_dir(dir) {}
+      m_dir(dir)
+{}
 
 CBasePin::~CBasePin() = default;
 
-HRESULT CBasePin::QueryInterface(REFIID riid, void** ppv) {
+HRESULT CBasePin::QueryInterface(REFIID riid, void** ppv)
+{
     return NonDelegatingQueryInterface(riid, ppv);
 }
 
-ULONG CBasePin::AddRef() { return m_pFilter->GetOwner()->AddRef(); }
+ULONG CBasePin::AddRef()
+{
+    return m_pFilter->GetOwner()->AddRef();
+}
 
-ULONG CBasePin::Release() { return m_pFilter->GetOwner()->Release(); }
+ULONG CBasePin::Release()
+{
+    return m_pFilter->GetOwner()->Release();
+}
 
-HRESULT CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+HRESULT CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
     RETURN_HR_IF(E_POINTER, !ppv);
     *ppv = nullptr;
     // IUnknown too: the pin's identity is the pin, its lifetime the filter's.
@@ -31,25 +39,52 @@ HRESULT CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-HRESULT CBasePin::GetMediaType(int position, CMediaType*) {
+HRESULT CBasePin::GetMediaType(int position, CMediaType*)
+{
     return position < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
 }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* mt) { return m_mt.Set(*mt); }
-HRESULT CBasePin::CheckConnect(IPin*) { return S_OK; }
-HRESULT CBasePin::CompleteConnect(IPin*) { return S_OK; }
-HRESULT CBasePin::BreakConnect() { return S_OK; }
-HRESULT CBasePin::Active() { return S_OK; }
-HRESULT CBasePin::Inactive() { return S_OK; }
-HRESULT CBasePin::Run(REFERENCE_TIME) { return S_OK; }
-HRESULT CBasePin::Pause() { return S_OK; }
+HRESULT CBasePin::SetMediaType(const CMediaType* mt)
+{
+    return m_mt.Set(*mt);
+}
+HRESULT CBasePin::CheckConnect(IPin*)
+{
+    return S_OK;
+}
+HRESULT CBasePin::CompleteConnect(IPin*)
+{
+    return S_OK;
+}
+HRESULT CBasePin::BreakConnect()
+{
+    return S_OK;
+}
+HRESULT CBasePin::Active()
+{
+    return S_OK;
+}
+HRESULT CBasePin::Inactive()
+{
+    return S_OK;
+}
+HRESULT CBasePin::Run(REFERENCE_TIME)
+{
+    return S_OK;
+}
+HRESULT CBasePin::Pause()
+{
+    return S_OK;
+}
 
-void CBasePin::ClearConnection() {
+void CBasePin::ClearConnection()
+{
     m_Connected = nullptr;
     m_mt.Reset();
 }
 
-HRESULT CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt) {
+HRESULT CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt)
+{
     RETURN_HR_IF(E_POINTER, !receivePin);
     AutoLock lock(m_Lock);
     RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
@@ -68,7 +103,8 @@ HRESULT CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt) {
     return AgreeMediaType(receivePin, pmt ? &partial : nullptr);
 }
 
-HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt) {
+HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt)
+{
     if (pmt && !pmt->IsPartialType()) return AttemptConnection(receivePin, pmt);
 
     HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
@@ -85,7 +121,8 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt) {
     return result;
 }
 
-HRESULT CBasePin::TryTypes(IPin* receivePin, IEnumMediaTypes* types, const CMediaType* partial) {
+HRESULT CBasePin::TryTypes(IPin* receivePin, IEnumMediaTypes* types, const CMediaType* partial)
+{
     HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
     for (;;) {
         UniqueMediaType next;
@@ -95,13 +132,13 @@ HRESULT CBasePin::TryTypes(IPin* receivePin, IEnumMediaTypes* types, const CMedi
         if (partial && !mt.MatchesPartial(partial)) continue;
         HRESULT hr = AttemptConnection(receivePin, &mt);
         if (SUCCEEDED(hr)) return hr;
-        if (hr != VFW_E_TYPE_NOT_ACCEPTED && hr != VFW_E_NO_ACCEPTABLE_TYPES &&
-            hr != E_FAIL && hr != S_FALSE)
+        if (hr != VFW_E_TYPE_NOT_ACCEPTED && hr != VFW_E_NO_ACCEPTABLE_TYPES && hr != E_FAIL && hr != S_FALSE)
             result = hr;
     }
 }
 
-HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt) {
+HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt)
+{
     HRESULT hr = CheckConnect(receivePin);
     if (FAILED(hr)) {
         BreakConnect();
@@ -126,7 +163,8 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt) {
     return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) {
+HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt)
+{
     RETURN_HR_IF(E_POINTER, !connector || !pmt);
     AutoLock lock(m_Lock);
     RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
@@ -156,7 +194,8 @@ HRESULT CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) {
     return hr;
 }
 
-HRESULT CBasePin::Disconnect() {
+HRESULT CBasePin::Disconnect()
+{
     AutoLock lock(m_Lock);
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
     if (!m_Connected) return S_FALSE;
@@ -165,14 +204,16 @@ HRESULT CBasePin::Disconnect() {
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CBasePin::ConnectedTo(IPin** pin) {
+HRESULT CBasePin::ConnectedTo(IPin** pin)
+{
     RETURN_HR_IF(E_POINTER, !pin);
     AutoLock lock(m_Lock);
     Ignore(m_Connected.CopyTo(pin));
     return m_Connected ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
-HRESULT CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
+HRESULT CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
+{
     RETURN_HR_IF(E_POINTER, !pmt);
     AutoLock lock(m_Lock);
     if (!m_Connected) {
@@ -183,7 +224,8 @@ HRESULT CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
     return CopyMediaType(pmt, &m_mt);
 }
 
-HRESULT CBasePin::QueryPinInfo(PIN_INFO* info) {
+HRESULT CBasePin::QueryPinInfo(PIN_INFO* info)
+{
     RETURN_HR_IF(E_POINTER, !info);
     // The caller's reference, through the filter's count like every pin reference.
     info->pFilter = m_pFilter;
@@ -195,13 +237,15 @@ HRESULT CBasePin::QueryPinInfo(PIN_INFO* info) {
     return S_OK;
 }
 
-HRESULT CBasePin::QueryDirection(PIN_DIRECTION* dir) {
+HRESULT CBasePin::QueryDirection(PIN_DIRECTION* dir)
+{
     RETURN_HR_IF(E_POINTER, !dir);
     *dir = m_dir;
     return S_OK;
 }
 
-HRESULT CBasePin::QueryId(LPWSTR* id) {
+HRESULT CBasePin::QueryId(LPWSTR* id)
+{
     RETURN_HR_IF(E_POINTER, !id);
     const size_t bytes = (m_name.size() + 1) * sizeof(wchar_t);
     *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
@@ -210,23 +254,29 @@ HRESULT CBasePin::QueryId(LPWSTR* id) {
     return S_OK;
 }
 
-HRESULT CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
+HRESULT CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
+{
     RETURN_HR_IF(E_POINTER, !pmt);
     CMediaType mt;
     RETURN_IF_FAILED(mt.Set(*pmt));
     return CheckMediaType(&mt) == S_OK ? S_OK : S_FALSE;
 }
 
-HRESULT CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
+HRESULT CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
+{
     RETURN_HR_IF(E_POINTER, !ppEnum);
     *ppEnum = new (std::nothrow) CEnumMediaTypes(this, 0, GetMediaTypeVersion());
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }
 
-HRESULT CBasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
+HRESULT CBasePin::QueryInternalConnections(IPin**, ULONG*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+HRESULT CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
     m_tStart = start;
     m_tStop = stop;
     m_dRate = rate;

@@ -14,8 +14,7 @@
 class CBasePin : public CUnknown, public IPin {
 public:
     // filter: the owner. phr: left alone on success (construction cannot fail yet).
-    CBasePin(const char* objectName, CBaseFilter* filter, HRESULT* phr, LPCWSTR name,
-             PIN_DIRECTION dir);
+    CBasePin(const char* objectName, CBaseFilter* filter, HRESULT* phr, LPCWSTR name, PIN_DIRECTION dir);
     ~CBasePin() override;
 
     // IUnknown: the filter's count, the pin's own interfaces.
@@ -35,9 +34,9 @@ public:
     STDMETHODIMP QueryPinInfo(PIN_INFO* info) override;
     STDMETHODIMP QueryDirection(PIN_DIRECTION* dir) override;
     STDMETHODIMP QueryId(LPWSTR* id) override;
-    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;   // S_OK or S_FALSE
+    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;  // S_OK or S_FALSE
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
-    STDMETHODIMP QueryInternalConnections(IPin** pins, ULONG* count) override; // E_NOTIMPL
+    STDMETHODIMP QueryInternalConnections(IPin** pins, ULONG* count) override;  // E_NOTIMPL
     // Stores the segment (see CurrentStart/Stop/Rate); derived pins pass it on.
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     // EndOfStream, BeginFlush, EndFlush: in the input and output pin classes.
@@ -60,7 +59,7 @@ public:
     virtual HRESULT Active();
     virtual HRESULT Inactive();
     virtual HRESULT Run(REFERENCE_TIME tStart);
-    virtual HRESULT Pause();               // Running -> Paused
+    virtual HRESULT Pause();  // Running -> Paused
 
     // The version the media-type enumerator compares against; bump it when the list
     // of types GetMediaType gives changes.
@@ -69,7 +68,7 @@ public:
     void SetTryMyTypesFirst(bool on) { tryMyTypesFirst_ = on; }
 
     bool IsConnected() const { return static_cast<bool>(m_Connected); }
-    IPin* GetConnected() const { return m_Connected.Get(); }   // no reference added
+    IPin* GetConnected() const { return m_Connected.Get(); }  // no reference added
     const CMediaType& CurrentMediaType() const { return m_mt; }
     PIN_DIRECTION Direction() const { return m_dir; }
     const std::wstring& Name() const { return m_name; }
@@ -83,7 +82,7 @@ protected:
     // No reference of its own: the pin lives inside the filter and shares its count,
     // so a reference here would keep the filter alive through its own member.
     CBaseFilter* m_pFilter;
-    CritSec& m_Lock;                        // the filter lock
+    CritSec& m_Lock;  // the filter lock
     std::wstring m_name;
     PIN_DIRECTION m_dir;
     ComPtr<IPin> m_Connected;

@@ -3,14 +3,17 @@
 #include <new>
 
 CClassFactory::CClassFactory(const CFactoryTemplate* tmpl)
-    : CUnknown("Class factory", nullptr), template_(tmpl) {}
+    : CUnknown("Class factory", nullptr), template_(tmpl)
+{}
 
-HRESULT CClassFactory::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+HRESULT CClassFactory::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
     if (riid == IID_IClassFactory) return GetInterface(static_cast<IClassFactory*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
+{
     RETURN_HR_IF(E_POINTER, !ppv);
     *ppv = nullptr;
     // An aggregated object must hand its non-delegating unknown to the outer one.
@@ -36,13 +39,14 @@ HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) 
     return hr;
 }
 
-HRESULT CClassFactory::LockServer(BOOL lock) {
+HRESULT CClassFactory::LockServer(BOOL lock)
+{
     ModuleLock(lock != FALSE);
     return S_OK;
 }
 
-HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid,
-                       REFIID riid, void** ppv) {
+HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid, REFIID riid, void** ppv)
+{
     RETURN_HR_IF(E_POINTER, !ppv);
     *ppv = nullptr;
     for (int i = 0; i < count; ++i) {
@@ -57,4 +61,7 @@ HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID cl
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CanUnloadNow() { return ModuleObjectCount() == 0 ? S_OK : S_FALSE; }
+HRESULT CanUnloadNow()
+{
+    return ModuleObjectCount() == 0 ? S_OK : S_FALSE;
+}

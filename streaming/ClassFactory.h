@@ -10,10 +10,10 @@
 using CreateInstanceFn = CUnknown* (*)(IUnknown* outer, HRESULT* hr);
 
 struct CFactoryTemplate {
-    const wchar_t* name;            // COM class name (HKCR\CLSID\{...} default value)
+    const wchar_t* name;  // COM class name (HKCR\CLSID\{...} default value)
     const CLSID* clsid;
     CreateInstanceFn create;
-    const FilterSetup* setup;       // null: the class is registered with COM only
+    const FilterSetup* setup;  // null: the class is registered with COM only
 };
 
 class CClassFactory : public IClassFactory, public CUnknown {
@@ -31,7 +31,6 @@ private:
 
 // DllGetClassObject: a factory for the template whose clsid matches, or
 // CLASS_E_CLASSNOTAVAILABLE.
-HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid,
-                       REFIID riid, void** ppv);
+HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid, REFIID riid, void** ppv);
 // DllCanUnloadNow: S_OK when no object of the module lives and no lock is held.
 HRESULT CanUnloadNow();

@@ -3,11 +3,13 @@
 #include <new>
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position, int version)
-    : pin_(pin), position_(position), version_(version) {}
+    : pin_(pin), position_(position), version_(version)
+{}
 
 CEnumMediaTypes::~CEnumMediaTypes() = default;
 
-HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
+HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
+{
     RETURN_HR_IF(E_POINTER, !ppv);
     if (riid == IID_IEnumMediaTypes || riid == IID_IUnknown) {
         *ppv = static_cast<IEnumMediaTypes*>(this);
@@ -18,15 +20,20 @@ HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CEnumMediaTypes::AddRef() { return static_cast<ULONG>(++ref_); }
+ULONG CEnumMediaTypes::AddRef()
+{
+    return static_cast<ULONG>(++ref_);
+}
 
-ULONG CEnumMediaTypes::Release() {
+ULONG CEnumMediaTypes::Release()
+{
     LONG n = --ref_;
     if (n == 0) delete this;
     return static_cast<ULONG>(n);
 }
 
-HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
+HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched)
+{
     RETURN_HR_IF(E_POINTER, !types);
     RETURN_HR_IF(E_INVALIDARG, !fetched && count != 1);
     if (fetched) *fetched = 0;
@@ -52,7 +59,8 @@ HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched
     return n == count ? S_OK : S_FALSE;
 }
 
-HRESULT CEnumMediaTypes::Skip(ULONG count) {
+HRESULT CEnumMediaTypes::Skip(ULONG count)
+{
     AutoLock lock(pin_->Filter()->FilterLock());
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
     for (ULONG i = 0; i < count; ++i) {
@@ -63,13 +71,15 @@ HRESULT CEnumMediaTypes::Skip(ULONG count) {
     return S_OK;
 }
 
-HRESULT CEnumMediaTypes::Reset() {
+HRESULT CEnumMediaTypes::Reset()
+{
     position_ = 0;
     version_ = pin_->GetMediaTypeVersion();
     return S_OK;
 }
 
-HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
+HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum)
+{
     RETURN_HR_IF(E_POINTER, !ppEnum);
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
     *ppEnum = new (std::nothrow) CEnumMediaTypes(pin_.Get(), position_, version_);

@@ -4,11 +4,13 @@
 #include <new>
 
 CEnumPins::CEnumPins(CBaseFilter* filter, int position, int version)
-    : filter_(filter), position_(position), version_(version) {}
+    : filter_(filter), position_(position), version_(version)
+{}
 
 CEnumPins::~CEnumPins() = default;
 
-HRESULT CEnumPins::QueryInterface(REFIID riid, void** ppv) {
+HRESULT CEnumPins::QueryInterface(REFIID riid, void** ppv)
+{
     RETURN_HR_IF(E_POINTER, !ppv);
     if (riid == IID_IEnumPins || riid == IID_IUnknown) {
         *ppv = static_cast<IEnumPins*>(this);
@@ -19,15 +21,20 @@ HRESULT CEnumPins::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CEnumPins::AddRef() { return static_cast<ULONG>(++ref_); }
+ULONG CEnumPins::AddRef()
+{
+    return static_cast<ULONG>(++ref_);
+}
 
-ULONG CEnumPins::Release() {
+ULONG CEnumPins::Release()
+{
     LONG n = --ref_;
     if (n == 0) delete this;
     return static_cast<ULONG>(n);
 }
 
-HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
+HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched)
+{
     RETURN_HR_IF(E_POINTER, !pins);
     RETURN_HR_IF(E_INVALIDARG, !fetched && count != 1);
     if (fetched) *fetched = 0;
@@ -45,7 +52,8 @@ HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
     return n == count ? S_OK : S_FALSE;
 }
 
-HRESULT CEnumPins::Skip(ULONG count) {
+HRESULT CEnumPins::Skip(ULONG count)
+{
     AutoLock lock(filter_->FilterLock());
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());
     const int left = filter_->GetPinCount() - position_;
@@ -57,14 +65,16 @@ HRESULT CEnumPins::Skip(ULONG count) {
     return S_OK;
 }
 
-HRESULT CEnumPins::Reset() {
+HRESULT CEnumPins::Reset()
+{
     AutoLock lock(filter_->FilterLock());
     position_ = 0;
     version_ = filter_->GetPinVersion();
     return S_OK;
 }
 
-HRESULT CEnumPins::Clone(IEnumPins** ppEnum) {
+HRESULT CEnumPins::Clone(IEnumPins** ppEnum)
+{
     RETURN_HR_IF(E_POINTER, !ppEnum);
     AutoLock lock(filter_->FilterLock());
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());

@@ -16,7 +16,7 @@
 #include <cstddef>
 
 struct PinSetup {
-    const wchar_t* name;            // pin name (ignored when pins register in version 2)
+    const wchar_t* name;  // pin name (ignored when pins register in version 2)
     bool rendered;
     bool output;
     bool zero;                      // the filter may have none of this pin
@@ -24,9 +24,9 @@ struct PinSetup {
     const CLSID* connectsToFilter;  // null: CLSID_NULL
     const wchar_t* connectsToPin;   // null: none
     UINT typeCount;
-    const REGPINTYPES* types;       // { &MEDIATYPE_Video, &MEDIASUBTYPE_UYVY }, ...
-    const GUID* category;           // pin category (PIN_CATEGORY_CAPTURE, ...); null: none.
-                                    // One pin with a category registers all pins in version 2.
+    const REGPINTYPES* types;  // { &MEDIATYPE_Video, &MEDIASUBTYPE_UYVY }, ...
+    const GUID* category;      // pin category (PIN_CATEGORY_CAPTURE, ...); null: none.
+                               // One pin with a category registers all pins in version 2.
 
     // One pin of each, with no flags and no category.
     template <std::size_t N>
@@ -73,15 +73,16 @@ struct PinSetup {
 
 struct FilterSetup {
     const CLSID* clsid;
-    const wchar_t* name;            // friendly name in the category
-    DWORD merit;                    // MERIT_DO_NOT_USE, MERIT_NORMAL, ...
+    const wchar_t* name;  // friendly name in the category
+    DWORD merit;          // MERIT_DO_NOT_USE, MERIT_NORMAL, ...
     UINT pinCount;
     const PinSetup* pins;
-    const CLSID* category;          // null: CLSID_LegacyAmFilterCategory
+    const CLSID* category;  // null: CLSID_LegacyAmFilterCategory
 
     // A filter in the legacy filter category.
     template <std::size_t N>
-    static constexpr FilterSetup Of(const CLSID* clsid, const wchar_t* name, DWORD merit, const PinSetup (&pins)[N])
+    static constexpr FilterSetup Of(const CLSID* clsid, const wchar_t* name, DWORD merit,
+                                    const PinSetup (&pins)[N])
     {
         return {clsid, name, merit, static_cast<UINT>(N), pins, nullptr};
     }

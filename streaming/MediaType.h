@@ -35,8 +35,12 @@ public:
     void SetType(const GUID* type) { majortype = *type; }
     void SetSubtype(const GUID* type) { subtype = *type; }
     void SetFormatType(const GUID* type) { formattype = *type; }
-    void SetSampleSize(ULONG size);           // also sets bFixedSizeSamples (size != 0)
-    void SetVariableSize() { bFixedSizeSamples = FALSE; lSampleSize = 0; }
+    void SetSampleSize(ULONG size);  // also sets bFixedSizeSamples (size != 0)
+    void SetVariableSize()
+    {
+        bFixedSizeSamples = FALSE;
+        lSampleSize = 0;
+    }
     void SetTemporalCompression(BOOL on) { bTemporalCompression = on; }
     // lSampleSize for fixed-size samples, else 0.
     ULONG GetSampleSize() const { return bFixedSizeSamples ? lSampleSize : 0; }
@@ -64,8 +68,8 @@ public:
     // FORMAT_VideoInfo with biWidth width, biHeight height, biBitCount bitCount,
     // biCompression fourcc (BI_RGB for RGB), biSizeImage and lSampleSize for rows
     // padded to 4 bytes, AvgTimePerFrame in 100-ns units.
-    HRESULT SetVideoInfo(const GUID& subtype, LONG width, LONG height, WORD bitCount,
-                         DWORD fourcc, REFERENCE_TIME avgTimePerFrame);
+    HRESULT SetVideoInfo(const GUID& subtype, LONG width, LONG height, WORD bitCount, DWORD fourcc,
+                         REFERENCE_TIME avgTimePerFrame);
 };
 
 // Copies src into dst (which holds nothing to free): format block and pUnk too.

@@ -6,41 +6,43 @@
 #include <string>
 #include <vector>
 
-HMODULE ThisModule() {
+HMODULE ThisModule()
+{
     HMODULE module = nullptr;
     // The layer is linked statically, so the module holding this function is the
     // DLL (or EXE) being registered.
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&ThisModule), &module);
     return module;
 }
 
 namespace {
 
-std::wstring ClsidKey(const CLSID& clsid) {
+std::wstring ClsidKey(const CLSID& clsid)
+{
     wchar_t text[40] = {};
     StringFromGUID2(clsid, text, 40);
     return std::wstring(L"CLSID\\") + text;
 }
 
-HRESULT SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
+HRESULT SetString(HKEY key, const wchar_t* name, const std::wstring& value)
+{
     LONG rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     return HRESULT_FROM_WIN32(rc);
 }
 
-HRESULT RegisterComClass(const CFactoryTemplate& t, const std::wstring& modulePath) {
+HRESULT RegisterComClass(const CFactoryTemplate& t, const std::wstring& modulePath)
+{
     const std::wstring path = ClsidKey(*t.clsid);
     HKEY key = nullptr;
-    LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr);
+    LONG rc =
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
     RETURN_IF_FAILED(HRESULT_FROM_WIN32(rc));
     HRESULT hr = SetString(key, nullptr, t.name ? t.name : L"");
     HKEY server = nullptr;
     if (SUCCEEDED(hr)) {
-        rc = RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server,
-                             nullptr);
+        rc = RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
         hr = HRESULT_FROM_WIN32(rc);
     }
     if (SUCCEEDED(hr)) hr = SetString(server, nullptr, modulePath);
@@ -50,7 +52,8 @@ HRESULT RegisterComClass(const CFactoryTemplate& t, const std::wstring& modulePa
     return hr;
 }
 
-HRESULT UnregisterComClass(const CFactoryTemplate& t) {
+HRESULT UnregisterComClass(const CFactoryTemplate& t)
+{
     LONG rc = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKey(*t.clsid).c_str());
     if (rc == ERROR_FILE_NOT_FOUND) return S_OK;
     return HRESULT_FROM_WIN32(rc);
@@ -60,18 +63,23 @@ HRESULT UnregisterComClass(const CFactoryTemplate& t) {
 class ComScope {
 public:
     ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() { if (SUCCEEDED(hr_)) CoUninitialize(); }
+    ~ComScope()
+    {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+
 private:
     HRESULT hr_;
 };
 
 }  // namespace
 
-HRESULT RegisterFilterSetup(const FilterSetup& setup, bool reg) {
+HRESULT RegisterFilterSetup(const FilterSetup& setup, bool reg)
+{
     ComScope com;
     ComPtr<IFilterMapper2> mapper;
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IFilterMapper2, mapper.PutVoid()));
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                      mapper.PutVoid()));
     const CLSID* category = setup.category ? setup.category : &CLSID_LegacyAmFilterCategory;
     if (!reg) {
         HRESULT hr = mapper->UnregisterFilter(category, nullptr, *setup.clsid);
@@ -126,7 +134,8 @@ HRESULT RegisterFilterSetup(const FilterSetup& setup, bool reg) {
     return mapper->RegisterFilter(*setup.clsid, setup.name, nullptr, category, nullptr, &filter);
 }
 
-HRESULT RegisterServer(const CFactoryTemplate* templates, int count, bool reg) {
+HRESULT RegisterServer(const CFactoryTemplate* templates, int count, bool reg)
+{
     wchar_t path[MAX_PATH + 1] = {};
     DWORD n = GetModuleFileNameW(ThisModule(), path, MAX_PATH + 1);
     RETURN_HR_IF(E_FAIL, n == 0 || n > MAX_PATH);

@@ -3,10 +3,10 @@
 #include "../common/HResult.h"
 #include <algorithm>
 
-CSource::CSource(const char* name, IUnknown* outer, REFCLSID clsid)
-    : CBaseFilter(name, outer, clsid) {}
+CSource::CSource(const char* name, IUnknown* outer, REFCLSID clsid) : CBaseFilter(name, outer, clsid) {}
 
-CSource::~CSource() {
+CSource::~CSource()
+{
     // A pin's destructor removes it from m_pins.
     while (!m_pins.empty()) delete m_pins.back();
     while (m_pUnlisted) {
@@ -16,18 +16,21 @@ CSource::~CSource() {
     }
 }
 
-int CSource::GetPinCount() {
+int CSource::GetPinCount()
+{
     AutoLock lock(m_Lock);
     return static_cast<int>(m_pins.size());
 }
 
-CBasePin* CSource::GetPin(int index) {
+CBasePin* CSource::GetPin(int index)
+{
     AutoLock lock(m_Lock);
     if (index < 0 || index >= static_cast<int>(m_pins.size())) return nullptr;
     return m_pins[index];
 }
 
-HRESULT CSource::AddPin(CSourceStream* pin) {
+HRESULT CSource::AddPin(CSourceStream* pin)
+{
     AutoLock lock(m_Lock);
     RETURN_HR_IF(E_POINTER, !pin);
     try {
@@ -42,7 +45,8 @@ HRESULT CSource::AddPin(CSourceStream* pin) {
     return S_OK;
 }
 
-HRESULT CSource::RemovePin(CSourceStream* pin) {
+HRESULT CSource::RemovePin(CSourceStream* pin)
+{
     AutoLock lock(m_Lock);
     auto it = std::find(m_pins.begin(), m_pins.end(), pin);
     RETURN_HR_IF(S_FALSE, it == m_pins.end());

@@ -10,7 +10,7 @@ class CSourceStream;
 class CSource : public CBaseFilter {
 public:
     CSource(const char* name, IUnknown* outer, REFCLSID clsid);
-    ~CSource() override;   // deletes the pins
+    ~CSource() override;  // deletes the pins
 
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;
@@ -23,7 +23,7 @@ public:
     HRESULT ConstructionResult() const override { return m_hrPins; }
 
 protected:
-    std::vector<CSourceStream*> m_pins;   // owned; guarded by m_Lock
+    std::vector<CSourceStream*> m_pins;  // owned; guarded by m_Lock
 
 private:
     // Pins that could not be listed (out of memory), chained through the pins

@@ -5,18 +5,21 @@
 CSourceStream::CSourceStream(const char* objectName, HRESULT* phr, CSource* filter, LPCWSTR name)
     : CBaseOutputPin(objectName, filter, phr, name),
       source_(filter),
-      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
     HRESULT hr = stopEvent_ ? source_->AddPin(this) : HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(hr) && phr && SUCCEEDED(*phr)) *phr = hr;
 }
 
-CSourceStream::~CSourceStream() {
+CSourceStream::~CSourceStream()
+{
     // The filter is destroyed stopped, so no thread runs; a stray one is ended here.
     Ignore(StopThread());
     Ignore(source_->RemovePin(this));
 }
 
-HRESULT CSourceStream::CheckMediaType(const CMediaType* mt) {
+HRESULT CSourceStream::CheckMediaType(const CMediaType* mt)
+{
     for (int i = 0;; ++i) {
         CMediaType offered;
         if (GetMediaType(i, &offered) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
@@ -24,11 +27,13 @@ HRESULT CSourceStream::CheckMediaType(const CMediaType* mt) {
     }
 }
 
-bool CSourceStream::WaitForStop(DWORD ms) {
+bool CSourceStream::WaitForStop(DWORD ms)
+{
     return WaitForSingleObject(stopEvent_.Get(), ms) == WAIT_OBJECT_0;
 }
 
-HRESULT CSourceStream::Active() {
+HRESULT CSourceStream::Active()
+{
     RETURN_IF_FAILED(CBaseOutputPin::Active());
     if (thread_) return S_OK;
     ResetEvent(stopEvent_.Get());
@@ -41,7 +46,8 @@ HRESULT CSourceStream::Active() {
     return S_OK;
 }
 
-HRESULT CSourceStream::Inactive() {
+HRESULT CSourceStream::Inactive()
+{
     // Order matters: ask the thread to end, decommit so a wait for a buffer returns,
     // then wait for the thread (it takes no lock of the filter).
     SetEvent(stopEvent_.Get());
@@ -50,7 +56,8 @@ HRESULT CSourceStream::Inactive() {
     return FAILED(hr) ? hr : hr2;
 }
 
-HRESULT CSourceStream::StopThread() {
+HRESULT CSourceStream::StopThread()
+{
     if (!thread_) return S_OK;
     SetEvent(stopEvent_.Get());
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
@@ -59,16 +66,21 @@ HRESULT CSourceStream::StopThread() {
     return S_OK;
 }
 
-DWORD WINAPI CSourceStream::ThreadProc(void* self) {
+DWORD WINAPI CSourceStream::ThreadProc(void* self)
+{
     HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     static_cast<CSourceStream*>(self)->StreamLoop();
     if (SUCCEEDED(com)) CoUninitialize();
     return 0;
 }
 
-void CSourceStream::IdleUntilStop() { WaitForStop(INFINITE); }
+void CSourceStream::IdleUntilStop()
+{
+    WaitForStop(INFINITE);
+}
 
-void CSourceStream::StreamLoop() {
+void CSourceStream::StreamLoop()
+{
     HRESULT hr = OnThreadStart();
     if (FAILED(hr)) {
         Ignore(m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0));

@@ -37,8 +37,8 @@ public:
     virtual HRESULT OnThreadStart() { return S_OK; }
     virtual HRESULT OnThreadStop() { return S_OK; }
 
-    HRESULT Active() override;     // commit, start the thread
-    HRESULT Inactive() override;   // stop the thread, decommit
+    HRESULT Active() override;    // commit, start the thread
+    HRESULT Inactive() override;  // stop the thread, decommit
 
     // Safe on the streaming thread.
     FILTER_STATE RunState() const { return m_pFilter->State(); }
@@ -57,8 +57,8 @@ private:
     HRESULT StopThread();
 
     CSource* source_;
-    UniqueHandle thread_;          // touched only under the filter lock (Active/Inactive)
-    UniqueHandle stopEvent_;       // manual reset; set to ask the thread to end
+    UniqueHandle thread_;     // touched only under the filter lock (Active/Inactive)
+    UniqueHandle stopEvent_;  // manual reset; set to ask the thread to end
     friend class CSource;
-    CSourceStream* m_pNextUnlisted = nullptr;   // CSource's chain of unlisted pins
+    CSourceStream* m_pNextUnlisted = nullptr;  // CSource's chain of unlisted pins
 };

@@ -5,24 +5,30 @@
 #include <new>
 
 CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
-    : CBaseFilter(name, outer, clsid) {
+    : CBaseFilter(name, outer, clsid)
+{
     m_pInput.reset(new (std::nothrow) CTransformInputPin("Transform input", this, &m_hrPins, L"Input"));
     m_pOutput.reset(new (std::nothrow) CTransformOutputPin("Transform output", this, &m_hrPins, L"Output"));
     if (!m_pInput || !m_pOutput) m_hrPins = E_OUTOFMEMORY;
 }
 
-HRESULT CTransformFilter::ConstructionResult() const { return m_hrPins; }
+HRESULT CTransformFilter::ConstructionResult() const
+{
+    return m_hrPins;
+}
 
 // The pins go first (output, then input), while the filter they point to is whole.
 CTransformFilter::~CTransformFilter() = default;
 
-CBasePin* CTransformFilter::GetPin(int index) {
+CBasePin* CTransformFilter::GetPin(int index)
+{
     if (index == 0) return m_pInput.get();
     if (index == 1) return m_pOutput.get();
     return nullptr;
 }
 
-HRESULT CTransformFilter::Pause() {
+HRESULT CTransformFilter::Pause()
+{
     AutoLock lock(m_Lock);
     HRESULT hr = S_OK;
     if (m_State == State_Stopped) {
@@ -34,7 +40,8 @@ HRESULT CTransformFilter::Pause() {
     return CBaseFilter::Pause();
 }
 
-HRESULT CTransformFilter::Stop() {
+HRESULT CTransformFilter::Stop()
+{
     AutoLock lock(m_Lock);
     if (m_State == State_Stopped) return S_OK;
     // First make Receive refuse new samples and unblock one waiting for a buffer
@@ -47,15 +54,23 @@ HRESULT CTransformFilter::Stop() {
     return FAILED(hr) ? hr : hr2;
 }
 
-HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }
+HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*)
+{
+    return E_UNEXPECTED;
+}
 
-HRESULT CTransformFilter::GetDeliveryBuffer(IMediaSample** out) {
+HRESULT CTransformFilter::GetDeliveryBuffer(IMediaSample** out)
+{
     return m_pOutput->GetDeliveryBuffer(out);
 }
 
-HRESULT CTransformFilter::Deliver(IMediaSample* out) { return m_pOutput->Deliver(out); }
+HRESULT CTransformFilter::Deliver(IMediaSample* out)
+{
+    return m_pOutput->Deliver(out);
+}
 
-HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample** out) {
+HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample** out)
+{
     RETURN_HR_IF(E_POINTER, !in || !out);
     *out = nullptr;
     ComPtr<IMediaSample> sample;
@@ -65,9 +80,12 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
 
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT hr = in->GetTime(&start, &stop);
-    if (hr == S_OK) Ignore(sample->SetTime(&start, &stop));
-    else if (hr == VFW_S_NO_STOP_TIME) Ignore(sample->SetTime(&start, nullptr));
-    else Ignore(sample->SetTime(nullptr, nullptr));
+    if (hr == S_OK)
+        Ignore(sample->SetTime(&start, &stop));
+    else if (hr == VFW_S_NO_STOP_TIME)
+        Ignore(sample->SetTime(&start, nullptr));
+    else
+        Ignore(sample->SetTime(nullptr, nullptr));
 
     LONGLONG mediaStart = 0, mediaStop = 0;
     if (in->GetMediaTime(&mediaStart, &mediaStop) == S_OK)
@@ -82,13 +100,17 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
     return S_OK;
 }
 
-HRESULT CTransformFilter::Receive(IMediaSample* in) {
+HRESULT CTransformFilter::Receive(IMediaSample* in)
+{
     ComPtr<IMediaSample> out;
     RETURN_IF_FAILED(InitializeOutputSample(in, out.Put()));
     HRESULT hr = Transform(in, out.Get());
-    if (hr == S_OK) hr = Deliver(out.Get());
-    else if (hr == S_FALSE) hr = S_OK;     // dropped on purpose
-    else if (SUCCEEDED(hr)) hr = S_OK;
+    if (hr == S_OK)
+        hr = Deliver(out.Get());
+    else if (hr == S_FALSE)
+        hr = S_OK;  // dropped on purpose
+    else if (SUCCEEDED(hr))
+        hr = S_OK;
     else {
         m_bStreamError = true;
         Ignore(NotifyEvent(EC_ERRORABORT, hr, 0));
@@ -96,18 +118,22 @@ HRESULT CTransformFilter::Receive(IMediaSample* in) {
     return hr;
 }
 
-HRESULT CTransformFilter::EndOfStream() {
+HRESULT CTransformFilter::EndOfStream()
+{
     return m_pOutput->IsConnected() ? m_pOutput->DeliverEndOfStream() : S_OK;
 }
 
-HRESULT CTransformFilter::BeginFlush() {
+HRESULT CTransformFilter::BeginFlush()
+{
     return m_pOutput->IsConnected() ? m_pOutput->DeliverBeginFlush() : S_OK;
 }
 
-HRESULT CTransformFilter::EndFlush() {
+HRESULT CTransformFilter::EndFlush()
+{
     return m_pOutput->IsConnected() ? m_pOutput->DeliverEndFlush() : S_OK;
 }
 
-HRESULT CTransformFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+HRESULT CTransformFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
     return m_pOutput->IsConnected() ? m_pOutput->DeliverNewSegment(start, stop, rate) : S_OK;
 }

@@ -23,7 +23,7 @@ public:
     ~CTransformFilter() override;
 
     int GetPinCount() override { return 2; }
-    CBasePin* GetPin(int index) override;     // 0: input "Input", 1: output "Output"
+    CBasePin* GetPin(int index) override;  // 0: input "Input", 1: output "Output"
     // E_OUTOFMEMORY when a pin could not be made (the factory then deletes the filter).
     HRESULT ConstructionResult() const override;
 
@@ -78,5 +78,5 @@ protected:
     std::unique_ptr<CTransformOutputPin> m_pOutput;
     // Set by Transform failures: later samples are refused until the next Stop.
     std::atomic<bool> m_bStreamError{false};
-    HRESULT m_hrPins = S_OK;   // set in the constructor only
+    HRESULT m_hrPins = S_OK;  // set in the constructor only
 };

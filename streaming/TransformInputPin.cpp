@@ -2,11 +2,13 @@
 #include "TransformFilter.h"
 #include "../common/HResult.h"
 
-CTransformInputPin::CTransformInputPin(const char* objectName, CTransformFilter* filter,
-                                       HRESULT* phr, LPCWSTR name)
-    : CBaseInputPin(objectName, filter, phr, name), transform_(filter) {}
+CTransformInputPin::CTransformInputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr,
+                                       LPCWSTR name)
+    : CBaseInputPin(objectName, filter, phr, name), transform_(filter)
+{}
 
-HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt) {
+HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt)
+{
     HRESULT hr = transform_->CheckInputType(mt);
     if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     CTransformOutputPin* out = transform_->OutputPin();
@@ -17,27 +19,32 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt) {
     return S_OK;
 }
 
-HRESULT CTransformInputPin::SetMediaType(const CMediaType* mt) {
+HRESULT CTransformInputPin::SetMediaType(const CMediaType* mt)
+{
     RETURN_IF_FAILED(CBaseInputPin::SetMediaType(mt));
     return transform_->SetMediaType(PINDIR_INPUT, mt);
 }
 
-HRESULT CTransformInputPin::CheckConnect(IPin* pin) {
+HRESULT CTransformInputPin::CheckConnect(IPin* pin)
+{
     RETURN_IF_FAILED(transform_->CheckConnect(PINDIR_INPUT, pin));
     return CBaseInputPin::CheckConnect(pin);
 }
 
-HRESULT CTransformInputPin::CompleteConnect(IPin* receivePin) {
+HRESULT CTransformInputPin::CompleteConnect(IPin* receivePin)
+{
     RETURN_IF_FAILED(transform_->CompleteConnect(PINDIR_INPUT, receivePin));
     return CBaseInputPin::CompleteConnect(receivePin);
 }
 
-HRESULT CTransformInputPin::BreakConnect() {
+HRESULT CTransformInputPin::BreakConnect()
+{
     Ignore(transform_->BreakConnect(PINDIR_INPUT));
     return CBaseInputPin::BreakConnect();
 }
 
-HRESULT CTransformInputPin::Receive(IMediaSample* sample) {
+HRESULT CTransformInputPin::Receive(IMediaSample* sample)
+{
     AutoLock receive(transform_->m_csReceive);
     HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) return hr;
@@ -46,20 +53,23 @@ HRESULT CTransformInputPin::Receive(IMediaSample* sample) {
     return transform_->Receive(sample);
 }
 
-HRESULT CTransformInputPin::ReceiveCanBlock() {
+HRESULT CTransformInputPin::ReceiveCanBlock()
+{
     IMemInputPin* peer = transform_->OutputPin()->PeerInput();
     if (!peer) return S_OK;
     return peer->ReceiveCanBlock() == S_FALSE ? S_FALSE : S_OK;
 }
 
-HRESULT CTransformInputPin::EndOfStream() {
+HRESULT CTransformInputPin::EndOfStream()
+{
     AutoLock receive(transform_->m_csReceive);
     HRESULT hr = CBaseInputPin::EndOfStream();
     if (hr != S_OK) return hr;
     return transform_->EndOfStream();
 }
 
-HRESULT CTransformInputPin::BeginFlush() {
+HRESULT CTransformInputPin::BeginFlush()
+{
     // Neither the streaming lock (a Receive holding it may wait downstream until the
     // flush reaches there) nor the filter lock (a Stop holding it may wait for that
     // Receive). The connection cannot change meanwhile: that needs the filter stopped.
@@ -68,7 +78,8 @@ HRESULT CTransformInputPin::BeginFlush() {
     return transform_->BeginFlush();
 }
 
-HRESULT CTransformInputPin::EndFlush() {
+HRESULT CTransformInputPin::EndFlush()
+{
     RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !transform_->OutputPin()->IsConnected());
     HRESULT hr = transform_->EndFlush();
     // Cleared after the downstream end so a sample cannot slip through early.
@@ -76,7 +87,8 @@ HRESULT CTransformInputPin::EndFlush() {
     return hr;
 }
 
-HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
     Ignore(CBaseInputPin::NewSegment(start, stop, rate));
     return transform_->NewSegment(start, stop, rate);
 }

@@ -2,11 +2,13 @@
 #include "TransformFilter.h"
 #include "../common/HResult.h"
 
-CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter,
-                                         HRESULT* phr, LPCWSTR name)
-    : CBaseOutputPin(objectName, filter, phr, name), transform_(filter) {}
+CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr,
+                                         LPCWSTR name)
+    : CBaseOutputPin(objectName, filter, phr, name), transform_(filter)
+{}
 
-HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt) {
+HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt)
+{
     CTransformInputPin* in = transform_->InputPin();
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !in->IsConnected());
     HRESULT hr = transform_->CheckTransform(&in->CurrentMediaType(), mt);
@@ -14,38 +16,45 @@ HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt) {
     return S_OK;
 }
 
-HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* mt) {
+HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* mt)
+{
     if (position < 0) return E_INVALIDARG;
     if (!transform_->InputPin()->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return transform_->GetMediaType(position, mt);
 }
 
-HRESULT CTransformOutputPin::SetMediaType(const CMediaType* mt) {
+HRESULT CTransformOutputPin::SetMediaType(const CMediaType* mt)
+{
     RETURN_IF_FAILED(CBaseOutputPin::SetMediaType(mt));
     return transform_->SetMediaType(PINDIR_OUTPUT, mt);
 }
 
-HRESULT CTransformOutputPin::CheckConnect(IPin* pin) {
+HRESULT CTransformOutputPin::CheckConnect(IPin* pin)
+{
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !transform_->InputPin()->IsConnected());
     RETURN_IF_FAILED(transform_->CheckConnect(PINDIR_OUTPUT, pin));
     return CBaseOutputPin::CheckConnect(pin);
 }
 
-HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin) {
+HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin)
+{
     RETURN_IF_FAILED(transform_->CompleteConnect(PINDIR_OUTPUT, receivePin));
     return CBaseOutputPin::CompleteConnect(receivePin);
 }
 
-HRESULT CTransformOutputPin::BreakConnect() {
+HRESULT CTransformOutputPin::BreakConnect()
+{
     Ignore(transform_->BreakConnect(PINDIR_OUTPUT));
     return CBaseOutputPin::BreakConnect();
 }
 
-HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
+HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
     return transform_->DecideBufferSize(allocator, props);
 }
 
-STDMETHODIMP CTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
+STDMETHODIMP CTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
+{
     {
         AutoLock lock(m_Lock);
         ApplySampleType();
@@ -53,13 +62,15 @@ STDMETHODIMP CTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
     return CBaseOutputPin::ConnectionMediaType(pmt);
 }
 
-void CTransformOutputPin::TakeSampleType(const AM_MEDIA_TYPE& mt) {
-    if (FAILED(m_mtStream.Set(mt))) return;   // out of memory: keep writing in the old type
+void CTransformOutputPin::TakeSampleType(const AM_MEDIA_TYPE& mt)
+{
+    if (FAILED(m_mtStream.Set(mt))) return;  // out of memory: keep writing in the old type
     AutoLock lock(m_csSampleType);
     if (SUCCEEDED(m_mtSampleType.Set(mt))) m_bSampleTypePending = true;
 }
 
-void CTransformOutputPin::ApplySampleType() {
+void CTransformOutputPin::ApplySampleType()
+{
     AutoLock lock(m_csSampleType);
     if (!m_bSampleTypePending) return;
     m_bSampleTypePending = false;

@@ -37,8 +37,8 @@ public:
 
 private:
     CTransformFilter* transform_;
-    CMediaType m_mtStream;            // streaming thread, or under the filter lock while stopped
-    CritSec m_csSampleType;           // guards the two fields below (never held across a call out)
+    CMediaType m_mtStream;   // streaming thread, or under the filter lock while stopped
+    CritSec m_csSampleType;  // guards the two fields below (never held across a call out)
     CMediaType m_mtSampleType;
     bool m_bSampleTypePending = false;
 };

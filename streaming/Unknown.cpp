@@ -5,21 +5,32 @@ namespace {
 std::atomic<LONG> g_objects{0};
 }
 
-LONG ModuleObjectCount() { return g_objects.load(); }
+LONG ModuleObjectCount()
+{
+    return g_objects.load();
+}
 
-void ModuleLock(bool lock) {
-    if (lock) ++g_objects; else --g_objects;
+void ModuleLock(bool lock)
+{
+    if (lock)
+        ++g_objects;
+    else
+        --g_objects;
 }
 
 CUnknown::CUnknown(const char*, IUnknown* outer)
-    : owner_(outer ? outer
-                   : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {
+    : owner_(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
+{
     ++g_objects;
 }
 
-CUnknown::~CUnknown() { --g_objects; }
+CUnknown::~CUnknown()
+{
+    --g_objects;
+}
 
-HRESULT CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+HRESULT CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == IID_IUnknown) {
@@ -30,9 +41,13 @@ HRESULT CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CUnknown::NonDelegatingAddRef() { return static_cast<ULONG>(++m_cRef); }
+ULONG CUnknown::NonDelegatingAddRef()
+{
+    return static_cast<ULONG>(++m_cRef);
+}
 
-ULONG CUnknown::NonDelegatingRelease() {
+ULONG CUnknown::NonDelegatingRelease()
+{
     LONG n = --m_cRef;
     if (n == 0) {
         // Parked high so references taken and dropped by the destructors (pins
@@ -44,7 +59,8 @@ ULONG CUnknown::NonDelegatingRelease() {
     return static_cast<ULONG>(n);
 }
 
-HRESULT GetInterface(IUnknown* p, void** ppv) {
+HRESULT GetInterface(IUnknown* p, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = p;
     p->AddRef();

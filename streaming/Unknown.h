@@ -54,12 +54,19 @@ private:
 HRESULT GetInterface(IUnknown* p, void** ppv);
 
 // The IUnknown methods of every interface part of a CUnknown-derived class.
-#define DECLARE_IUNKNOWN                                                              \
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {                   \
-        return GetOwner()->QueryInterface(riid, ppv);                                 \
-    }                                                                                 \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }           \
-    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                          \
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override \
+    {                                                             \
+        return GetOwner()->QueryInterface(riid, ppv);             \
+    }                                                             \
+    STDMETHODIMP_(ULONG) AddRef() override                        \
+    {                                                             \
+        return GetOwner()->AddRef();                              \
+    }                                                             \
+    STDMETHODIMP_(ULONG) Release() override                       \
+    {                                                             \
+        return GetOwner()->Release();                             \
+    }
 
 // Number of live CUnknown objects of this module plus IClassFactory::LockServer
 // locks; DllCanUnloadNow answers S_OK only when it is 0.
