@@ -156,7 +156,8 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* mt)
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(receivePin);
         if (SUCCEEDED(hr)) return S_OK;
-        receivePin->Disconnect();
+        // The peer accepted and is undone; the failure reported is ours, not its answer.
+        (void)receivePin->Disconnect();
     }
     BreakConnect();
     ClearConnection();
