@@ -4,17 +4,8 @@
 # without it. The copy has its own wineserver (and its own debug-output buffer,
 # which the test reads); the test prefix itself keeps the decompressor.
 set -euo pipefail
-: "${VIRESKA_ROOT:?}" "${VIRESKA_BIN:?}" "${VIRESKA_RIG:?}"
-cache="${VIRESKA_CACHE:-$VIRESKA_ROOT/.cache}"
-work="$(mktemp -d "${TMPDIR:-/tmp}/vireska-noavidec.XXXXXX")"
-finish() {
-    WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-    WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -w 2>/dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT
-cp -a "$cache/wineprefix" "$work/prefix"
-export VIRESKA_PREFIX="$work/prefix"
+source "$(dirname "$0")/../support/prefix_copy.sh"
+copy_test_prefix noavidec
 "$VIRESKA_RIG" run reg delete 'HKLM\Software\Classes\CLSID\{CF49D4E0-1115-11CE-B03A-0020AF0BA770}' /f >/dev/null
 # What the program leaves in its working directory goes with the copy.
 mkdir "$work/run" && cd "$work/run"
