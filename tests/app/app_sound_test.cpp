@@ -185,9 +185,6 @@ TEST(Sound, StoredVolumeIsTheLoudnessHeard)
         EXPECT_NEAR(SteadyPeak(w, 0), expected, expected * 0.06) << "left channel";
         EXPECT_NEAR(SteadyPeak(w, 1), expected, expected * 0.06) << "right channel";
         // Heard at that volume, and kept at it for the next start.
-        std::string stored = "<absent>";
-        for (const auto& l : ReadIni(dir.File("Setting.ini")))
-            if (l.section == "Main" && l.key == "Volume") stored = l.value;
-        EXPECT_EQ(stored, std::to_string(volume));
+        EXPECT_EQ(IniValue(ReadIni(dir.File("Setting.ini")), "Main", "Volume"), std::to_string(volume));
     }
 }

@@ -9,27 +9,12 @@ using namespace testsupport;
 
 namespace {
 
-// Hides every capture device, so the program starts with no board at all.
-void HideAllBoards(const TempDir& dir)
-{
-    std::string text = "[CapDevEna]\r\n";
-    for (int i = 1; i <= 20; ++i) text += "CapDev" + std::to_string(i) + "=0\r\n";
-    WriteText(dir.File("CapDevEna.ini"), text);
-}
-
 std::vector<std::string> KeysOf(const std::vector<IniLine>& ini, const std::string& section)
 {
     std::vector<std::string> keys;
     for (const auto& l : ini)
         if (l.section == section && !l.key.empty()) keys.push_back(l.key);
     return keys;
-}
-
-std::string ValueOf(const std::vector<IniLine>& ini, const std::string& section, const std::string& key)
-{
-    for (const auto& l : ini)
-        if (l.section == section && l.key == key) return l.value;
-    return "<absent>";
 }
 
 std::string CurrentDirOf(const TempDir& dir)
@@ -85,10 +70,10 @@ TEST(Startup, FirstStartWritesDefaultsMainBeforeMenuInOrder)
     };
     for (const auto& [key, value] : expected) {
         const char* section = (std::string(key) == "Channel" || std::string(key) == "Volume") ? "Main" : "Menu";
-        EXPECT_EQ(ValueOf(ini, section, key), value) << key;
+        EXPECT_EQ(IniValue(ini, section, key), value) << key;
     }
     // The sampling rate follows what the audio devices of the machine accept.
-    std::string samp = ValueOf(ini, "Menu", "SampRate");
+    std::string samp = IniValue(ini, "Menu", "SampRate");
     EXPECT_TRUE(samp == "6000" || samp == "6001" || samp == "6002") << samp;
 }
 
@@ -99,9 +84,9 @@ TEST(Startup, FullScreenRunKeepsTheStoredWindowPosition)
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nSize=8000\r\nClip=0\r\n");
     ASSERT_EQ(RunAndClose(dir), 0);
     auto ini = ReadIni(dir.File("Setting.ini"));
-    EXPECT_EQ(ValueOf(ini, "Main", "WndPosLeft"), "-2147483648");
-    EXPECT_EQ(ValueOf(ini, "Main", "WndPosTop"), "-2147483648");
-    EXPECT_EQ(ValueOf(ini, "Menu", "Size"), "8000");
+    EXPECT_EQ(IniValue(ini, "Main", "WndPosLeft"), "-2147483648");
+    EXPECT_EQ(IniValue(ini, "Main", "WndPosTop"), "-2147483648");
+    EXPECT_EQ(IniValue(ini, "Menu", "Size"), "8000");
 }
 
 TEST(Startup, SecondCopyActivatesTheFirstAndEndsWithZero)
@@ -150,7 +135,7 @@ TEST(Startup, WorkingDirectoryChoosesTheIniFilesAndHandEditedValuesSurvive)
         if (l.section == "Menu" && !l.key.empty())
             EXPECT_NE(edited.find(l.key + "=" + l.value + "\r\n"), std::string::npos)
                 << l.key << " written as " << l.value;
-    for (const auto& e : expect) EXPECT_EQ(ValueOf(before, e.section, e.key), e.value) << e.key;
+    for (const auto& e : expect) EXPECT_EQ(IniValue(before, e.section, e.key), e.value) << e.key;
     EXPECT_EQ(KeysOf(before, "Menu"), MenuKeys);
 }
 

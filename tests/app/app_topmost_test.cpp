@@ -12,13 +12,6 @@ using namespace testsupport;
 
 namespace {
 
-void HideAllBoards(const TempDir& dir)
-{
-    std::string text = "[CapDevEna]\r\n";
-    for (int i = 1; i <= 20; ++i) text += "CapDev" + std::to_string(i) + "=0\r\n";
-    WriteText(dir.File("CapDevEna.ini"), text);
-}
-
 void PumpMessages()
 {
     MSG msg;
@@ -123,9 +116,7 @@ void Command(HWND hwnd, int id)
 
 std::string StoredTopMost(const TempDir& dir)
 {
-    for (const auto& l : ReadIni(dir.File("Setting.ini")))
-        if (l.section == "Menu" && l.key == "TopMost") return l.value;
-    return "<absent>";
+    return IniValue(ReadIni(dir.File("Setting.ini")), "Menu", "TopMost");
 }
 
 }  // namespace

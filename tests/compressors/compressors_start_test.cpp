@@ -21,13 +21,6 @@ namespace {
 const wchar_t VideoMessage[] = L"このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）";
 const wchar_t AudioMessage[] = L"このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）";
 
-std::string ValueOf(const std::vector<IniLine>& ini, const std::string& key)
-{
-    for (const auto& l : ini)
-        if (l.section == "Menu" && l.key == key) return l.value;
-    return "<absent>";
-}
-
 struct Positions {
     int unusableVideo, videoCount, unusableAudio, audioCount;
 };
@@ -74,7 +67,7 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         EXPECT_EQ(seen[1].TextOf(0xFFFF), AudioMessage);
         EXPECT_EQ(vireska.Close(), 0);
         std::vector<IniLine> ini = ReadIni(dir.File("Setting.ini"));
-        EXPECT_EQ(ValueOf(ini, "VideoCmp"), std::to_string(Cmd::VideoCmpNone));
-        EXPECT_EQ(ValueOf(ini, "AudCmp"), std::to_string(Cmd::AudCmpNone));
+        EXPECT_EQ(IniValue(ini, "Menu", "VideoCmp"), std::to_string(Cmd::VideoCmpNone));
+        EXPECT_EQ(IniValue(ini, "Menu", "AudCmp"), std::to_string(Cmd::AudCmpNone));
     }
 }

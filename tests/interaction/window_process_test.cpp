@@ -11,19 +11,11 @@ using namespace testsupport;
 
 namespace {
 
-// No board at all: the window's own behaviour starts fastest without a graph.
-std::string NoBoards()
-{
-    std::string text = "[CapDevEna]\r\n";
-    for (int i = 1; i <= 20; ++i) text += "CapDev" + std::to_string(i) + "=0\r\n";
-    return text;
-}
+// The tests hide every board: the window's own behaviour starts fastest without a graph.
 
 std::string ValueOf(const std::string& iniPath, const std::string& section, const std::string& key)
 {
-    for (const auto& l : ReadIni(iniPath))
-        if (l.section == section && l.key == key) return l.value;
-    return "<absent>";
+    return IniValue(ReadIni(iniPath), section, key);
 }
 
 std::wstring Title(HWND hwnd)
@@ -123,7 +115,7 @@ TEST(Window, DragFollowsTheMouseOnlyWhenDragDisablerAllows)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file ? r.file : "no DragDisabler.ini");
         TempDir dir;
-        WriteText(dir.File("CapDevEna.ini"), NoBoards());
+        HideAllBoards(dir);
         WriteText(dir.File("Setting.ini"), "[Main]\r\nWndPosLeft=200\r\nWndPosTop=150\r\n");
         if (r.file) WriteText(dir.File("DragDisabler.ini"), std::string("[DragEna]\r\nEna=") + r.file + "\r\n");
         ProcessDriver app;
@@ -176,7 +168,7 @@ TEST(Window, SwitchFileSwapsTheWheelRoles)
 TEST(Window, DoubleClickGoesFullScreenAndBackToTheSizeBefore)
 {
     TempDir dir;
-    WriteText(dir.File("CapDevEna.ini"), NoBoards());
+    HideAllBoards(dir);
     WriteText(dir.File("Setting.ini"), "[Main]\r\nWndPosLeft=120\r\nWndPosTop=80\r\n[Menu]\r\nSize=8004\r\n");
     ProcessDriver app;
     HWND hwnd = StartAndWait(app, dir);
@@ -211,7 +203,7 @@ TEST(Window, DoubleClickGoesFullScreenAndBackToTheSizeBefore)
 TEST(Window, StartedFullScreenTheFirstDoubleClickGivesX1)
 {
     TempDir dir;
-    WriteText(dir.File("CapDevEna.ini"), NoBoards());
+    HideAllBoards(dir);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nSize=8000\r\n");
     ProcessDriver app;
     HWND hwnd = StartAndWait(app, dir);

@@ -15,13 +15,6 @@ using avirepair::AviRepair;
 
 namespace {
 
-void HideAllBoards(const TempDir& dir)
-{
-    std::string text = "[CapDevEna]\r\n";
-    for (int i = 1; i <= 20; ++i) text += "CapDev" + std::to_string(i) + "=0\r\n";
-    WriteText(dir.File("CapDevEna.ini"), text);
-}
-
 std::string FullPath(const std::string& path)
 {
     char full[MAX_PATH];

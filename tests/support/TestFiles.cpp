@@ -83,4 +83,23 @@ std::vector<IniLine> ReadIni(const std::string& path)
     return lines;
 }
 
+std::string IniValue(const std::vector<IniLine>& ini, const std::string& section, const std::string& key)
+{
+    for (const auto& l : ini)
+        if (l.section == section && l.key == key) return l.value;
+    return "<absent>";
+}
+
+std::string NoBoardsIni()
+{
+    std::string text = "[CapDevEna]\r\n";
+    for (int i = 1; i <= 20; ++i) text += "CapDev" + std::to_string(i) + "=0\r\n";
+    return text;
+}
+
+void HideAllBoards(const TempDir& dir)
+{
+    WriteText(dir.File("CapDevEna.ini"), NoBoardsIni());
+}
+
 }  // namespace testsupport

@@ -29,5 +29,12 @@ bool FileExists(const std::string& path);
 // The sections and key=value lines of an INI file, in file order.
 struct IniLine { std::string section, key, value; };
 std::vector<IniLine> ReadIni(const std::string& path);
+// The value of the key in the section, or "<absent>" when the lines have none.
+std::string IniValue(const std::vector<IniLine>& ini, const std::string& section, const std::string& key);
+
+// A CapDevEna.ini that hides every capture device, so the program starts with
+// no board at all; HideAllBoards writes it into the working directory.
+std::string NoBoardsIni();
+void HideAllBoards(const TempDir& dir);
 
 }  // namespace testsupport
