@@ -13,27 +13,20 @@ using Chain = std::vector<std::string>;
 
 namespace {
 
-// The format in force on a pin category of the chosen capture device.
 // biWidth of the type on the filter's (first) input connection; 0 without one.
 LONG InputConnectionWidth(IBaseFilter* filter)
 {
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return 0;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
-        AM_MEDIA_TYPE mt = {};
-        if (FAILED(pin->ConnectionMediaType(&mt))) return 0;
-        LONG width = 0;
-        if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER) && mt.pbFormat)
-            width = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
-        FreeMediaType(mt);
-        return width;
-    }
-    return 0;
+    ComPtr<IPin> pin = FirstPin(filter, PINDIR_INPUT);
+    AM_MEDIA_TYPE mt = {};
+    if (!pin || FAILED(pin->ConnectionMediaType(&mt))) return 0;
+    LONG width = 0;
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER) && mt.pbFormat)
+        width = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
+    FreeMediaType(mt);
+    return width;
 }
 
+// The format in force on a pin category of the chosen capture device.
 struct Format { LONG width, height; REFERENCE_TIME duration; };
 Format FormatInForce(CFilterGraph& g, const GUID& category)
 {

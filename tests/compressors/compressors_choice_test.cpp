@@ -67,18 +67,6 @@ CLSID ClassOf(IBaseFilter* filter)
     return clsid;
 }
 
-bool AnyPinConnected(IBaseFilter* filter)
-{
-    ComPtr<IEnumPins> pins;
-    ComPtr<IPin> pin;
-    if (!filter || FAILED(filter->EnumPins(pins.Put()))) return false;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && peer) return true;
-    }
-    return false;
-}
-
 // The submenu that holds the item base at its own level.
 HMENU GroupOf(HMENU menu, int base)
 {

@@ -4,6 +4,7 @@
 // sound), so a test fails when a compressor only pretends to compress.
 #include <gtest/gtest.h>
 #include "Grabber.h"
+#include "support/GraphReadback.h"
 #include "StandInsTestKit.h"
 #include "compressors/CompressorIds.h"
 #include "StandInIds.h"
@@ -20,6 +21,8 @@ extern "C" {
 }
 
 using namespace kit;
+using testsupport::FirstPin;
+using testsupport::PinState;
 
 namespace {
 
@@ -91,18 +94,18 @@ struct Sink {
     // The filter's free output straight into the grabber, and on to the renderer.
     bool Feed(IGraphBuilder* graph, IBaseFilter* from)
     {
-        ComPtr<IPin> out = FirstPin(from, PINDIR_OUTPUT, false);
+        ComPtr<IPin> out = FirstPin(from, PINDIR_OUTPUT, PinState::Free);
         return out &&
-               SUCCEEDED(graph->ConnectDirect(out.Get(), FirstPin(grabber.Get(), PINDIR_INPUT, false).Get(), nullptr)) &&
-               SUCCEEDED(graph->ConnectDirect(FirstPin(grabber.Get(), PINDIR_OUTPUT, false).Get(),
-                                              FirstPin(renderer.Get(), PINDIR_INPUT, false).Get(), nullptr));
+               SUCCEEDED(graph->ConnectDirect(out.Get(), FirstPin(grabber.Get(), PINDIR_INPUT, PinState::Free).Get(), nullptr)) &&
+               SUCCEEDED(graph->ConnectDirect(FirstPin(grabber.Get(), PINDIR_OUTPUT, PinState::Free).Get(),
+                                              FirstPin(renderer.Get(), PINDIR_INPUT, PinState::Free).Get(), nullptr));
     }
 };
 
 AM_MEDIA_TYPE ConnectionType(IBaseFilter* filter)
 {
     AM_MEDIA_TYPE mt = {};
-    if (ComPtr<IPin> out = FirstPin(filter, PINDIR_OUTPUT, true)) out->ConnectionMediaType(&mt);
+    if (ComPtr<IPin> out = FirstPin(filter, PINDIR_OUTPUT, PinState::Connected)) out->ConnectionMediaType(&mt);
     return mt;
 }
 

@@ -65,14 +65,7 @@ void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
 bool AnyPinConnected(const std::string& filter)
 {
     ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
-    ComPtr<IEnumPins> pins;
-    if (!f || FAILED(f->EnumPins(pins.Put()))) return false;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && peer) return true;
-    }
-    return false;
+    return testsupport::AnyPinConnected(f.Get());
 }
 
 // Where the audio tee's outputs go: the mux, a compressor or the renderer.
@@ -159,6 +152,9 @@ TEST(CompressorRecording, RecordsThroughTheMotionJpegAndImaAdpcmCompressors)
         EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "VideoCmp", L"Output"), MuxName());
         EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "AudCmp", L"Output"), MuxName());
         EXPECT_EQ(AudioTeeTargets(), (std::vector<std::string>{"AudCmp", "renderer"}));
+        // Seen connected here, so "unconnected" below is the helper's answer, not its blindness.
+        EXPECT_TRUE(AnyPinConnected("VideoCmp"));
+        EXPECT_TRUE(AnyPinConnected("AudCmp"));
     });
     ASSERT_TRUE(m.avi.read) << m.file;
     EXPECT_EQ(CodecNames(m.file), "mjpeg adpcm_ima_wav");

@@ -30,6 +30,7 @@
 #include "filter/IYCEx.h"
 #include "picture/RowBytes.h"
 #include "procfilters/ProcessingControls.h"
+#include "support/GraphReadback.h"
 
 #include <gtest/gtest.h>
 
@@ -242,9 +243,9 @@ public:
         EXPECT_EQ(S_OK, graph_->AddFilter(source_, L"Source"));
         EXPECT_EQ(S_OK, graph_->AddFilter(filter_.Get(), L"Filter under test"));
         EXPECT_EQ(S_OK, graph_->AddFilter(sink_, L"Sink"));
-        HRESULT hr = graph_->ConnectDirect(source_->Pin(), peers::FirstPin(filter_.Get(), PINDIR_INPUT).Get(), nullptr);
+        HRESULT hr = graph_->ConnectDirect(source_->Pin(), testsupport::FirstPin(filter_.Get(), PINDIR_INPUT).Get(), nullptr);
         EXPECT_EQ(S_OK, hr) << "source -> " << f.name;
-        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(peers::FirstPin(filter_.Get(), PINDIR_OUTPUT).Get(), sink_->Pin(), nullptr);
+        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(testsupport::FirstPin(filter_.Get(), PINDIR_OUTPUT).Get(), sink_->Pin(), nullptr);
         EXPECT_EQ(S_OK, hr) << f.name << " -> sink";
         if (FAILED(hr)) return;
         EXPECT_EQ(S_OK, graph_.QueryTo(control_));

@@ -46,38 +46,6 @@ std::wstring ChannelTitle(int channel, bool recording = false)
     return L"Vireska\u3000" + std::to_wstring(channel) + L"ch" + (recording ? L"\u3000録画中" : L"");
 }
 
-ComPtr<IBaseFilter> PeerFilter(IBaseFilter* filter, PIN_DIRECTION dir)
-{
-    ComPtr<IEnumPins> pins;
-    ComPtr<IPin> pin;
-    ComPtr<IBaseFilter> peerFilter;
-    if (!filter || FAILED(filter->EnumPins(pins.Put()))) return peerFilter;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir && SUCCEEDED(pin->ConnectedTo(peer.Put()))) {
-            PIN_INFO info = {};
-            peer->QueryPinInfo(&info);
-            peerFilter = ComPtr<IBaseFilter>::Attach(info.pFilter);
-            break;
-        }
-    }
-    return peerFilter;
-}
-
-int CountOfClass(const CLSID& clsid)
-{
-    int n = 0;
-    ComPtr<IEnumFilters> filters;
-    TheGraph.pGraph->EnumFilters(filters.Put());
-    ComPtr<IBaseFilter> f;
-    while (filters->Next(1, f.Put(), nullptr) == S_OK) {
-        CLSID id;
-        n += SUCCEEDED(f->GetClassID(&id)) && id == clsid;
-    }
-    return n;
-}
-
 bool InGraph(IBaseFilter* filter)
 {
     FILTER_INFO info = {};
@@ -305,14 +273,11 @@ TEST_F(Interaction, AudioPreviewIsOneTeeIntoTheDirectSoundRenderer)
         CLSID id = {};
         renderer->GetClassID(&id);
         EXPECT_TRUE(id == CLSID_DSoundRender);
-        EXPECT_EQ(CountOfClass(CLSID_DSoundRender), 1) << "a renderer per build";
+        EXPECT_EQ(CountFiltersOfClass(graph, CLSID_DSoundRender), 1) << "a renderer per build";
         // The renderer takes the device's sound at the rate chosen.
-        ComPtr<IEnumPins> pins;
-        ComPtr<IPin> pin, peer;
-        tee->EnumPins(pins.Put());
+        ComPtr<IPin> rendered = FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Connected);
         AM_MEDIA_TYPE mt = {};
-        while (pins->Next(1, pin.Put(), nullptr) == S_OK)
-            if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && SUCCEEDED(peer->ConnectionMediaType(&mt))) break;
+        ASSERT_TRUE(rendered && SUCCEEDED(rendered->ConnectionMediaType(&mt)));
         ASSERT_TRUE(mt.majortype == MEDIATYPE_Audio && mt.cbFormat >= sizeof(WAVEFORMATEX));
         EXPECT_EQ(reinterpret_cast<WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec,
                   TheMenu->SampRate == Cmd::Samp441 ? 44100u : 48000u);

@@ -7,6 +7,7 @@
 #include "common/VideoFormat.h"
 #include "common/ComPtr.h"
 #include "filter/IYCEx.h"
+#include "support/GraphReadback.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct Graph {
         return graph->ConnectDirect(Pin(PINDIR_OUTPUT).Get(), sink->Pin(), out);
     }
 
-    ComPtr<IPin> Pin(PIN_DIRECTION dir) const { return peers::FirstPin(lumaro.Get(), dir); }
+    ComPtr<IPin> Pin(PIN_DIRECTION dir) const { return testsupport::FirstPin(lumaro.Get(), dir); }
 
     ~Graph()
     {

@@ -1,20 +1,12 @@
 #include "MuxGraph.h"
 #include "common/HResult.h"
+#include "support/GraphReadback.h"
 
 #include <dshow.h>
 
-ComPtr<IPin> FindFreePin(IBaseFilter* filter, PIN_DIRECTION dir)
+ComPtr<IPin> FreeInput(IBaseFilter* filter)
 {
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return nullptr;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir && pin->ConnectedTo(peer.Put()) == VFW_E_NOT_CONNECTED)
-            return pin;
-    }
-    return nullptr;
+    return testsupport::FirstPin(filter, PINDIR_INPUT, testsupport::PinState::Free);
 }
 
 MuxGraph::MuxGraph() : source_(new CSyntheticSource)
@@ -55,7 +47,7 @@ HRESULT MuxGraph::Build(const std::wstring& path)
     RETURN_IF_FAILED(sink->SetFileName(path.c_str(), nullptr));
     ComPtr<IPin> out, in;
     RETURN_IF_FAILED(mux_->FindPin(L"AVI Out", out.Put()));
-    in = FindFreePin(writer_.Get(), PINDIR_INPUT);
+    in = FreeInput(writer_.Get());
     RETURN_HR_IF(E_FAIL, !in);
     // As a capture program connects them when its builder cannot.
     return graph_->Connect(out.Get(), in.Get());
@@ -64,7 +56,7 @@ HRESULT MuxGraph::Build(const std::wstring& path)
 HRESULT MuxGraph::ConnectSource()
 {
     for (int i = 0; i < source_->GetPinCount(); ++i) {
-        ComPtr<IPin> in = FindFreePin(mux_.Get(), PINDIR_INPUT);
+        ComPtr<IPin> in = FreeInput(mux_.Get());
         RETURN_HR_IF(E_FAIL, !in);
         RETURN_IF_FAILED(graph_->ConnectDirect(source_->GetPin(i), in.Get(), nullptr));
     }

@@ -41,5 +41,5 @@ private:
     CSyntheticSource* source_;        // one reference, released last
 };
 
-// The pin of a filter with the given direction and connection state; null if none.
-ComPtr<IPin> FindFreePin(IBaseFilter* filter, PIN_DIRECTION dir);
+// The filter's first free input pin; null if none.
+ComPtr<IPin> FreeInput(IBaseFilter* filter);

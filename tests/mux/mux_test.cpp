@@ -152,7 +152,7 @@ TEST_F(ComTest, EachConnectedStreamGetsAnInputAndAFreeOneFollows)
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01"}), PinNames(g.Mux().Get()));
     ASSERT_EQ(S_OK, g.RenderSourceToMux());
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02", L"Input 03"}), PinNames(g.Mux().Get()));
-    ComPtr<IPin> free = FindFreePin(g.Mux().Get(), PINDIR_INPUT);
+    ComPtr<IPin> free = FreeInput(g.Mux().Get());
     ASSERT_TRUE(free);
     EXPECT_EQ(L"Input 03", PinName(free.Get()));
     // Straight to the inputs, in the order of the streams: nothing inserted between.

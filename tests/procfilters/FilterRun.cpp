@@ -3,6 +3,7 @@
 #include "common/VideoFormat.h"
 
 #include "common/ComPtr.h"
+#include "support/GraphReadback.h"
 #include "common/HResult.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,9 @@ RunResult RunFilter(const RunSetup& setup)
         EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
         EXPECT_EQ(graph->AddFilter(filter, L"Filter under test"), S_OK);
         EXPECT_EQ(graph->AddFilter(sinkFilter.Get(), L"Sink"), S_OK);
-        r.upstream = graph->ConnectDirect(peers::FirstPin(source, PINDIR_OUTPUT).Get(), peers::FirstPin(filter, PINDIR_INPUT).Get(), nullptr);
+        r.upstream = graph->ConnectDirect(testsupport::FirstPin(source, PINDIR_OUTPUT).Get(), testsupport::FirstPin(filter, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream))
-            r.downstream = graph->ConnectDirect(peers::FirstPin(filter, PINDIR_OUTPUT).Get(), peers::FirstPin(sink, PINDIR_INPUT).Get(), nullptr);
+            r.downstream = graph->ConnectDirect(testsupport::FirstPin(filter, PINDIR_OUTPUT).Get(), testsupport::FirstPin(sink, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream) && SUCCEEDED(r.downstream)) {
             r.outputType = sink->ConnectedType();
             ComPtr<IMediaControl> control;
@@ -65,7 +66,7 @@ RunResult RunFilter(const RunSetup& setup)
             EXPECT_TRUE(SUCCEEDED(control->Stop()));
             r.samples = sink->Samples();
             AM_MEDIA_TYPE mt = {};
-            if (SUCCEEDED(peers::FirstPin(filter, PINDIR_OUTPUT)->ConnectionMediaType(&mt))) {
+            if (SUCCEEDED(testsupport::FirstPin(filter, PINDIR_OUTPUT)->ConnectionMediaType(&mt))) {
                 r.outputAfterStop = CMediaType(mt);
                 FreeMediaType(mt);
             }

@@ -10,6 +10,7 @@
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 #include "procfilters/ProcessingControls.h"
+#include "support/GraphReadback.h"
 
 #include <strmif.h>
 #include <control.h>
@@ -155,10 +156,10 @@ int main(int argc, char** argv)
         }
         IBaseFilter* last = source.Get();
         if (filter) {
-            if (FAILED(graph->ConnectDirect(peers::FirstPin(last, PINDIR_OUTPUT).Get(), peers::FirstPin(filter.Get(), PINDIR_INPUT).Get(), nullptr))) return 6;
+            if (FAILED(graph->ConnectDirect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(), testsupport::FirstPin(filter.Get(), PINDIR_INPUT).Get(), nullptr))) return 6;
             last = filter.Get();
         }
-        HRESULT hr = graph->Connect(peers::FirstPin(last, PINDIR_OUTPUT).Get(), peers::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
+        HRESULT hr = graph->Connect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(), testsupport::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
         if (FAILED(hr)) { std::fprintf(stderr, "connect to VMR failed 0x%08lx\n", hr); return 7; }
         RECT srcRect{0, 0, W, method == "fields" ? H / 2 : H};
         RECT dst{0, 0, 960, 640};

@@ -85,16 +85,7 @@ long long FileSize(const std::string& path)
 bool InputConnected(const std::string& filter)
 {
     ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
-    ComPtr<IEnumPins> pins;
-    if (!f || FAILED(f->EnumPins(pins.Put()))) return false;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_INPUT && SUCCEEDED(pin->ConnectedTo(peer.Put())))
-            return true;
-    }
-    return false;
+    return static_cast<bool>(FirstPin(f.Get(), PINDIR_INPUT, PinState::Connected));
 }
 
 // Names of the filters downstream of the audio tee's connected outputs.

@@ -129,22 +129,6 @@ inline ComPtr<IPin> Pin(IBaseFilter* f, const wchar_t* name)
     return pin;
 }
 
-inline ComPtr<IPin> FirstPin(IBaseFilter* f, PIN_DIRECTION dir, bool connected)
-{
-    ComPtr<IEnumPins> pins;
-    ComPtr<IPin> pin;
-    if (FAILED(f->EnumPins(pins.Put()))) return pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        ComPtr<IPin> peer;
-        bool isConnected = pin->ConnectedTo(peer.Put()) == S_OK;
-        if (d == dir && isConnected == connected) return pin;
-    }
-    pin = nullptr;
-    return pin;
-}
-
 // A filter graph with a capture graph builder bound to it.
 struct Graph {
     ComPtr<IGraphBuilder> graph;

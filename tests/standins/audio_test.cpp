@@ -1,5 +1,6 @@
 // The stand-in audio devices and the Infinite Pin Tee through Wine's graph.
 #include "Grabber.h"
+#include "support/GraphReadback.h"
 
 #include "common/Owners.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 using namespace kit;
+using testsupport::FirstPin;
+using testsupport::PinState;
 
 namespace {
 
@@ -105,11 +108,11 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, dev.Get(), nullptr, tee.Get()), S_OK);
 
     Grabber a(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"A"), b(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"B");
-    ASSERT_EQ(a.ConnectFrom(g.graph.Get(), FirstPin(tee.Get(), PINDIR_OUTPUT, false).Get()), S_OK);
-    ComPtr<IPin> second = FirstPin(tee.Get(), PINDIR_OUTPUT, false);
+    ASSERT_EQ(a.ConnectFrom(g.graph.Get(), FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free).Get()), S_OK);
+    ComPtr<IPin> second = FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free);
     ASSERT_TRUE(second) << "no new output after the first connected";
     ASSERT_EQ(b.ConnectFrom(g.graph.Get(), second.Get()), S_OK);
-    EXPECT_TRUE(FirstPin(tee.Get(), PINDIR_OUTPUT, false)) << "always one free output";
+    EXPECT_TRUE(FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free)) << "always one free output";
     EXPECT_TRUE(Pin(tee.Get(), L"Output3"));
 
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));

@@ -2,6 +2,7 @@
 // manager: device listing, crossbar and tuner upstream, stream configuration,
 // the picture it delivers, dropped-frame counters, rendering and its variants.
 #include "Grabber.h"
+#include "support/GraphReadback.h"
 #include "TestPattern.h"
 
 #include "common/Owners.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 using namespace kit;
+using testsupport::FirstPin;
+using testsupport::PinState;
 
 namespace {
 
@@ -339,7 +342,7 @@ TEST_F(Board, AviDecompressorTakesUyvyIntoVmr7)
         << "no UYVY decompressor for the AVI Decompressor";
     ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, avidec.Get(), nullptr, vmr.Get()), S_OK);
     AM_MEDIA_TYPE mt = {};
-    ASSERT_EQ(FirstPin(avidec.Get(), PINDIR_OUTPUT, true)->ConnectionMediaType(&mt), S_OK);
+    ASSERT_EQ(FirstPin(avidec.Get(), PINDIR_OUTPUT, PinState::Connected)->ConnectionMediaType(&mt), S_OK);
     EXPECT_TRUE(mt.subtype == MEDIASUBTYPE_RGB24 || mt.subtype == MEDIASUBTYPE_RGB32) << "not RGB out";
     FreeMediaType(mt);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));

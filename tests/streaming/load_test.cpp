@@ -8,6 +8,7 @@
 #include "common/ComPtr.h"
 #include "filter/IYCEx.h"
 #include "procfilters/ProcessingControls.h"
+#include "support/GraphReadback.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,8 @@ struct LoadChain {
     HRESULT Connect()
     {
         if (!graph || !filter) return E_FAIL;
-        ComPtr<IPin> in = peers::FirstPin(filter, PINDIR_INPUT);
-        ComPtr<IPin> out = peers::FirstPin(filter, PINDIR_OUTPUT);
+        ComPtr<IPin> in = testsupport::FirstPin(filter, PINDIR_INPUT);
+        ComPtr<IPin> out = testsupport::FirstPin(filter, PINDIR_OUTPUT);
         HRESULT hr = graph->ConnectDirect(source->Stream(), in.Get(), nullptr);
         if (FAILED(hr)) return hr;
         return graph->ConnectDirect(out.Get(), sink->Pin(), nullptr);

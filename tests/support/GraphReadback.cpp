@@ -113,24 +113,39 @@ IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name)
     return found;
 }
 
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION dir, PinState state)
+{
+    ComPtr<IPin> found;
+    if (!filter) return found;
+    ForEachPin(filter, [&](IPin* p) {
+        PIN_DIRECTION d;
+        if (found || FAILED(p->QueryDirection(&d)) || d != dir) return;
+        ComPtr<IPin> peer;
+        const bool connected = p->ConnectedTo(peer.Put()) == S_OK;
+        if (state == PinState::Any || connected == (state == PinState::Connected)) found = ComPtr<IPin>(p);
+    });
+    return found;
+}
+
+bool AnyPinConnected(IBaseFilter* filter)
+{
+    return FirstPin(filter, PINDIR_INPUT, PinState::Connected) || FirstPin(filter, PINDIR_OUTPUT, PinState::Connected);
+}
+
+ComPtr<IBaseFilter> PeerFilter(IBaseFilter* filter, PIN_DIRECTION dir)
+{
+    ComPtr<IPin> pin = FirstPin(filter, dir, PinState::Connected);
+    ComPtr<IPin> peer;
+    PIN_INFO info = {};
+    if (!pin || FAILED(pin->ConnectedTo(peer.Put())) || FAILED(peer->QueryPinInfo(&info))) return nullptr;
+    return ComPtr<IBaseFilter>::Attach(info.pFilter);
+}
+
 std::string Downstream(IFilterGraph* graph, const std::string& filterName)
 {
     ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(graph, filterName));
-    if (!f) return "";
-    std::string next;
-    ForEachPin(f.Get(), [&](IPin* p) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (next.empty() && SUCCEEDED(p->QueryDirection(&dir)) && dir == PINDIR_OUTPUT &&
-            SUCCEEDED(p->ConnectedTo(peer.Put()))) {
-            PIN_INFO pi = {};
-            if (SUCCEEDED(peer->QueryPinInfo(&pi)) && pi.pFilter) {
-                next = FilterName(pi.pFilter);
-                pi.pFilter->Release();
-            }
-        }
-    });
-    return next;
+    ComPtr<IBaseFilter> next = PeerFilter(f.Get(), PINDIR_OUTPUT);
+    return next ? FilterName(next.Get()) : "";
 }
 
 std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filterName)

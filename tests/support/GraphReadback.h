@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include "common/ComPtr.h"
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name);   // new 
 // The filters connected to a filter's output pins, in pin order.
 struct OutputPeer { CLSID clsid; std::string name; };
 std::vector<OutputPeer> OutputPeers(IBaseFilter* filter);
+// The first pin of the filter in the direction, of any state or only a
+// connected or a free one; null when there is none.
+enum class PinState { Any, Connected, Free };
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION dir, PinState state = PinState::Any);
+bool AnyPinConnected(IBaseFilter* filter);
+// The filter on the other side of the filter's first connected pin in the
+// direction, or null.
+ComPtr<IBaseFilter> PeerFilter(IBaseFilter* filter, PIN_DIRECTION dir);
 // The name of the filter connected to the named filter's pin, "" when free.
 std::string PeerOf(IFilterGraph* graph, const std::string& filter, const wchar_t* pin);
 

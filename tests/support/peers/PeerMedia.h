@@ -1,5 +1,5 @@
 // What the test peers exchange: the video types they offer, the frames a source
-// sends and the record a sink keeps of each sample, and finding a filter's pin.
+// sends and the record a sink keeps of each sample.
 #pragma once
 #include "Streaming.h"
 #include "common/ComPtr.h"
@@ -39,8 +39,5 @@ struct ReceivedSample {
     bool sync = false, discontinuity = false;
     BYTE first = 0;  // the first data byte (0 for an empty sample)
 };
-
-// The first pin of filter in direction dir, or null.
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION dir);
 
 }  // namespace peers
