@@ -3,6 +3,13 @@
 # fresh temporary folder $work (as $work/prefix), points the rig at the copy
 # and, on exit, ends the copy's own wineserver and removes the folder. The test
 # prefix itself is not touched.
+#
+# The test prefix's wineserver writes its registry to disk only now and then
+# (when it ends, and about every 30 s while other tests keep it running), so the
+# files copied may predate the rig's registrations or hold the board switches a
+# test had set a moment before. The copy is therefore made current: every COM
+# server and codec of the build is registered again, and the board switches go
+# back to their defaults (no key).
 : "${VIRESKA_ROOT:?}" "${VIRESKA_BIN:?}" "${VIRESKA_RIG:?}"
 
 copy_test_prefix() {
@@ -11,6 +18,8 @@ copy_test_prefix() {
     trap end_prefix_copy EXIT
     cp -a "$cache/wineprefix" "$work/prefix"
     export VIRESKA_PREFIX="$work/prefix"
+    "$VIRESKA_ROOT/scripts/register-all.sh" "$VIRESKA_BIN" >/dev/null
+    "$VIRESKA_RIG" run reg delete 'HKCU\Software\Vireska\TestRig' /f >/dev/null 2>&1 || true
 }
 
 end_prefix_copy() {
