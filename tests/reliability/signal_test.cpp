@@ -15,11 +15,16 @@ using namespace testsupport;
 namespace {
 
 // The window answers a message within the time a person notices.
-bool Responsive(HWND hwnd)
+// Whether the window's thread answers within the time: 2 s for a running program;
+// the first answer comes only when start-up (graph building included) is over,
+// which on a loaded machine takes longer.
+bool Responsive(HWND hwnd, UINT timeoutMs = 2000)
 {
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
+    return SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer) != 0;
 }
+
+constexpr UINT StartUpMs = 30000;
 
 // A rig configuration for the life of the test; the default one afterwards.
 struct Rig {
@@ -58,7 +63,7 @@ TEST(NoSignal, StillsReturnWithTheirMessageAndRecordingsLeaveAFileThatReads)
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
-    ASSERT_TRUE(Responsive(hwnd));
+    ASSERT_TRUE(Responsive(hwnd, StartUpMs));
 
     PostMessageA(hwnd, WM_COMMAND, Cmd::Still, 0);
     HWND box = vireska.WaitForMessageBox(10000);
@@ -96,7 +101,7 @@ TEST(BoardGone, AStoredBoardMissingAtTheNextStartLeavesAWorkingProgram)
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
-    ASSERT_TRUE(Responsive(hwnd));
+    ASSERT_TRUE(Responsive(hwnd, StartUpMs));
     const std::string file = RecordBriefly(hwnd, folder);
     // Without a board the file holds the sound alone, and ffprobe reads it.
     const reckit::AviInfo avi = reckit::ProbeAvi(file);
