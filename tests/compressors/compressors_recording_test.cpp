@@ -80,18 +80,7 @@ std::vector<std::string> AudioTeeTargets()
 
 std::string MuxName()
 {
-    if (!TheGraph.pRec->pMux) return "";
-    FILTER_INFO fi = {};
-    TheGraph.pRec->pMux->QueryFilterInfo(&fi);
-    if (fi.pGraph) fi.pGraph->Release();
-    return Narrow(fi.achName);
-}
-
-long long FileSize(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA fa = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
-    return (static_cast<long long>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
+    return TheGraph.pRec->pMux ? FilterName(TheGraph.pRec->pMux.Get()) : "";
 }
 
 // The codec names ffprobe gives the file's streams, video first.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 #include <string>
 #include <vector>
 
@@ -45,35 +46,6 @@ LRESULT Wheel(HWND hwnd, int delta, WORD keys = 0)
 }
 
 
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms = 5000)
-{
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-// A message box (dialog class) owned by the window's process.
-HWND FindMessageBox(DWORD pid)
-{
-    struct Args { DWORD pid; HWND found; } a = {pid, nullptr};
-    EnumWindows([](HWND w, LPARAM lp) -> BOOL {
-        auto* a = reinterpret_cast<Args*>(lp);
-        char cls[16] = {};
-        DWORD p = 0;
-        GetWindowThreadProcessId(w, &p);
-        if (p == a->pid && GetClassNameA(w, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w)) {
-            a->found = w;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&a));
-    return a.found;
-}
-
 const std::wstring Space = L"\u3000";
 
 // The window is visible before the program has sized it, built its graph and
@@ -82,11 +54,7 @@ const std::wstring Space = L"\u3000";
 HWND StartAndWait(ProcessDriver& app, const TempDir& dir)
 {
     // The copy of the previous test must be gone, its single-instance mutex too.
-    WaitFor([] {
-        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
-        if (m) CloseHandle(m);
-        return !m && CountWindows("VIRESKA") == 0;
-    }, 10000);
+    WaitFor([] { return !ProgramRunning(); }, 10000);
     if (!app.Start(BinPath("Vireska.exe"), dir.Path())) return nullptr;
     HWND hwnd = app.WaitForWindow();
     if (!hwnd) return nullptr;
@@ -232,21 +200,21 @@ TEST(Window, ShortcutsRecordingTitleAndEscapeWithItsQuestion)
     Sleep(300);
     EXPECT_EQ(Title(hwnd), idle);
     CtrlKey(hwnd, 'R');
-    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == recording; })) << "Ctrl+R did not start recording";
+    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == recording; }, 5000)) << "Ctrl+R did not start recording";
     Wheel(hwnd, 120);
     EXPECT_EQ(Title(hwnd), recording) << "the channel stays while recording";
 
     // Esc while recording asks; No keeps the window and the recording.
     PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; })) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, 5000)) << "no question";
     PostMessageA(box, WM_COMMAND, IDNO, 0);
-    EXPECT_TRUE(WaitFor([&] { return FindMessageBox(app.Pid()) == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return FindMessageBox(app.Pid()) == nullptr; }, 5000));
     EXPECT_EQ(app.WaitForExit(500), -1) << "closed despite No";
     EXPECT_EQ(Title(hwnd), recording);
 
     CtrlKey(hwnd, 'S');
-    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == idle; })) << "Ctrl+S did not stop recording";
+    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == idle; }, 5000)) << "Ctrl+S did not stop recording";
     // Not recording: Esc closes at once.
     PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(app.WaitForExit(10000), 0);

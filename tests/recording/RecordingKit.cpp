@@ -1,4 +1,5 @@
 #include "RecordingKit.h"
+#include "support/ProcessDriver.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -169,29 +170,11 @@ bool FileFrameTag(const std::string& windowsPath, long frame, int width, int hei
     return picture::ReadPatternTag(bytes.data(), 2 * width, width, height, tag);
 }
 
-HWND FindMessageBox(DWORD pid)
-{
-    struct Args { DWORD pid; HWND found; } a = {pid, nullptr};
-    EnumWindows([](HWND w, LPARAM lp) -> BOOL {
-        auto* a = reinterpret_cast<Args*>(lp);
-        char cls[16] = {};
-        DWORD p = 0;
-        GetWindowThreadProcessId(w, &p);
-        if (p == a->pid && GetClassNameA(w, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0 &&
-            IsWindowVisible(w)) {
-            a->found = w;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&a));
-    return a.found;
-}
-
 BoxAnswerer::BoxAnswerer(int button, DWORD pid)
 {
     thread_ = std::thread([this, button, pid] {
         while (!stop_) {
-            if (HWND box = FindMessageBox(pid)) {
+            if (HWND box = testsupport::FindMessageBox(pid)) {
                 Sleep(100);   // let the box finish drawing its text
                 WCHAR text[512] = {};
                 GetDlgItemTextW(box, 0xFFFF, text, 512);

@@ -78,7 +78,4 @@ private:
     std::thread thread_;
 };
 
-// A visible message box (dialog class) of the process, or null.
-HWND FindMessageBox(DWORD pid);
-
 }  // namespace reckit

@@ -7,6 +7,7 @@
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 #include <string>
 
 using namespace testsupport;
@@ -22,15 +23,6 @@ std::wstring Title(HWND hwnd)
 }
 
 bool Recording(HWND hwnd) { return Title(hwnd).find(L"録画中") != std::wstring::npos; }
-
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms = 5000)
-{
-    for (DWORD start = GetTickCount(); !pred(); Sleep(20))
-        if (GetTickCount() - start > ms) return false;
-    return true;
-}
-
 
 SYSTEMTIME Later(const SYSTEMTIME& t, int seconds)
 {
@@ -55,11 +47,7 @@ long ScreenFrame(HWND hwnd)
 HWND StartRecorder(ProcessDriver& app, const TempDir& dir, const RecFolder& folder)
 {
     // The copy of the previous test must be gone, its single-instance mutex too.
-    WaitFor([] {
-        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
-        if (m) CloseHandle(m);
-        return !m && CountWindows("VIRESKA") == 0;
-    }, 10000);
+    WaitFor([] { return !ProgramRunning(); }, 10000);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
     if (!app.Start(BinPath("Vireska.exe"), dir.Path())) return nullptr;
     HWND hwnd = app.WaitForWindow();
@@ -79,14 +67,14 @@ TEST(RecordingProcess, CtrlKeysRecordAFileNamedByTheStartTime)
     SYSTEMTIME started;
     GetLocalTime(&started);
     CtrlKey(hwnd, 'R');
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); })) << "Ctrl+R did not start a recording";
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000)) << "Ctrl+R did not start a recording";
     long first = -1;
-    EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }));
+    EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }, 5000));
     Sleep(2500);
     EXPECT_GT(ScreenFrame(hwnd), first + 5) << "the preview stood still during the recording";
     Screenshot::OfClient(hwnd).Save("recording_process_preview");
     CtrlKey(hwnd, 'S');
-    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); })) << "Ctrl+S did not stop the recording";
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, 5000)) << "Ctrl+S did not stop the recording";
     ASSERT_EQ(app.Close(), 0);
 
     const auto files = folder.Recordings();
@@ -113,11 +101,11 @@ TEST(RecordingProcess, ClosingWhileRecordingAsksAndYesLeavesAFinishedFile)
     HWND hwnd = StartRecorder(app, dir, folder);
     ASSERT_TRUE(hwnd);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }));
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000));
     Sleep(2000);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = reckit::FindMessageBox(app.Pid())) != nullptr; })) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, 5000)) << "no question";
     Sleep(100);
     WCHAR text[256] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 256);

@@ -72,16 +72,6 @@ std::string ItemText(int id)
     return text;
 }
 
-// The writer's target shows on disk: Wine's File Writer does not answer
-// IFileSinkFilter::GetCurFile.
-long long FileSize(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA fa = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
-    return (static_cast<long long>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
-}
-
-
 bool InputConnected(const std::string& filter)
 {
     ComPtr<IBaseFilter> f = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), filter));
@@ -100,11 +90,7 @@ std::vector<std::string> AudioTeeTargets()
 
 std::string MuxName()
 {
-    if (!TheGraph.pRec->pMux) return "";
-    FILTER_INFO fi = {};
-    TheGraph.pRec->pMux->QueryFilterInfo(&fi);
-    if (fi.pGraph) fi.pGraph->Release();
-    return Narrow(fi.achName);
+    return TheGraph.pRec->pMux ? FilterName(TheGraph.pRec->pMux.Get()) : "";
 }
 
 // The frame counter of the board's tag strip as the window shows it, or -1.
@@ -227,6 +213,8 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
         DeleteFileA(tmp.c_str());
         App().Pump(1000);
         Command(Cmd::RecStop);
+        // The writer's target shows on disk: Wine's File Writer does not answer
+        // IFileSinkFilter::GetCurFile.
         const long long size = FileSize(file);
         App().Pump(1000);
         EXPECT_EQ(FileSize(file), size) << "the writer still writes the recording";

@@ -11,6 +11,7 @@
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
@@ -30,14 +31,6 @@ int EnvInt(const char* name, int fallback)
     return GetEnvironmentVariableA(name, value, sizeof value) ? std::atoi(value) : fallback;
 }
 
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms = 10000)
-{
-    for (DWORD start = GetTickCount(); !pred(); Sleep(10))
-        if (GetTickCount() - start > ms) return false;
-    return true;
-}
-
 bool Recording(HWND hwnd)
 {
     wchar_t text[128] = {};
@@ -45,21 +38,11 @@ bool Recording(HWND hwnd)
     return std::wstring(text).find(L"録画中") != std::wstring::npos;
 }
 
-uint64_t FileSize(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
-// The single-instance mutex is gone and the file opens for this process alone.
+// The program is gone, its single-instance mutex too, and the file opens for
+// this process alone.
 bool Released(const std::string& path)
 {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
-    if (mutex) {
-        CloseHandle(mutex);
-        return false;
-    }
+    if (ProgramRunning()) return false;
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -91,7 +74,7 @@ public:
     // (Yes to the question) and checked.
     HWND Start(ProcessDriver& app, const Killed* previous)
     {
-        WaitFor([] { return CountWindows("VIRESKA") == 0; });
+        WaitFor([] { return !ProgramRunning(); }, 10000);
         if (!app.Start(BinPath("Vireska.exe"), dir_.Path())) return nullptr;
         if (previous) RepairAndCheck(app, *previous);
         HWND hwnd = app.WaitForWindow();
@@ -100,13 +83,13 @@ public:
     }
 
     // Records for the given time, then kills the whole process.
-    Killed RecordAndKill(ProcessDriver& app, HWND hwnd, DWORD ms, uint64_t untilBytes = 0)
+    Killed RecordAndKill(ProcessDriver& app, HWND hwnd, DWORD ms, long long untilBytes = 0)
     {
         Killed k;
         k.width = width_;
         k.height = height_;
         PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-        EXPECT_TRUE(WaitFor([&] { return Recording(hwnd); })) << "the recording did not start";
+        EXPECT_TRUE(WaitFor([&] { return Recording(hwnd); }, 10000)) << "the recording did not start";
         const DWORD start = GetTickCount();
         const auto files = folder_.Recordings();
         if (!files.empty()) k.path = folder_.Path() + "\\" + files.back();
@@ -131,7 +114,7 @@ public:
         // Wine tears a killed process down after its handle is signalled: the next
         // start waits until its mutex and its file are let go, as they are long
         // before a person starts the program again.
-        EXPECT_TRUE(WaitFor([&] { return Released(k.path); })) << "the killed process still holds its file";
+        EXPECT_TRUE(WaitFor([&] { return Released(k.path); }, 10000)) << "the killed process still holds its file";
         return k;
     }
 
@@ -140,14 +123,14 @@ private:
     {
         SCOPED_TRACE(k.path + " killed after " + std::to_string(k.seconds) + " s");
         HWND question = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (question = reckit::FindMessageBox(app.Pid())) != nullptr; }, 20000))
+        ASSERT_TRUE(WaitFor([&] { return (question = FindMessageBox(app.Pid())) != nullptr; }, 20000))
             << "no question about the killed recording";
         Sleep(100);
         PostMessageA(question, WM_COMMAND, IDYES, 0);
         HWND done = nullptr;
         ASSERT_TRUE(WaitFor(
             [&] {
-                done = reckit::FindMessageBox(app.Pid());
+                done = FindMessageBox(app.Pid());
                 return done && done != question;
             },
             60000))

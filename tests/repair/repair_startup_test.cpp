@@ -69,33 +69,6 @@ CraftOptions Parts()
     return o;
 }
 
-// A message box of the process, other than the one given; null after the timeout.
-HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs)
-{
-    struct Args {
-        DWORD pid;
-        HWND other, found;
-    } a = {pid, other, nullptr};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* a = reinterpret_cast<Args*>(p);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(w, &owner);
-                char cls[16] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (owner == a->pid && w != a->other && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w)) {
-                    a->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&a));
-        if (a.found) return a.found;
-    }
-    return nullptr;
-}
-
 // The longest text of the box's static controls: its message.
 std::string MessageText(HWND box)
 {

@@ -13,6 +13,7 @@
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -82,16 +83,6 @@ std::wstring Title(HWND hwnd)
 bool Recording(HWND hwnd)
 {
     return Title(hwnd).find(L"録画中") != std::wstring::npos;
-}
-
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms)
-{
-    for (DWORD start = GetTickCount(); !pred();) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(50);
-    }
-    return true;
 }
 
 // A shown dialog-class window of the process with the given caption.

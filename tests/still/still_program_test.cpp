@@ -4,23 +4,13 @@
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 #include <gtest/gtest.h>
 
 using namespace testsupport;
 using namespace stilltest;
 
 namespace {
-
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms)
-{
-    for (DWORD start = GetTickCount(); !pred();) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 
 std::string NameAt(const SYSTEMTIME& t, const char* ext)
 {

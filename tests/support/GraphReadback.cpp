@@ -6,14 +6,6 @@ namespace testsupport {
 
 namespace {
 
-std::string FilterName(IBaseFilter* f)
-{
-    FILTER_INFO fi = {};
-    if (FAILED(f->QueryFilterInfo(&fi))) return "?";
-    if (fi.pGraph) fi.pGraph->Release();
-    return Narrow(fi.achName);
-}
-
 std::string PinName(IPin* p)
 {
     PIN_INFO pi = {};
@@ -48,6 +40,14 @@ std::string Narrow(const wchar_t* w)
     char buf[512];
     WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, sizeof(buf), nullptr, nullptr);
     return buf;
+}
+
+std::string FilterName(IBaseFilter* f)
+{
+    FILTER_INFO fi = {};
+    if (FAILED(f->QueryFilterInfo(&fi))) return "?";
+    if (fi.pGraph) fi.pGraph->Release();
+    return Narrow(fi.achName);
 }
 
 std::vector<std::string> FilterNames(IFilterGraph* graph)

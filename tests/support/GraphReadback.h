@@ -9,6 +9,8 @@
 
 namespace testsupport {
 
+// A filter's name in its graph, "?" when it cannot say.
+std::string FilterName(IBaseFilter* filter);
 std::vector<std::string> FilterNames(IFilterGraph* graph);
 int CountFilters(IFilterGraph* graph, const std::string& name);
 // Filters named name or, as the graph manager makes duplicates unique, "name 0001" and on.

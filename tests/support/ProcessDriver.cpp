@@ -1,4 +1,5 @@
 #include "support/ProcessDriver.h"
+#include "support/WaitFor.h"
 #include <vector>
 
 namespace testsupport {
@@ -49,12 +50,40 @@ bool ProcessDriver::Start(const std::string& exe, const std::string& workDir)
 
 HWND ProcessDriver::WaitForMessageBox(DWORD timeoutMs) const
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-        FindArgs a = {pi_.dwProcessId, "#32770", nullptr, 0};
-        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
-        if (a.found && IsWindowVisible(a.found)) return a.found;
-    }
-    return nullptr;
+    return testsupport::WaitForMessageBox(pi_.dwProcessId, nullptr, timeoutMs);
+}
+
+HWND FindMessageBox(DWORD pid, HWND other)
+{
+    struct Args { DWORD pid; HWND other, found; } a = {pid, other, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* a = reinterpret_cast<Args*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            char cls[16] = {};
+            if (owner != a->pid || w == a->other || !GetClassNameA(w, cls, sizeof cls) || lstrcmpA(cls, "#32770") != 0 ||
+                !IsWindowVisible(w))
+                return TRUE;
+            a->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs)
+{
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindMessageBox(pid, other)) != nullptr; }, timeoutMs);
+    return box;
+}
+
+bool ProgramRunning()
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "mutexVIRESKA");
+    if (mutex) CloseHandle(mutex);
+    return mutex || CountWindows("VIRESKA") > 0;
 }
 
 void CtrlKey(HWND hwnd, WORD key)

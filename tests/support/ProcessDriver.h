@@ -34,6 +34,13 @@ private:
 
 // Top-level windows of a class, of any process.
 int CountWindows(const char* className);
+// Whether a copy of the program runs: its single-instance mutex or a window.
+bool ProgramRunning();
+
+// A shown message box (dialog class "#32770") of the process other than the
+// one given, or null; the second form waits for one up to the timeout.
+HWND FindMessageBox(DWORD pid, HWND other = nullptr);
+HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs);
 
 // Types the key with Ctrl held into the window, made the foreground window
 // (a bare WM_KEYDOWN does not make Ctrl look pressed).

@@ -63,6 +63,13 @@ bool FileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+long long FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA fa = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
+    return (static_cast<long long>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
+}
+
 std::vector<IniLine> ReadIni(const std::string& path)
 {
     std::vector<IniLine> lines;

@@ -25,6 +25,8 @@ std::string BinPath(const std::string& name);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+// The file's size in bytes, -1 when it cannot be read.
+long long FileSize(const std::string& path);
 
 // The sections and key=value lines of an INI file, in file order.
 struct IniLine { std::string section, key, value; };
