@@ -27,17 +27,7 @@ void CAudCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph)
     if (!graph) return;
     if (pMenu->AudCmp == Cmd::AudCmpNone) return;   // an earlier compressor stays, unconnected
 
-    ComPtr<IMoniker> moniker = CompressorMoniker(CLSID_AudioCompressorCategory, pMenu->AudCmp - Cmd::AudCmpNone);
-    if (pFilter) Ignore(graph->RemoveFilter(pFilter.Get()));
-    pFilter.Release();
-    // A stored position past the end of the category is treated as a
-    // compressor that cannot be bound.
-    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, pFilter.PutVoid())) ||
-        !pFilter) {
-        pFilter.Release();
-        MessageBoxA(hwnd, NotUsableMessage, "", MB_OK);
+    if (!BindCompressorFilter(hwnd, graph, CLSID_AudioCompressorCategory, pMenu->AudCmp - Cmd::AudCmpNone,
+                              L"AudCmp", NotUsableMessage, pFilter))
         SendMessageA(hwnd, WM_COMMAND, Cmd::AudCmpNone, 0);
-        return;
-    }
-    Ignore(graph->AddFilter(pFilter.Get(), L"AudCmp"));
 }

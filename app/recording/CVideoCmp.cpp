@@ -71,19 +71,11 @@ void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
     if (pDcmp && !InAGraph(pDcmp.Get())) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
     if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;   // an earlier compressor stays, unconnected
 
-    ComPtr<IMoniker> moniker = CompressorMoniker(CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone);
-    if (pFilter) Ignore(graph->RemoveFilter(pFilter.Get()));
-    pFilter.Release();
-    // A stored position past the end of the category (a codec removed since) is
-    // treated as a compressor that cannot be bound.
-    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, pFilter.PutVoid())) ||
-        !pFilter) {
-        pFilter.Release();
-        MessageBoxA(hwnd, NotUsableMessage, "", MB_OK);
+    if (!BindCompressorFilter(hwnd, graph, CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone,
+                              L"VideoCmp", NotUsableMessage, pFilter)) {
         SendMessageA(hwnd, WM_COMMAND, Cmd::VideoCmpNone, 0);
         return;
     }
-    Ignore(graph->AddFilter(pFilter.Get(), L"VideoCmp"));
     if (showDialog) ShowConfigDialog(hwnd);
 }
 

@@ -31,3 +31,21 @@ ComPtr<IMoniker> CompressorMoniker(REFCLSID category, int k)
     }
     return moniker;
 }
+
+bool BindCompressorFilter(HWND hwnd, IGraphBuilder* graph, REFCLSID category, int k, const wchar_t* name,
+                          const char* notUsable, ComPtr<IBaseFilter>& filter)
+{
+    ComPtr<IMoniker> moniker = CompressorMoniker(category, k);
+    if (filter) Ignore(graph->RemoveFilter(filter.Get()));
+    filter.Release();
+    // A stored position past the end of the category (a codec removed since) is
+    // treated as a compressor that cannot be bound.
+    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.PutVoid())) ||
+        !filter) {
+        filter.Release();
+        MessageBoxA(hwnd, notUsable, "", MB_OK);
+        return false;
+    }
+    Ignore(graph->AddFilter(filter.Get(), name));
+    return true;
+}

@@ -1,5 +1,6 @@
 // What the two compressor choosers share: their menu group filled from a
-// compressor category, and the moniker at a stored position of that category.
+// compressor category, the moniker at a stored position of that category, and
+// binding the compressor there into the graph.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
@@ -20,3 +21,11 @@ void FillCompressorGroup(REFCLSID category, CMenu* menu, int base, int& count, i
 // The moniker of entry k (from 1) of the category, or null when the category
 // holds fewer entries (a codec removed since the position was stored).
 ComPtr<IMoniker> CompressorMoniker(REFCLSID category, int k);
+
+// Puts the compressor of entry k of the category into the graph under name, in
+// place of the one held in filter (removed from the graph first). When it
+// cannot be bound (no such entry, or its moniker refuses), filter is left empty,
+// the message notUsable is shown and false is returned: the caller falls back
+// to its "none" item.
+bool BindCompressorFilter(HWND hwnd, IGraphBuilder* graph, REFCLSID category, int k, const wchar_t* name,
+                          const char* notUsable, ComPtr<IBaseFilter>& filter);
