@@ -152,22 +152,45 @@ void DialogWatch::Run()
 {
     while (!stop_) {
         // A closed dialog's handle may come back for a new window.
-        answered_.erase(std::remove_if(answered_.begin(), answered_.end(), [](HWND w) { return !IsWindow(w); }),
-                        answered_.end());
+        for (size_t i = answered_.size(); i-- > 0;) {
+            if (IsWindow(answered_[i])) continue;
+            answered_.erase(answered_.begin() + static_cast<std::ptrdiff_t>(i));
+            answeredAt_.erase(answeredAt_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        AnswerAgainIfStillOpen();
         Search s{pid_, &answered_};
         EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&s));
         if (s.found) {
             // Let the dialog finish building its controls first.
             Sleep(300);
-            SeenDialog seen;
-            seen.caption = TextOf(s.found);
-            EnumChildWindows(s.found, CollectControl, reinterpret_cast<LPARAM>(&seen.controls));
+            SeenDialog seen = Collect(s.found);
             answered_.push_back(s.found);
+            answeredAt_.push_back(GetTickCount());
             act_(s.found, seen);
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(seen));
         }
         Sleep(20);
+    }
+}
+
+SeenDialog DialogWatch::Collect(HWND dialog)
+{
+    SeenDialog seen;
+    seen.caption = TextOf(dialog);
+    EnumChildWindows(dialog, CollectControl, reinterpret_cast<LPARAM>(&seen.controls));
+    return seen;
+}
+
+// On a loaded machine a dialog may still be building when it is answered, and
+// the answer is lost: one still open 2 s after its answer is answered again
+// (it is not counted as a second dialog).
+void DialogWatch::AnswerAgainIfStillOpen()
+{
+    for (size_t i = 0; i < answered_.size(); ++i) {
+        if (!IsWindowVisible(answered_[i]) || GetTickCount() - answeredAt_[i] < 2000) continue;
+        answeredAt_[i] = GetTickCount();
+        act_(answered_[i], Collect(answered_[i]));
     }
 }
 

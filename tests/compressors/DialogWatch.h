@@ -47,6 +47,8 @@ public:
 
 private:
     void Run();
+    static SeenDialog Collect(HWND dialog);
+    void AnswerAgainIfStillOpen();
 
     DialogAction act_;
     DWORD pid_;
@@ -54,6 +56,7 @@ private:
     std::mutex mutex_;
     std::vector<SeenDialog> seen_;
     std::vector<HWND> answered_;
+    std::vector<DWORD> answeredAt_;   // when each of answered_ was answered last
     std::thread thread_;
 };
 
