@@ -19,7 +19,7 @@ bool IsSkippedDevice(const WCHAR* name)
 
 CAudDev::CAudDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
-    int listed = 0;   // devices listed so far: numbers the items and Devices
+    int listed = 0;  // devices listed so far: numbers the items and Devices
     ForEachDevice(CLSID_AudioInputDeviceCategory, [&](IMoniker* moniker, const DeviceName& name) {
         if (IsSkippedDevice(name.wide)) return;
         // Only nine items and Devices entries exist; further devices are skipped.
@@ -67,8 +67,7 @@ bool CAudDev::TrySampleRate(ICaptureGraphBuilder2* builder, DWORD rate)
         !config)
         return false;
     UniqueMediaType mt;
-    if (FAILED(config->GetFormat(mt.Put())) || !mt || !mt->pbFormat ||
-        mt->cbFormat < sizeof(WAVEFORMATEX))
+    if (FAILED(config->GetFormat(mt.Put())) || !mt || !mt->pbFormat || mt->cbFormat < sizeof(WAVEFORMATEX))
         return false;
     auto* wfx = reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat);
     wfx->wFormatTag = WAVE_FORMAT_PCM;

@@ -20,6 +20,6 @@ public:
     IBaseFilter* ChosenFilter() const;
 
     static constexpr int MaxDevices = 9;
-    ComPtr<IBaseFilter> Devices[MaxDevices + 1];   // entry 0 is never used
+    ComPtr<IBaseFilter> Devices[MaxDevices + 1];  // entry 0 is never used
     CMenu* pMenu;
 };

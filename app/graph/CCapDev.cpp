@@ -13,14 +13,14 @@
 namespace {
 
 const char* const ConnectorNames[14] = {
-    "Tuner", "Composite", "SVideo", "RGB", "YRYBY", "SerialDigital", "ParallelDigital",
-    "SCSI", "AUX", "1394", "USB", "VideoDecoder", "VideoEncoder", "SCART",
+    "Tuner", "Composite", "SVideo", "RGB", "YRYBY",        "SerialDigital", "ParallelDigital",
+    "SCSI",  "AUX",       "1394",   "USB", "VideoDecoder", "VideoEncoder",  "SCART",
 };
 
 constexpr long PhysConnAudioTuner = 0x1000;
 constexpr long PhysConnAudioDecoder = 0x1009;
-constexpr int VideoDecoderSlot = 11;   // ConnectorPin index of PhysConn_Video_VideoDecoder
-constexpr int TunerSlot = 0;           // ConnectorPin index of PhysConn_Video_Tuner
+constexpr int VideoDecoderSlot = 11;  // ConnectorPin index of PhysConn_Video_VideoDecoder
+constexpr int TunerSlot = 0;          // ConnectorPin index of PhysConn_Video_Tuner
 
 bool DeviceEnabled(int position)
 {
@@ -69,8 +69,8 @@ void SetVideoFormat(AM_MEDIA_TYPE* mt, LONG width, LONG height, REFERENCE_TIME d
 CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
     ResetConnectorPins();
-    int seen = 0;     // devices of the system so far: numbers the CapDevEna.ini keys
-    int listed = 0;   // devices listed so far: numbers the items and Devices
+    int seen = 0;    // devices of the system so far: numbers the CapDevEna.ini keys
+    int listed = 0;  // devices listed so far: numbers the items and Devices
     ForEachDevice(CLSID_VideoInputDeviceCategory, [&](IMoniker* moniker, const DeviceName& name) {
         ++seen;
         if (!DeviceEnabled(seen)) return;
@@ -103,12 +103,18 @@ CCapDev::Target CCapDev::TargetFormat(int resolution, int frameRate)
 {
     const bool exact = frameRate == Cmd::FrameRate00;
     switch (resolution) {
-    case Cmd::Res1080p24: return {1920, 1080, exact ? 416666 : 417083};
-    case Cmd::Res1080i: return {1920, 1080, exact ? 333333 : 333667};
-    case Cmd::Res720p: return {1280, 720, exact ? 166666 : 166833};
-    case Cmd::Res480p: return {640, 480, exact ? 166666 : 166833};
-    case Cmd::ResPsp: return {720, 480, exact ? 166666 : 166833};
-    default: return {640, 480, exact ? 333333 : 333667};   // 480i and unknown values
+    case Cmd::Res1080p24:
+        return {1920, 1080, exact ? 416666 : 417083};
+    case Cmd::Res1080i:
+        return {1920, 1080, exact ? 333333 : 333667};
+    case Cmd::Res720p:
+        return {1280, 720, exact ? 166666 : 166833};
+    case Cmd::Res480p:
+        return {640, 480, exact ? 166666 : 166833};
+    case Cmd::ResPsp:
+        return {720, 480, exact ? 166666 : 166833};
+    default:
+        return {640, 480, exact ? 333333 : 333667};  // 480i and unknown values
     }
 }
 
@@ -126,10 +132,11 @@ void CCapDev::PrepareDevice(ICaptureGraphBuilder2* builder)
 
     pTuner.Release();
     IBaseFilter* device = ChosenFilter();
-    if (device && SUCCEEDED(builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, device,
-                                                   IID_IAMTVTuner, pTuner.PutVoid())) &&
+    if (device &&
+        SUCCEEDED(
+            builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, device, IID_IAMTVTuner, pTuner.PutVoid())) &&
         pTuner)
-        Ignore(pTuner->put_CountryCode(81));   // Japan
+        Ignore(pTuner->put_CountryCode(81));  // Japan
     ApplyFormat(builder, PIN_CATEGORY_CAPTURE);
     ApplyFormat(builder, PIN_CATEGORY_PREVIEW);
 }
@@ -157,8 +164,7 @@ void CCapDev::ScanCrossbarPins(bool inputs)
     const long count = inputs ? inputCount : outputCount;
     for (long i = 0; i < count; ++i) {
         long related = 0, type = 0;
-        if (FAILED(pCrossbar->get_CrossbarPinInfo(inputs ? TRUE : FALSE, i, &related, &type)))
-            continue;
+        if (FAILED(pCrossbar->get_CrossbarPinInfo(inputs ? TRUE : FALSE, i, &related, &type))) continue;
         if (type == PhysConnAudioTuner) {
             AudioTunerPin = i;
         } else if (type == PhysConnAudioDecoder) {
@@ -189,8 +195,7 @@ void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
     IBaseFilter* device = ChosenFilter();
     if (!device) return;
     ComPtr<IAMStreamConfig> config;
-    if (FAILED(builder->FindInterface(&category, nullptr, device, IID_IAMStreamConfig,
-                                      config.PutVoid())) ||
+    if (FAILED(builder->FindInterface(&category, nullptr, device, IID_IAMStreamConfig, config.PutVoid())) ||
         !config)
         return;
     int count = 0, size = 0;

@@ -21,13 +21,17 @@ public:
 
     // Requested format of a resolution and frame-rate item (a resolution outside
     // the menu's items counts as the default 480i).
-    struct Target { LONG width; LONG height; REFERENCE_TIME duration; };
+    struct Target {
+        LONG width;
+        LONG height;
+        REFERENCE_TIME duration;
+    };
     static Target TargetFormat(int resolution, int frameRate);
 
     static constexpr int MaxDevices = 9;
-    static constexpr int NoPin = -1;   // a connector type the crossbar lacks
+    static constexpr int NoPin = -1;  // a connector type the crossbar lacks
 
-    ComPtr<IBaseFilter> Devices[MaxDevices + 1];   // entry 0 is never used
+    ComPtr<IBaseFilter> Devices[MaxDevices + 1];  // entry 0 is never used
     ComPtr<IAMCrossbar> pCrossbar;
     ComPtr<IAMTVTuner> pTuner;
     CMenu* pMenu;

@@ -110,8 +110,8 @@ void CFilterGraph::CreateGraph(HWND hwnd)
         ReportMissing("フィルタグラフマネージャ");
         return;
     }
-    if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, InprocContext,
-                                IID_ICaptureGraphBuilder2, pBuilder.PutVoid()))) {
+    if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, InprocContext, IID_ICaptureGraphBuilder2,
+                                pBuilder.PutVoid()))) {
         ReportMissing("キャプチャグラフビルダ");
         pGraph.Release();
         return;
@@ -290,8 +290,10 @@ ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
             PIN_DIRECTION dir;
             ComPtr<IPin> peer;
             if (FAILED(pin->QueryDirection(&dir))) continue;
-            if (dir == PINDIR_OUTPUT) hasOutput = true;
-            else if (!input && FAILED(pin->ConnectedTo(peer.Put()))) input = pin;
+            if (dir == PINDIR_OUTPUT)
+                hasOutput = true;
+            else if (!input && FAILED(pin->ConnectedTo(peer.Put())))
+                input = pin;
         }
         if (!hasOutput && input) return input;
     }
@@ -301,10 +303,8 @@ ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
 void CFilterGraph::DisconnectProcessing()
 {
     IBaseFilter* filters[] = {
-        pLumaro ? pLumaro->pFilter.Get() : nullptr,
-        pAviDcmp.Get(),
-        pDeint ? pDeint->pFilter.Get() : nullptr,
-        pHWDeint ? pHWDeint->pFilter.Get() : nullptr,
+        pLumaro ? pLumaro->pFilter.Get() : nullptr, pAviDcmp.Get(),
+        pDeint ? pDeint->pFilter.Get() : nullptr,   pHWDeint ? pHWDeint->pFilter.Get() : nullptr,
         pSmooth ? pSmooth->pFilter.Get() : nullptr,
     };
     for (IBaseFilter* f : filters) {

@@ -9,10 +9,8 @@
 CVMR::CVMR(HWND hwnd, IGraphBuilder* graph) : hWnd(hwnd), pMenu(CMenu::Instance())
 {
     if (!CreateFilterInGraph(CLSID_VideoMixingRenderer, InprocContext, graph, L"VMR7", pFilter)) return;
-    if (SUCCEEDED(pFilter.QueryTo(pConfig)))
-        Ignore(pConfig->SetRenderingMode(VMRMode_Windowless));
-    if (SUCCEEDED(pFilter.QueryTo(pWindowless)))
-        Ignore(pWindowless->SetVideoClippingWindow(hWnd));
+    if (SUCCEEDED(pFilter.QueryTo(pConfig))) Ignore(pConfig->SetRenderingMode(VMRMode_Windowless));
+    if (SUCCEEDED(pFilter.QueryTo(pWindowless))) Ignore(pWindowless->SetVideoClippingWindow(hWnd));
 }
 
 CVMR::~CVMR()
@@ -37,9 +35,18 @@ RECT CVMR::GetSourceRect(const CMenu* menu, bool wide)
     int w, h;
     switch (resolution) {
     case Cmd::Res1080p24:
-    case Cmd::Res1080i: w = 1920; h = 1080 / d; break;
-    case Cmd::Res720p: w = 1280; h = 720 / d; break;
-    default: w = wide ? 720 : 640; h = 480 / d; break;
+    case Cmd::Res1080i:
+        w = 1920;
+        h = 1080 / d;
+        break;
+    case Cmd::Res720p:
+        w = 1280;
+        h = 720 / d;
+        break;
+    default:
+        w = wide ? 720 : 640;
+        h = 480 / d;
+        break;
     }
     RECT r;
     r.left = static_cast<LONG>(w * f + 0.5);

@@ -12,9 +12,9 @@ class CVMR {
 public:
     // Single-precision constants; their exact stored values matter for rounding
     // (1080 * Aspect16x9 must give 1920, not 1919).
-    static constexpr float Aspect16x9 = 1.7777778f;   // 0x3FE38E39
-    static constexpr float Aspect4x3 = 1.3333334f;    // 0x3FAAAAAB
-    static constexpr float ClipFraction = 0.036f;     // 0x3D1374BC
+    static constexpr float Aspect16x9 = 1.7777778f;  // 0x3FE38E39
+    static constexpr float Aspect4x3 = 1.3333334f;   // 0x3FAAAAAB
+    static constexpr float ClipFraction = 0.036f;    // 0x3D1374BC
 
     CVMR(HWND hwnd, IGraphBuilder* graph);
     virtual ~CVMR();

@@ -27,8 +27,8 @@ void ReadFriendlyName(IMoniker* moniker, DeviceName& name)
 void ForEachDevice(REFCLSID category, const std::function<void(IMoniker*, const DeviceName&)>& visit)
 {
     ComPtr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devEnum.PutVoid())))
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devEnum.PutVoid())))
         return;
     ComPtr<IEnumMoniker> monikers;
     // S_FALSE (an empty category) gives no enumerator.

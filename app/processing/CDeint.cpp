@@ -17,9 +17,12 @@ CDeint::~CDeint()
 int CDeint::ModeFor(int deint)
 {
     switch (deint) {
-    case Cmd::DeintCrt: return DeintMode_CrtLook;
-    case Cmd::DeintTelecine: return DeintMode_InverseTelecine;
-    default: return DeintMode_Fields;   // linear interpolation
+    case Cmd::DeintCrt:
+        return DeintMode_CrtLook;
+    case Cmd::DeintTelecine:
+        return DeintMode_InverseTelecine;
+    default:
+        return DeintMode_Fields;  // linear interpolation
     }
 }
 

@@ -12,6 +12,6 @@ public:
     explicit CHWDeint(IGraphBuilder* graph);
     virtual ~CHWDeint();
 
-    ComPtr<IBaseFilter> pFilter;   // null when not in use
+    ComPtr<IBaseFilter> pFilter;  // null when not in use
     CMenu* pMenu;
 };

@@ -25,7 +25,7 @@ CAudCmp::~CAudCmp()
 void CAudCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph)
 {
     if (!graph) return;
-    if (pMenu->AudCmp == Cmd::AudCmpNone) return;   // an earlier compressor stays, unconnected
+    if (pMenu->AudCmp == Cmd::AudCmpNone) return;  // an earlier compressor stays, unconnected
 
     if (!BindCompressorFilter(hwnd, graph, CLSID_AudioCompressorCategory, pMenu->AudCmp - Cmd::AudCmpNone,
                               L"AudCmp", NotUsableMessage, pFilter))

@@ -18,6 +18,6 @@ public:
     // uncompressed choice).
     void BindCompressor(HWND hwnd, IGraphBuilder* graph);
 
-    ComPtr<IBaseFilter> pFilter;   // in the graph as "AudCmp"
+    ComPtr<IBaseFilter> pFilter;  // in the graph as "AudCmp"
     CMenu* pMenu;
 };

@@ -114,8 +114,7 @@ void CRec::SetTmpFileName()
 void CRec::SetCaptureInterleave()
 {
     ComPtr<IConfigInterleaving> interleaving;
-    if (SUCCEEDED(pMux.QueryTo(interleaving)))
-        Ignore(interleaving->put_Mode(INTERLEAVE_CAPTURE));
+    if (SUCCEEDED(pMux.QueryTo(interleaving))) Ignore(interleaving->put_Mode(INTERLEAVE_CAPTURE));
 }
 
 // A recording that could not write a single byte would show "録画中" for hours:
@@ -183,7 +182,8 @@ void CRec::RecordStart()
     SetRecFileName();
     g.DisconnectProcessing();
     IBaseFilter* capture = g.CaptureFilter();
-    if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) && capture)
+    if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) &&
+        capture)
         Ignore(g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
     if (pMenu->NoPreview == 8) {
         // No preview: the audio tee's outputs go, the window shows black.

@@ -196,7 +196,7 @@ int CRecRsrv::Store(const RsrvRec& rec)
 {
     int slot = 0;
     while (slot < Slots && RsrvTable[slot].Used) ++slot;
-    if (slot == Slots) return 5;   // NewRsrv opens the dialog only with room; a full table keeps nothing
+    if (slot == Slots) return 5;  // NewRsrv opens the dialog only with room; a full table keeps nothing
     RsrvTable[slot] = rec;
     RsrvTable[slot].Used = true;
     RsrvTable[slot].Active = false;
@@ -221,8 +221,10 @@ int CRecRsrv::SortFollowing(int tracked)
             // Equal starts do not move.
             if (!Earlier(StartOf(RsrvTable[j]), StartOf(RsrvTable[k]))) continue;
             std::swap(RsrvTable[j], RsrvTable[k]);
-            if (tracked == j) tracked = k;
-            else if (tracked == k) tracked = j;
+            if (tracked == j)
+                tracked = k;
+            else if (tracked == k)
+                tracked = j;
         }
     }
     return tracked;
@@ -303,7 +305,7 @@ bool CRecRsrv::CheckRsrv(int* channel)
     }
     for (int i = 0; i < Slots; ++i) {
         RsrvRec& r = RsrvTable[i];
-        if (r.Active) return false;   // no start while a reservation runs
+        if (r.Active) return false;  // no start while a reservation runs
         if (r.Used && Same(StartOf(r), now)) {
             r.Active = true;
             EnableMenuItem(pMenu->PopupMenu, FirstItem + i, MF_BYCOMMAND | MF_GRAYED);

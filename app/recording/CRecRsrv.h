@@ -6,7 +6,7 @@
 
 class CMenu;
 
-extern int TunedChannel;   // the channel last chosen; default channel of the dialog
+extern int TunedChannel;  // the channel last chosen; default channel of the dialog
 
 // "Now" of the reservations. The program reads the local clock; in-process
 // tests point this at a clock of their own.
@@ -17,7 +17,7 @@ extern LocalTimeReader ReadLocalTime;
 // The day is not checked against the month.
 struct RsrvRec {
     bool Used;
-    bool Active;   // its recording runs
+    bool Active;  // its recording runs
     int StartYear;
     int StartMonth;
     int StartDay;
@@ -33,7 +33,7 @@ struct RsrvRec {
 
 class CRecRsrv {
 public:
-    static constexpr int Slots = 19;   // slot i is the menu item 15001 + i
+    static constexpr int Slots = 19;  // slot i is the menu item 15001 + i
 
     // The one list, made on the main window's first message.
     static CRecRsrv* Create(HWND hwnd);
@@ -55,7 +55,7 @@ public:
     bool CheckRsrv(int* channel);
 
     HWND hWnd;
-    bool RsrvEna = true;   // false while a recording started by the user runs
+    bool RsrvEna = true;  // false while a recording started by the user runs
     CMenu* pMenu;
     RsrvRec RsrvTable[Slots];
 

@@ -28,7 +28,8 @@ bool InAGraph(IBaseFilter* filter)
 bool ShowVfwDialog(IBaseFilter* filter, HWND hwnd)
 {
     ComPtr<IAMVfwCompressDialogs> dialogs;
-    if (FAILED(filter->QueryInterface(IID_IAMVfwCompressDialogs, dialogs.PutVoid())) || !dialogs) return false;
+    if (FAILED(filter->QueryInterface(IID_IAMVfwCompressDialogs, dialogs.PutVoid())) || !dialogs)
+        return false;
     if (dialogs->ShowDialog(VfwCompressDialog_QueryConfig, nullptr) == S_OK)
         Ignore(dialogs->ShowDialog(VfwCompressDialog_Config, hwnd));
     return true;
@@ -56,7 +57,8 @@ void ShowPropertyPages(IBaseFilter* filter, HWND hwnd)
 CVideoCmp::CVideoCmp() : pMenu(CMenu::Instance())
 {
     Ignore(CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pDcmp.PutVoid()));
-    FillCompressorGroup(CLSID_VideoCompressorCategory, pMenu, Cmd::VideoCmpNone, VideoCmpCount, pMenu->VideoCmp);
+    FillCompressorGroup(CLSID_VideoCompressorCategory, pMenu, Cmd::VideoCmpNone, VideoCmpCount,
+                        pMenu->VideoCmp);
 }
 
 CVideoCmp::~CVideoCmp()
@@ -69,7 +71,7 @@ void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
 {
     if (!graph) return;
     if (pDcmp && !InAGraph(pDcmp.Get())) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
-    if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;   // an earlier compressor stays, unconnected
+    if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;  // an earlier compressor stays, unconnected
 
     if (!BindCompressorFilter(hwnd, graph, CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone,
                               L"VideoCmp", NotUsableMessage, pFilter)) {

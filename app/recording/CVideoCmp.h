@@ -18,8 +18,8 @@ public:
     // uncompressed choice); with showDialog its configuration dialog follows.
     void BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog);
 
-    ComPtr<IBaseFilter> pFilter;   // in the graph as "VideoCmp"
-    ComPtr<IBaseFilter> pDcmp;     // in the graph as "VideoCmp's AviDcmp", never connected here
+    ComPtr<IBaseFilter> pFilter;  // in the graph as "VideoCmp"
+    ComPtr<IBaseFilter> pDcmp;    // in the graph as "VideoCmp's AviDcmp", never connected here
     CMenu* pMenu;
 
 private:

@@ -18,8 +18,8 @@ void FillCompressorGroup(REFCLSID category, CMenu* menu, int base, int& count, i
 ComPtr<IMoniker> CompressorMoniker(REFCLSID category, int k)
 {
     ComPtr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devEnum.PutVoid())))
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devEnum.PutVoid())))
         return nullptr;
     ComPtr<IEnumMoniker> monikers;
     // S_FALSE (an empty category) gives no enumerator.

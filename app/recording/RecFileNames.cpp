@@ -14,8 +14,8 @@ bool BuildRecPath(const char* folder, char out[MAX_PATH])
     SYSTEMTIME t;
     GetLocalTime(&t);
     // Within MAX_PATH by the check above, so within wsprintfA's 1024 as well.
-    wsprintfA(out, "%s\\Cap%d%02d%02d%02d%02d%02d.avi", folder, t.wYear, t.wMonth, t.wDay, t.wHour,
-              t.wMinute, t.wSecond);
+    wsprintfA(out, "%s\\Cap%d%02d%02d%02d%02d%02d.avi", folder, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+              t.wSecond);
     return true;
 }
 

@@ -19,8 +19,8 @@ struct IdRange {
     int first, last;
 };
 const IdRange RecordingLock[] = {
-    {1000, 1011},  {2000, 2015},  {3000, 3002},   {4000, 4006},   {5000, 5011},  {6000, 6003},
-    {12, 12},      {10, 10},      {11000, 11005}, {17, 17},       {18, 18},      {19000, 19051},
+    {1000, 1011},   {2000, 2015}, {3000, 3002},   {4000, 4006},   {5000, 5011}, {6000, 6003},
+    {12, 12},       {10, 10},     {11000, 11005}, {17, 17},       {18, 18},     {19000, 19051},
     {20000, 20051}, {21, 21},     {22, 22},       {23000, 23002}, {24, 24},
 };
 
@@ -95,7 +95,7 @@ CMenu::~CMenu()
 void CMenu::LoadMenuSettings()
 {
     char ini[MAX_PATH];
-    (void)IniPath("Setting.ini", ini);   // empty when it does not fit: the defaults
+    (void)IniPath("Setting.ini", ini);  // empty when it does not fit: the defaults
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, cwd);
 
@@ -195,19 +195,32 @@ void CMenu::SetItemText(int id, const char* text)
 int* CMenu::RadioField(int group)
 {
     switch (group) {
-    case 1: return &CapDev;
-    case 2: return &Input;
-    case 3: return &FrameRate;
-    case 4: return &Resolution;
-    case 5: return &AudDev;
-    case 6: return &SampRate;
-    case 7: return &AspectRatio;
-    case 8: return &Size;
-    case 11: return &Deint;
-    case 19: return &VideoCmp;
-    case 20: return &AudCmp;
-    case 23: return &PicFmt;
-    default: return nullptr;
+    case 1:
+        return &CapDev;
+    case 2:
+        return &Input;
+    case 3:
+        return &FrameRate;
+    case 4:
+        return &Resolution;
+    case 5:
+        return &AudDev;
+    case 6:
+        return &SampRate;
+    case 7:
+        return &AspectRatio;
+    case 8:
+        return &Size;
+    case 11:
+        return &Deint;
+    case 19:
+        return &VideoCmp;
+    case 20:
+        return &AudCmp;
+    case 23:
+        return &PicFmt;
+    default:
+        return nullptr;
     }
 }
 
@@ -256,13 +269,26 @@ void CMenu::UpdateState(int id)
 
     int* toggle = nullptr;
     switch (id) {
-    case Cmd::Clip: toggle = Clip == MF_GRAYED ? nullptr : &Clip; break;  // grayed: not choosable
-    case Cmd::YCEx: toggle = &YCEx; break;
-    case Cmd::Smooth: toggle = &Smooth; break;
-    case Cmd::TopMost: toggle = &TopMost; break;
-    case Cmd::NoPreview: toggle = &NoPreview; break;
-    case Cmd::DrpStop: toggle = &DrpStop; break;
-    default: break;
+    case Cmd::Clip:
+        toggle = Clip == MF_GRAYED ? nullptr : &Clip;
+        break;  // grayed: not choosable
+    case Cmd::YCEx:
+        toggle = &YCEx;
+        break;
+    case Cmd::Smooth:
+        toggle = &Smooth;
+        break;
+    case Cmd::TopMost:
+        toggle = &TopMost;
+        break;
+    case Cmd::NoPreview:
+        toggle = &NoPreview;
+        break;
+    case Cmd::DrpStop:
+        toggle = &DrpStop;
+        break;
+    default:
+        break;
     }
     if (toggle) {
         *toggle = *toggle != 0 ? MF_UNCHECKED : MF_CHECKED;
@@ -424,9 +450,8 @@ void CMenu::SetSampRateAvailability(bool avail441, bool avail48)
 
 void CMenu::ShowQualityDialog()
 {
-    HINSTANCE instance = MainWnd
-        ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(MainWnd, GWLP_HINSTANCE))
-        : GetModuleHandleA(nullptr);
+    HINSTANCE instance = MainWnd ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(MainWnd, GWLP_HINSTANCE))
+                                 : GetModuleHandleA(nullptr);
     DialogBoxParamA(instance, "JPG_Q", MainWnd, QualityDlgProc, 0);
 }
 

@@ -8,10 +8,10 @@
 // the chosen item; the thousands group (Group) names the radio group. Identifiers
 // below 100 stand alone.
 namespace Cmd {
-constexpr int CapDevNone = 1000;      // placeholder; devices CapDevFirst upward
+constexpr int CapDevNone = 1000;  // placeholder; devices CapDevFirst upward
 constexpr int CapDevFirst = 1001;
-constexpr int InputNone = 2000;       // placeholder "-"; inputs InputFirst to InputLast
-constexpr int InputFirst = 2001;      // 2000 + the PhysicalConnectorType of the pin
+constexpr int InputNone = 2000;   // placeholder "-"; inputs InputFirst to InputLast
+constexpr int InputFirst = 2001;  // 2000 + the PhysicalConnectorType of the pin
 constexpr int InputTuner = 2001;
 constexpr int InputComposite = 2002;
 constexpr int InputSVideo = 2003;
@@ -24,11 +24,11 @@ constexpr int Res720p = 4002;
 constexpr int Res480p = 4003;
 constexpr int Res480i = 4004;
 constexpr int ResPsp = 4005;
-constexpr int AudDevNone = 5000;      // "do not use"; devices AudDevFirst upward
+constexpr int AudDevNone = 5000;  // "do not use"; devices AudDevFirst upward
 constexpr int AudDevFirst = 5001;
 constexpr int Samp48 = 6000;
 constexpr int Samp441 = 6001;
-constexpr int SampNone = 6002;        // no rate available; no item carries it
+constexpr int SampNone = 6002;  // no rate available; no item carries it
 constexpr int Aspect169 = 7000;
 constexpr int Aspect43 = 7001;
 constexpr int SizeFull = 8000;
@@ -45,17 +45,17 @@ constexpr int DeintHw = 11003;
 constexpr int DeintNone = 11004;
 constexpr int Smooth = 12;
 constexpr int TopMost = 13;
-constexpr int RecStart = 14000;       // also RecState while idle
-constexpr int RecStop = 14001;        // also RecState while recording
-constexpr int RsrvNew = 15000;        // reservations RsrvFirst upward
+constexpr int RecStart = 14000;  // also RecState while idle
+constexpr int RecStop = 14001;   // also RecState while recording
+constexpr int RsrvNew = 15000;   // reservations RsrvFirst upward
 constexpr int RsrvFirst = 15001;
 constexpr int CounterRecorded = 16000;
 constexpr int CounterDropped = 16001;
 constexpr int NoPreview = 17;
 constexpr int DrpStop = 18;
-constexpr int VideoCmpNone = 19000;   // uncompressed; compressors VideoCmpFirst upward
+constexpr int VideoCmpNone = 19000;  // uncompressed; compressors VideoCmpFirst upward
 constexpr int VideoCmpFirst = 19001;
-constexpr int AudCmpNone = 20000;     // uncompressed; compressors AudCmpFirst upward
+constexpr int AudCmpNone = 20000;  // uncompressed; compressors AudCmpFirst upward
 constexpr int AudCmpFirst = 20001;
 constexpr int RecPath = 21;
 constexpr int Still = 22;
@@ -81,7 +81,10 @@ constexpr int VideoCmp = 19;
 constexpr int AudCmp = 20;
 constexpr int PicFmt = 23;
 }  // namespace Group
-constexpr int GroupOf(int id) { return id / 1000; }
+constexpr int GroupOf(int id)
+{
+    return id / 1000;
+}
 }  // namespace Cmd
 
 class CMenu {

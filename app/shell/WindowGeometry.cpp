@@ -10,10 +10,14 @@ namespace {
 double SizeFactor(int size)
 {
     switch (size) {
-    case Cmd::SizeX2: return 2.0f;
-    case Cmd::SizeX075: return 0.75f;
-    case Cmd::SizeX05: return 0.5f;
-    default: return 1.0f;
+    case Cmd::SizeX2:
+        return 2.0f;
+    case Cmd::SizeX075:
+        return 0.75f;
+    case Cmd::SizeX05:
+        return 0.5f;
+    default:
+        return 1.0f;
     }
 }
 
@@ -32,9 +36,8 @@ void EnterFullScreen(HWND hwnd)
 void LeaveFullScreen(HWND hwnd, const CMenu& menu)
 {
     SetWindowLongA(hwnd, GWL_STYLE, NormalWindowStyle);
-    SetWindowPos(hwnd, menu.TopMost != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, RestoreRect.left,
-                 RestoreRect.top, RestoreRect.right - RestoreRect.left,
-                 RestoreRect.bottom - RestoreRect.top, SWP_SHOWWINDOW);
+    SetWindowPos(hwnd, menu.TopMost != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, RestoreRect.left, RestoreRect.top,
+                 RestoreRect.right - RestoreRect.left, RestoreRect.bottom - RestoreRect.top, SWP_SHOWWINDOW);
     FullScreenApplied = false;
 }
 

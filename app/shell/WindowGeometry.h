@@ -5,11 +5,11 @@
 #include <windows.h>
 
 // Window styles of the two shapes.
-constexpr LONG NormalWindowStyle = 0x10CA0000;      // WS_VISIBLE|WS_CAPTION|WS_SYSMENU|WS_MINIMIZEBOX
+constexpr LONG NormalWindowStyle = 0x10CA0000;  // WS_VISIBLE|WS_CAPTION|WS_SYSMENU|WS_MINIMIZEBOX
 constexpr LONG FullScreenWindowStyle = static_cast<LONG>(0x90000000);  // WS_POPUP|WS_VISIBLE
 
-extern bool FullScreenApplied;   // the full-screen style is in force
-extern RECT RestoreRect;         // outer rectangle taken when full screen was entered
+extern bool FullScreenApplied;  // the full-screen style is in force
+extern RECT RestoreRect;        // outer rectangle taken when full screen was entered
 
 void ResizeWindow(HWND hwnd);
 

@@ -70,9 +70,7 @@ void OnMove(HWND hwnd)
 
 void OnClose(HWND hwnd)
 {
-    if (IsRecording() &&
-        MessageBoxA(hwnd, "録画中ですが終了しますか？", "", MB_YESNO) == IDNO)
-        return;
+    if (IsRecording() && MessageBoxA(hwnd, "録画中ですが終了しますか？", "", MB_YESNO) == IDNO) return;
     DestroyWindow(hwnd);
 }
 
@@ -111,14 +109,19 @@ void ResizeAndRebuild(HWND hwnd)
 void DispatchGroup(HWND hwnd, int id)
 {
     switch (Cmd::GroupOf(id)) {
-    case Cmd::Group::CapDev: case Cmd::Group::FrameRate: case Cmd::Group::Resolution:
-    case Cmd::Group::AudDev: case Cmd::Group::SampRate: case Cmd::Group::Deint:
+    case Cmd::Group::CapDev:
+    case Cmd::Group::FrameRate:
+    case Cmd::Group::Resolution:
+    case Cmd::Group::AudDev:
+    case Cmd::Group::SampRate:
+    case Cmd::Group::Deint:
         ResizeAndRebuild(hwnd);
         break;
     case Cmd::Group::Input:
         RouteInputLive();
         break;
-    case Cmd::Group::AspectRatio: case Cmd::Group::Size:
+    case Cmd::Group::AspectRatio:
+    case Cmd::Group::Size:
         ShowCursorNow();
         ResizeWindow(hwnd);
         if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
@@ -143,7 +146,8 @@ void DispatchId(HWND hwnd, int id)
     case Cmd::Clip:
         if (TheGraph.pVMR) TheGraph.pVMR->UpdateVideoPosition();
         break;
-    case Cmd::YCEx: case Cmd::Smooth:
+    case Cmd::YCEx:
+    case Cmd::Smooth:
         TheGraph.RebuildGraph();
         break;
     case Cmd::TopMost:
@@ -204,8 +208,10 @@ void OnReservationTimer(HWND hwnd)
 
 void OnTimer(HWND hwnd, WPARAM id)
 {
-    if (id == ReservationTimer) OnReservationTimer(hwnd);
-    else if (id == CounterTimer && TheGraph.pRec) TheGraph.pRec->OnRecordTick(hwnd);
+    if (id == ReservationTimer)
+        OnReservationTimer(hwnd);
+    else if (id == CounterTimer && TheGraph.pRec)
+        TheGraph.pRec->OnRecordTick(hwnd);
 }
 
 void OnMouseMove(HWND hwnd, LPARAM lParam)
@@ -224,8 +230,7 @@ void OnMouseMove(HWND hwnd, LPARAM lParam)
         // Not captured: the move follows only while the cursor is over the client area.
         RECT wr;
         GetWindowRect(hwnd, &wr);
-        SetWindowPos(hwnd, nullptr, wr.left + x - DragOrigin.x, wr.top + y - DragOrigin.y, 0, 0,
-                     SWP_NOSIZE);
+        SetWindowPos(hwnd, nullptr, wr.left + x - DragOrigin.x, wr.top + y - DragOrigin.y, 0, 0, SWP_NOSIZE);
     }
 }
 
@@ -316,33 +321,60 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!CRecRsrv::Instance()) CRecRsrv::Create(hwnd);
 
     switch (msg) {
-    case WM_CREATE: OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam)); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE: OnMove(hwnd); return 0;
-    case WM_SIZE: OnSize(wParam); return 0;
-    case WM_PAINT: PaintWindow(hwnd); return 0;
-    case WM_CLOSE: OnClose(hwnd); return 0;
-    case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;
-    case WM_COMMAND: OnCommand(hwnd, wParam); return 0;
+    case WM_CREATE:
+        OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_MOVE:
+        OnMove(hwnd);
+        return 0;
+    case WM_SIZE:
+        OnSize(wParam);
+        return 0;
+    case WM_PAINT:
+        PaintWindow(hwnd);
+        return 0;
+    case WM_CLOSE:
+        OnClose(hwnd);
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(hwnd, wParam);
+        return 0;
+    case WM_COMMAND:
+        OnCommand(hwnd, wParam);
+        return 0;
     case WM_SYSCOMMAND:
         // No screen saver while the window is active.
         if (wParam == SC_SCREENSAVE) return 1;
         break;
-    case WM_TIMER: OnTimer(hwnd, wParam); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(hwnd, lParam); return 0;
+    case WM_TIMER:
+        OnTimer(hwnd, wParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(hwnd, lParam);
+        return 0;
     case WM_LBUTTONDOWN:
         DragOrigin.x = LOWORD(lParam);
         DragOrigin.y = HIWORD(lParam);
         Dragging = DragEna;
         return 0;
-    case WM_LBUTTONUP: Dragging = false; return 0;
-    case WM_LBUTTONDBLCLK: OnDoubleClick(hwnd); return 0;
+    case WM_LBUTTONUP:
+        Dragging = false;
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        OnDoubleClick(hwnd);
+        return 0;
     case WM_RBUTTONUP:
         ShowCursorNow();
         TheMenu->ShowPopup(lParam);
         return 0;
-    case WM_MOUSEWHEEL: OnMouseWheel(hwnd, wParam); return 0;
-    default: break;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(hwnd, wParam);
+        return 0;
+    default:
+        break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -3,14 +3,14 @@
 #pragma once
 #include <windows.h>
 
-extern bool Dragging;              // a left-button drag-move is in progress
-extern POINT DragOrigin;           // client point where the left button went down
-extern int SizeBeforeFullScreen;   // the size the next double-click in full screen returns to
+extern bool Dragging;             // a left-button drag-move is in progress
+extern POINT DragOrigin;          // client point where the left button went down
+extern int SizeBeforeFullScreen;  // the size the next double-click in full screen returns to
 
 // Timers of the main window.
-constexpr UINT_PTR ReservationTimer = 1;      // for the whole life of the window
+constexpr UINT_PTR ReservationTimer = 1;  // for the whole life of the window
 constexpr UINT ReservationPeriodMs = 20000;
-constexpr UINT_PTR CounterTimer = 2;          // while a recording runs
+constexpr UINT_PTR CounterTimer = 2;  // while a recording runs
 constexpr UINT CounterPeriodMs = 500;
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

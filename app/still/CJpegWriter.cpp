@@ -37,8 +37,7 @@ CJpegWriter::Result CJpegWriter::Write(int width, int height, const char* path, 
     std::unique_ptr<JSAMPROW[]> rows(new (std::nothrow) JSAMPROW[height]);
     if (!rows) return Result::NoMemory;
     const size_t stride = size_t(width) * 3;
-    for (int r = 0; r < height; ++r)
-        rows[r] = const_cast<JSAMPROW>(image + stride * size_t(height - 1 - r));
+    for (int r = 0; r < height; ++r) rows[r] = const_cast<JSAMPROW>(image + stride * size_t(height - 1 - r));
 
     FILE* file = std::fopen(path, "wb");
     if (!file) return Result::OpenFailed;

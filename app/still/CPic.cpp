@@ -40,7 +40,8 @@ struct ConnectedType {
 float SqueezeFor(const CMenu& menu)
 {
     const int res = menu.Resolution;
-    const bool wide = res == Cmd::Res1080p24 || res == Cmd::Res1080i || res == Cmd::Res720p || res == Cmd::ResPsp;
+    const bool wide =
+        res == Cmd::Res1080p24 || res == Cmd::Res1080i || res == Cmd::Res720p || res == Cmd::ResPsp;
     const bool sd = res == Cmd::Res480p || res == Cmd::Res480i;
     if (wide && menu.AspectRatio == Cmd::Aspect43) return picture::SqueezeRatio43();
     if (sd && menu.AspectRatio == Cmd::Aspect169) return picture::SqueezeRatio640To852();
@@ -97,7 +98,9 @@ bool CPic::PathFits()
     // PicPath, a backslash and the name within the 259 characters of the ANSI
     // file functions (MAX_PATH with its terminating NUL).
     if (strnlen(pMenu->PicPath, MAX_PATH) + 1 + FileNameLength <= MAX_PATH - 1) return true;
-    Tell("静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにしてください。");
+    Tell(
+        "静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにして"
+        "ください。");
     return false;
 }
 
@@ -158,8 +161,9 @@ bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& h
     // The frame has passed the Lumaro filter, which already expanded the YC
     // range when YCEx is on: it is converted as it comes, like the preview.
     const picture::StillImage* image = nullptr;
-    switch (picture::MakeStill(sample, bytes, header.biWidth, header.biHeight < 0 ? -header.biHeight : header.biHeight,
-                               steps, &work_, &image)) {
+    switch (picture::MakeStill(sample, bytes, header.biWidth,
+                               header.biHeight < 0 ? -header.biHeight : header.biHeight, steps, &work_,
+                               &image)) {
     case picture::StillResult::Ok:
         break;
     case picture::StillResult::ShortSample:
@@ -171,7 +175,7 @@ bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& h
     }
 
     const bool bmp = pMenu->PicFmt == Cmd::PicBmp;
-    if (!bmp && pMenu->PicFmt != Cmd::PicJpg) return false;   // no such format: no file
+    if (!bmp && pMenu->PicFmt != Cmd::PicJpg) return false;  // no such format: no file
     char path[MAX_PATH];
     if (!FormPath(bmp ? "bmp" : "jpg", path, sizeof path)) return false;
     if (bmp) return WriteBmp(path, image->Data(), image->Width(), image->Height(), header);
@@ -183,14 +187,18 @@ bool CPic::FormPath(const char* ext, char* path, size_t size)
     SYSTEMTIME t;
     GetLocalTime(&t);
     char name[32];
-    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, ext);
+    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+              ext);
     const int n = std::snprintf(path, size, "%s\\%s", pMenu->PicPath, name);
     if (n > 0 && static_cast<size_t>(n) < size) return true;
-    Tell("静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにしてください。");
+    Tell(
+        "静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにして"
+        "ください。");
     return false;
 }
 
-bool CPic::WriteBmp(const char* path, const void* image, int width, int height, const BITMAPINFOHEADER& header)
+bool CPic::WriteBmp(const char* path, const void* image, int width, int height,
+                    const BITMAPINFOHEADER& header)
 {
     picture::BmpFormatFields fields;
     fields.xPelsPerMeter = header.biXPelsPerMeter;
@@ -269,7 +277,8 @@ namespace {
 IBaseFilter* StillCutFilter(CFilterGraph& g, const CMenu& menu)
 {
     if (menu.Deint == Cmd::DeintHw && g.pHWDeint && g.pHWDeint->pFilter) return g.pHWDeint->pFilter.Get();
-    if ((g.PreviewStabilizer || (g.pCapDev && g.pCapDev->NeedsDecompressor)) && g.pAviDcmp) return g.pAviDcmp.Get();
+    if ((g.PreviewStabilizer || (g.pCapDev && g.pCapDev->NeedsDecompressor)) && g.pAviDcmp)
+        return g.pAviDcmp.Get();
     return g.pVMR ? g.pVMR->pFilter.Get() : nullptr;
 }
 
