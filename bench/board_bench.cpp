@@ -23,7 +23,7 @@ int main()
     scene.frameDuration = 333667;
 
     picture::TestPattern pattern;
-    pattern.Render(scene, frame.data(), width * 2);   // first frame builds the still parts
+    pattern.Render(scene, frame.data(), width * 2);  // first frame builds the still parts
 
     const int frames = 600;
     auto start = Clock::now();
@@ -33,8 +33,8 @@ int main()
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     double perFrameMs = seconds * 1000.0 / frames;
-    std::printf("board 1920x1080 UYVY: %.3f ms per frame, %.1f %% of one core at 29.97 fps\n",
-                perFrameMs, perFrameMs * fps / 10.0);
+    std::printf("board 1920x1080 UYVY: %.3f ms per frame, %.1f %% of one core at 29.97 fps\n", perFrameMs,
+                perFrameMs * fps / 10.0);
 
     // A change of input or channel rebuilds the still parts once.
     start = Clock::now();
@@ -43,7 +43,6 @@ int main()
         pattern.Render(scene, frame.data(), width * 2);
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("board 1920x1080 UYVY after a channel change: %.3f ms per frame\n",
-                seconds * 1000.0 / 30);
+    std::printf("board 1920x1080 UYVY after a channel change: %.3f ms per frame\n", seconds * 1000.0 / 30);
     return frame[1] == 0 ? 1 : 0;
 }

@@ -37,7 +37,8 @@ Frame Picture(int t, std::mt19937& rng)
     return f;
 }
 
-void Report(const char* name, const std::vector<Frame>& input, const std::function<void(const Frame&, int64_t)>& perFrame)
+void Report(const char* name, const std::vector<Frame>& input,
+            const std::function<void(const Frame&, int64_t)>& perFrame)
 {
     const int warm = 5, frames = 120;
     for (int i = 0; i < warm; ++i) perFrame(input[i % input.size()], i);
@@ -45,7 +46,8 @@ void Report(const char* name, const std::vector<Frame>& input, const std::functi
     for (int i = 0; i < frames; ++i) perFrame(input[i % input.size()], warm + i);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double fps = frames / s;
-    std::printf("%-38s %8.1f fps  %5.2f ms/frame  %5.1f x real time (29.97)\n", name, fps, 1000.0 / fps, fps / 29.97);
+    std::printf("%-38s %8.1f fps  %5.2f ms/frame  %5.1f x real time (29.97)\n", name, fps, 1000.0 / fps,
+                fps / 29.97);
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ int main()
     // 3:2 pulldown: 8 film frames in 10 interlaced frames.
     const std::vector<int> fields = PulldownFields(8);
     std::vector<Frame> telecined, video;
-    for (size_t f = 0; f + 1 < fields.size(); f += 2) telecined.push_back(Interlace(film[fields[f]], film[fields[f + 1]], kG));
+    for (size_t f = 0; f + 1 < fields.size(); f += 2)
+        telecined.push_back(Interlace(film[fields[f]], film[fields[f + 1]], kG));
     for (int n = 0; n < 10; ++n) video.push_back(Interlace(Picture(2 * n, rng), Picture(2 * n + 1, rng), kG));
 
     Frame out(static_cast<size_t>(kG.rowBytes) * Rows), out2(out.size());
@@ -70,16 +73,19 @@ int main()
         SplitField(in(f), dst, kG, 0);
         SplitField(in(f), dst2, kG, 1);
     });
-    Report("Tamsel Deint mode 1 (CRT look)", video, [&](const Frame& f, int64_t) { CrtBlend(in(f), dst, kG); });
+    Report("Tamsel Deint mode 1 (CRT look)", video,
+           [&](const Frame& f, int64_t) { CrtBlend(in(f), dst, kG); });
     InverseTelecine film32, videoIvtc;
     auto ivtcStep = [&](InverseTelecine& ivtc, const Frame& f, int64_t n) {
         const auto d = ivtc.Analyze(in(f), kG, n * Duration, Duration);
         for (int i = 0; i < d.count; ++i) ivtc.Render(d.out[i], in(f), i ? dst2 : dst, kG);
         ivtc.Advance(in(f), kG);
     };
-    Report("Tamsel Deint mode 2 (3:2 film)", telecined, [&](const Frame& f, int64_t n) { ivtcStep(film32, f, n); });
+    Report("Tamsel Deint mode 2 (3:2 film)", telecined,
+           [&](const Frame& f, int64_t n) { ivtcStep(film32, f, n); });
     std::printf("  film cadence locked: %s\n", film32.Locked() ? "yes" : "no");
-    Report("Tamsel Deint mode 2 (video, no cadence)", video, [&](const Frame& f, int64_t n) { ivtcStep(videoIvtc, f, n); });
+    Report("Tamsel Deint mode 2 (video, no cadence)", video,
+           [&](const Frame& f, int64_t n) { ivtcStep(videoIvtc, f, n); });
     FrameStore previous;
     Report("HWDeint (two fields, motion-adaptive)", video, [&](const Frame& f, int64_t) {
         const FrameIn* prev = previous.Get(kG);

@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 double MedianMs(int runs, const std::function<void()>& f)
 {
     std::vector<double> ms;
-    f();   // warm the caches and tables
+    f();  // warm the caches and tables
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         f();
@@ -76,10 +76,12 @@ int main()
     picture::TestPattern().Render(scene, frame.data(), w * 2);
 
 #ifdef _WIN32
-    std::printf("libjpeg SIMD: colour conversion %s, DCT %s, Huffman %s\n", jsimd_can_rgb_ycc() ? "yes" : "no",
-                jsimd_can_fdct_islow() ? "yes" : "no", jsimd_can_huff_encode_one_block() ? "yes" : "no");
+    std::printf("libjpeg SIMD: colour conversion %s, DCT %s, Huffman %s\n",
+                jsimd_can_rgb_ycc() ? "yes" : "no", jsimd_can_fdct_islow() ? "yes" : "no",
+                jsimd_can_huff_encode_one_block() ? "yes" : "no");
 #endif
-    if (std::getenv("JSIMD_FORCENONE")) std::printf("JSIMD_FORCENONE is set: libjpeg without its SIMD code\n");
+    if (std::getenv("JSIMD_FORCENONE"))
+        std::printf("JSIMD_FORCENONE is set: libjpeg without its SIMD code\n");
 
     std::vector<uint8_t> bgr(size_t(w) * 3 * h);
     const auto& conv = picture::StillConverter::ForHeight(h);
@@ -99,7 +101,8 @@ int main()
         picture::StillImage out;
         picture::Squeeze(converted, picture::SqueezeRatio43(), &out);
     });
-    std::printf("  of which: allocate, convert and squeeze %.2f ms; the squeeze alone %.2f ms\n", made, squeeze);
+    std::printf("  of which: allocate, convert and squeeze %.2f ms; the squeeze alone %.2f ms\n", made,
+                squeeze);
     const std::string bmpPath = TempFile("vireska-still-bench.bmp");
 #ifdef _WIN32
     CoInitialize(nullptr);
@@ -121,7 +124,8 @@ int main()
     const char* how = "stdio";
     const double whole = MedianMs(20, [&] {
         picture::StillImage image;
-        if (picture::MakeStill(frame.data(), frame.size(), w, h, steps, &image) != picture::StillResult::Ok) return;
+        if (picture::MakeStill(frame.data(), frame.size(), w, h, steps, &image) != picture::StillResult::Ok)
+            return;
         const auto head = picture::BmpHeader(image.Width(), image.Height(), {});
         FILE* f = std::fopen(bmpPath.c_str(), "wb");
         if (!f) return;
@@ -130,8 +134,9 @@ int main()
         std::fclose(f);
     });
 #endif
-    std::printf("whole BMP still 1920x1080 -> 1440x1080 (convert, squeeze, write; %s): %.2f ms (goal 10 ms)\n", how,
-                whole);
+    std::printf(
+        "whole BMP still 1920x1080 -> 1440x1080 (convert, squeeze, write; %s): %.2f ms (goal 10 ms)\n", how,
+        whole);
 
     const std::string jpgPath = TempFile("vireska-still-bench.jpg");
     for (int q : {80}) {

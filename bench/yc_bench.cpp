@@ -47,22 +47,20 @@ double FramesPerSecond(Frames& f, const Work& work)
 {
     size_t n = f.src.size();
     for (size_t i = 0; i < n; ++i)
-        work(f.src[i].data(), f.dst[i].data(), f.bytes);   // warm up, fault in pages
+        work(f.src[i].data(), f.dst[i].data(), f.bytes);  // warm up, fault in pages
     double best = 0;
     for (int run = 0; run < 5; ++run) {
         size_t frames = 0;
         auto start = Clock::now();
         double seconds = 0;
         do {
-            for (size_t i = 0; i < n; ++i, ++frames)
-                work(f.src[i].data(), f.dst[i].data(), f.bytes);
+            for (size_t i = 0; i < n; ++i, ++frames) work(f.src[i].data(), f.dst[i].data(), f.bytes);
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
         } while (seconds < 0.2);
         best = std::max(best, frames / seconds);
     }
     return best;
 }
-
 
 }  // namespace
 
@@ -80,23 +78,26 @@ int main()
     };
     std::printf("filter kernel: %s\n", filterKernel.name);
 
-    const struct { int width, height; } sizes[] = {{1920, 1080}, {1280, 720}};
+    const struct {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {1280, 720}};
     for (const auto& size : sizes) {
         const size_t frameBytes = picture::YcRowBytes(size.width) * size.height;
-        const struct { const char* name; size_t count; } sets[] = {
+        const struct {
+            const char* name;
+            size_t count;
+        } sets[] = {
             {"in cache", 1},
             {"rotating", RotationBytes / (2 * frameBytes) + 1},
         };
         for (const auto& set : sets) {
             Frames f = MakeFrames(size.width, size.height, set.count);
             const picture::YcLayout layout{size.width, size.height, size.width};
-            std::printf("%dx%d, %s (%zu frame%s, %.1f MiB each way):\n", size.width,
-                        size.height, set.name, set.count, set.count == 1 ? "" : "s",
-                        set.count * frameBytes / 1048576.0);
+            std::printf("%dx%d, %s (%zu frame%s, %.1f MiB each way):\n", size.width, size.height, set.name,
+                        set.count, set.count == 1 ? "" : "s", set.count * frameBytes / 1048576.0);
 
-            double copy = FramesPerSecond(f, [](const uint8_t* s, uint8_t* d, size_t n) {
-                std::memcpy(d, s, n);
-            });
+            double copy =
+                FramesPerSecond(f, [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n); });
             std::printf("  %-16s %8.1f fps  1.00 x copy\n", "memcpy", copy);
 
             auto report = [&](const char* name, const Work& work) {
@@ -104,8 +105,7 @@ int main()
                 std::printf("  %-16s %8.1f fps  %.2f x copy\n", name, fps, fps / copy);
             };
             for (const auto& form : forms) {
-                if (!form.fn)
-                    continue;
+                if (!form.fn) continue;
                 report(form.name, [&](const uint8_t* s, uint8_t* d, size_t) {
                     picture::YcProcessFrame(s, frameBytes, d, frameBytes, layout, true, form.fn);
                 });

@@ -25,7 +25,8 @@ int main()
     scene.channel = 12;
     scene.frameDuration = 333667;
     picture::TestPattern pattern;
-    std::vector<std::vector<uint8_t>> pictures(8, std::vector<uint8_t>(static_cast<size_t>(width) * 2 * height));
+    std::vector<std::vector<uint8_t>> pictures(8,
+                                               std::vector<uint8_t>(static_cast<size_t>(width) * 2 * height));
     for (size_t i = 0; i < pictures.size(); ++i) {
         scene.frame = i * 7;
         pattern.Render(scene, pictures[i].data(), width * 2);
@@ -35,7 +36,7 @@ int main()
     for (int quality : {CMjpegEncoder::DefaultQuality, 75, 50}) {
         CMjpegEncoder encoder;
         encoder.SetQuality(quality);
-        encoder.Encode(pictures[0].data(), width * 2, width, height, out.data(), out.size());   // warm-up
+        encoder.Encode(pictures[0].data(), width * 2, width, height, out.data(), out.size());  // warm-up
         std::vector<double> ms;
         size_t bytes = 0;
         for (int i = 0; i < frames; ++i) {
@@ -50,9 +51,11 @@ int main()
         std::sort(ms.begin(), ms.end());
         const double p90 = ms[ms.size() * 9 / 10];
         const double rawKiB = width * 2.0 * height / 1024;
-        std::printf("mjpeg 1920x1080 quality %d: %.2f ms per frame (90%% under %.2f ms), %.0f %% of one core at "
-                    "29.97 fps, %.0f KiB per frame (%.1fx smaller than UYVY)\n",
-                    quality, mean, p90, mean * fps / 10.0, bytes / 1024.0 / frames, rawKiB / (bytes / 1024.0 / frames));
+        std::printf(
+            "mjpeg 1920x1080 quality %d: %.2f ms per frame (90%% under %.2f ms), %.0f %% of one core at "
+            "29.97 fps, %.0f KiB per frame (%.1fx smaller than UYVY)\n",
+            quality, mean, p90, mean * fps / 10.0, bytes / 1024.0 / frames,
+            rawKiB / (bytes / 1024.0 / frames));
     }
     return 0;
 }

@@ -39,7 +39,7 @@ double CpuSeconds()
         if (n == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
         if (n == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
     }
-    return (utime + stime) / 100.0;   // USER_HZ on Linux
+    return (utime + stime) / 100.0;  // USER_HZ on Linux
 }
 
 double PercentOfCore(double cpu0, double cpu1, DWORD ms)
@@ -68,12 +68,12 @@ int main(int argc, char** argv)
             std::printf("the stand-in compressors are not registered (scripts/register-all.sh)\n");
             return 1;
         }
-        compressors = "VideoCmp=" + std::to_string(Cmd::VideoCmpNone + video) + "\r\nAudCmp=" +
-                      std::to_string(Cmd::AudCmpNone + audio) + "\r\n";
+        compressors = "VideoCmp=" + std::to_string(Cmd::VideoCmpNone + video) +
+                      "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + audio) + "\r\n";
     }
     InProcessApp& app = InProcessApp::Start(
-        {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\n" + compressors +
-                             "RecPath=" + folder.Path() + "\r\n"}});
+        {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\n" +
+                             compressors + "RecPath=" + folder.Path() + "\r\n"}});
     HWND hwnd = app.Window();
     app.Pump(5000);
 
@@ -115,8 +115,8 @@ int main(int argc, char** argv)
     std::printf("  durations in the file: video %.3f s, audio %.3f s (%s %d Hz)\n", avi.videoSeconds,
                 avi.audioSeconds, avi.audioCodec.c_str(), avi.sampleRate);
     std::printf("  file %.0f MB, written %.1f MB/s\n", bytes / 1e6, bytes / 1e6 / (recordMs / 1000.0));
-    std::printf("  CPU: preview alone %.1f %%, while recording %.1f %%, added %.1f %% of one core\n", previewCpu,
-                recordCpu, recordCpu - previewCpu);
+    std::printf("  CPU: preview alone %.1f %%, while recording %.1f %%, added %.1f %% of one core\n",
+                previewCpu, recordCpu, recordCpu - previewCpu);
     reckit::RunUnix("rm -f '" + folder.Unix() + "'/*");
     return 0;
 }
