@@ -11,34 +11,72 @@ public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference of p.
-    explicit ComPtr(T* p) : p_(p) { if (p_) p_->AddRef(); }
-    ComPtr(const ComPtr& o) : p_(o.p_) { if (p_) p_->AddRef(); }
+    explicit ComPtr(T* p) : p_(p)
+    {
+        if (p_) p_->AddRef();
+    }
+    ComPtr(const ComPtr& o) : p_(o.p_)
+    {
+        if (p_) p_->AddRef();
+    }
     ComPtr(ComPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     ~ComPtr() { Release(); }
 
-    ComPtr& operator=(const ComPtr& o) { ComPtr(o).Swap(*this); return *this; }
-    ComPtr& operator=(ComPtr&& o) noexcept { ComPtr(std::move(o)).Swap(*this); return *this; }
-    ComPtr& operator=(std::nullptr_t) { Release(); return *this; }
+    ComPtr& operator=(const ComPtr& o)
+    {
+        ComPtr(o).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(ComPtr&& o) noexcept
+    {
+        ComPtr(std::move(o)).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(std::nullptr_t)
+    {
+        Release();
+        return *this;
+    }
 
     // Adopts a reference the caller already owns.
-    static ComPtr Attach(T* p) { ComPtr c; c.p_ = p; return c; }
+    static ComPtr Attach(T* p)
+    {
+        ComPtr c;
+        c.p_ = p;
+        return c;
+    }
 
     T* Get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
     // For out-parameters: releases what is held and hands out the slot.
-    T** Put() { Release(); return &p_; }
+    T** Put()
+    {
+        Release();
+        return &p_;
+    }
     void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
-    T* Detach() { T* p = p_; p_ = nullptr; return p; }
+    T* Detach()
+    {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
 
-    void Release() {
-        if (p_) { T* p = p_; p_ = nullptr; p->Release(); }
+    void Release()
+    {
+        if (p_) {
+            T* p = p_;
+            p_ = nullptr;
+            p->Release();
+        }
     }
 
     // Copies a new reference into *out (which may be null on failure paths).
-    HRESULT CopyTo(T** out) const {
+    HRESULT CopyTo(T** out) const
+    {
         if (!out) return E_POINTER;
         *out = p_;
         if (p_) p_->AddRef();
@@ -49,14 +87,16 @@ public:
     // identifier and the pointer type cannot disagree. The project's own
     // interfaces declare theirs with __CRT_UUID_DECL next to the definition.
     template <class U>
-    HRESULT QueryTo(U** out) const {
+    HRESULT QueryTo(U** out) const
+    {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (!p_) return E_NOINTERFACE;
         return p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out));
     }
     template <class U>
-    HRESULT QueryTo(ComPtr<U>& out) const {
+    HRESULT QueryTo(ComPtr<U>& out) const
+    {
         return QueryTo(out.Put());
     }
 

@@ -6,8 +6,12 @@
 #include <strmif.h>
 #include <control.h>
 
-#define VIRESKA_UUIDOF_FROM_IID(I) \
-    template <> inline const GUID& __mingw_uuidof<I>() { return IID_##I; }
+#define VIRESKA_UUIDOF_FROM_IID(I)         \
+    template <>                            \
+    inline const GUID& __mingw_uuidof<I>() \
+    {                                      \
+        return IID_##I;                    \
+    }
 
 VIRESKA_UUIDOF_FROM_IID(IAMVfwCompressDialogs)
 VIRESKA_UUIDOF_FROM_IID(IBasicAudio)
