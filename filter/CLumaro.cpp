@@ -12,11 +12,9 @@ namespace {
 // Bytes of one frame of the type: biSizeImage, or the packed rows when it is 0.
 ULONG FrameBytes(const VIDEOINFOHEADER* vih)
 {
-    if (!vih)
-        return 0;
+    if (!vih) return 0;
     const BITMAPINFOHEADER& bmi = vih->bmiHeader;
-    if (bmi.biSizeImage)
-        return bmi.biSizeImage;
+    if (bmi.biSizeImage) return bmi.biSizeImage;
     uint64_t bytes = video::PackedRowBytes(bmi.biWidth) * static_cast<uint64_t>(std::llabs(bmi.biHeight));
     return bytes > 0x7fffffff ? 0 : static_cast<ULONG>(bytes);
 }
@@ -35,15 +33,13 @@ CUnknown* CLumaro::Create(IUnknown* outer, HRESULT* hr)
         return nullptr;
     }
     CLumaro* filter = new (std::nothrow) CLumaro();
-    if (!filter)
-        *hr = E_OUTOFMEMORY;
+    if (!filter) *hr = E_OUTOFMEMORY;
     return filter;
 }
 
 STDMETHODIMP CLumaro::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IYCEx)
-        return GetInterface(static_cast<IYCEx*>(this), ppv);
+    if (riid == IID_IYCEx) return GetInterface(static_cast<IYCEx*>(this), ppv);
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -73,10 +69,8 @@ HRESULT CLumaro::CheckTransform(const CMediaType* in, const CMediaType* out)
 {
     const VIDEOINFOHEADER* vin = in->VideoInfo();
     const VIDEOINFOHEADER* vout = out->VideoInfo();
-    if (!vin || !vout)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    if (vout->bmiHeader.biWidth < vin->bmiHeader.biWidth)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!vin || !vout) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (vout->bmiHeader.biWidth < vin->bmiHeader.biWidth) return VFW_E_TYPE_NOT_ACCEPTED;
     if (std::llabs(vout->bmiHeader.biHeight) != std::llabs(vin->bmiHeader.biHeight))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
@@ -89,8 +83,7 @@ HRESULT CLumaro::GetMediaType(int position, CMediaType* out)
     RETURN_HR_IF(VFW_S_NO_MORE_ITEMS, position > 0);
     RETURN_IF_FAILED(out->Set(InputPin()->CurrentMediaType()));
     out->SetSubtype(&MEDIASUBTYPE_UYVY);
-    if (VIDEOINFOHEADER* vih = out->VideoInfo())
-        vih->bmiHeader.biCompression = video::FourccUyvy;
+    if (VIDEOINFOHEADER* vih = out->VideoInfo()) vih->bmiHeader.biCompression = video::FourccUyvy;
     return S_OK;
 }
 
@@ -101,8 +94,7 @@ HRESULT CLumaro::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
 {
     const CMediaType& mt = OutputPin()->CurrentMediaType();
     ULONG size = mt.GetSampleSize();
-    if (size == 0)
-        size = FrameBytes(mt.VideoInfo());
+    if (size == 0) size = FrameBytes(mt.VideoInfo());
     RETURN_HR_IF(E_FAIL, size == 0);
 
     props->cBuffers = 1;
@@ -122,7 +114,7 @@ HRESULT CLumaro::Transform(IMediaSample* in, IMediaSample* out)
     BYTE* src = nullptr;
     BYTE* dst = nullptr;
     if (FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&dst)) || !src || !dst)
-        return S_FALSE;   // nothing to read or write: drop the sample
+        return S_FALSE;  // nothing to read or write: drop the sample
     const bool expand = m_bYCEx.load(std::memory_order_relaxed);
 
     const long len = in->GetActualDataLength();
@@ -136,8 +128,8 @@ HRESULT CLumaro::Transform(IMediaSample* in, IMediaSample* out)
             layout.outWidth = vout->bmiHeader.biWidth;
     }
 
-    size_t written = picture::YcProcessFrame(src, len > 0 ? len : 0, dst, size > 0 ? size : 0,
-                                             layout, expand, nullptr);
+    size_t written =
+        picture::YcProcessFrame(src, len > 0 ? len : 0, dst, size > 0 ? size : 0, layout, expand, nullptr);
     Ignore(out->SetActualDataLength(static_cast<long>(written)));
     Ignore(out->SetSyncPoint(TRUE));
     return S_OK;
