@@ -32,15 +32,15 @@ std::array<uint8_t, BmpHeaderBytes> BmpHeader(int width, int height, const BmpFo
     std::array<uint8_t, BmpHeaderBytes> h = {};
     const uint32_t pixels = static_cast<uint32_t>(BmpPixelBytes(width, height));
     uint8_t* p = h.data();
-    Put16(p + 0, 0x4D42);                 // "BM"
+    Put16(p + 0, 0x4D42);  // "BM"
     Put32(p + 2, uint32_t(BmpHeaderBytes) + pixels);
     Put32(p + 10, uint32_t(BmpHeaderBytes));
     Put32(p + 14, 40);
     Put32(p + 18, static_cast<uint32_t>(width));
-    Put32(p + 22, static_cast<uint32_t>(height));   // positive: bottom row first
+    Put32(p + 22, static_cast<uint32_t>(height));  // positive: bottom row first
     Put16(p + 26, 1);
     Put16(p + 28, 24);
-    Put32(p + 30, 0);                     // BI_RGB
+    Put32(p + 30, 0);  // BI_RGB
     Put32(p + 34, pixels);
     Put32(p + 38, static_cast<uint32_t>(f.xPelsPerMeter));
     Put32(p + 42, static_cast<uint32_t>(f.yPelsPerMeter));

@@ -18,8 +18,8 @@ struct BmpFormatFields {
     uint32_t clrImportant = 0;
 };
 
-size_t BmpRowBytes(int width);                 // 3 * width rounded up to 4
-size_t BmpPixelBytes(int width, int height);   // BmpRowBytes * height
+size_t BmpRowBytes(int width);                // 3 * width rounded up to 4
+size_t BmpPixelBytes(int width, int height);  // BmpRowBytes * height
 
 std::array<uint8_t, BmpHeaderBytes> BmpHeader(int width, int height, const BmpFormatFields& f);
 

@@ -10,7 +10,10 @@ namespace picture {
 
 void FrameStore::Keep(FrameIn frame, FrameGeometry g)
 {
-    if (g.Empty()) { valid_ = false; return; }
+    if (g.Empty()) {
+        valid_ = false;
+        return;
+    }
     bytes_.resize(static_cast<size_t>(g.rowBytes) * g.rows);
     for (int y = 0; y < g.rows; ++y)
         std::memcpy(bytes_.data() + static_cast<size_t>(y) * g.rowBytes, frame.Row(y), g.rowBytes);
@@ -33,27 +36,32 @@ void FillBlack(FrameOut dst, int rowBytes, int first, int last)
 void SplitField(FrameIn src, FrameOut dst, FrameGeometry g, int field)
 {
     const int half = g.rows / 2;
-    for (int i = 0; i < half; ++i)
-        std::memcpy(dst.Row(i), src.Row(2 * i + field), g.rowBytes);
+    for (int i = 0; i < half; ++i) std::memcpy(dst.Row(i), src.Row(2 * i + field), g.rowBytes);
     FillBlack(dst, g.rowBytes, half, g.rows);
 }
 
 void Weave(FrameIn top, FrameIn bottom, FrameOut dst, FrameGeometry g)
 {
-    for (int y = 0; y < g.rows; ++y)
-        std::memcpy(dst.Row(y), (y & 1 ? bottom : top).Row(y), g.rowBytes);
+    for (int y = 0; y < g.rows; ++y) std::memcpy(dst.Row(y), (y & 1 ? bottom : top).Row(y), g.rowBytes);
 }
 
 namespace {
 
 // Neighbour rows of y inside [0, rows): an edge row takes its one neighbour for
 // both (a one-row frame takes itself).
-int RowAbove(int y, int rows) { return y > 0 ? y - 1 : (rows > 1 ? 1 : 0); }
-int RowBelow(int y, int rows) { return y + 1 < rows ? y + 1 : (rows > 1 ? rows - 2 : 0); }
+int RowAbove(int y, int rows)
+{
+    return y > 0 ? y - 1 : (rows > 1 ? 1 : 0);
+}
+int RowBelow(int y, int rows)
+{
+    return y + 1 < rows ? y + 1 : (rows > 1 ? rows - 2 : 0);
+}
 
 inline uint8_t Dim(int v, bool luma)
 {
-    return static_cast<uint8_t>((v * CrtScanLineLevel + (luma ? BlackLuma : BlackChroma) * (256 - CrtScanLineLevel) + 128) >> 8);
+    return static_cast<uint8_t>(
+        (v * CrtScanLineLevel + (luma ? BlackLuma : BlackChroma) * (256 - CrtScanLineLevel) + 128) >> 8);
 }
 
 void CrtRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, int n, bool dim)
@@ -97,13 +105,16 @@ void CrtRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, 
 void CrtBlend(FrameIn src, FrameOut dst, FrameGeometry g)
 {
     for (int y = 0; y < g.rows; ++y)
-        CrtRow(src.Row(RowAbove(y, g.rows)), src.Row(y), src.Row(RowBelow(y, g.rows)), dst.Row(y),
-               g.rowBytes, y & 1);
+        CrtRow(src.Row(RowAbove(y, g.rows)), src.Row(y), src.Row(RowBelow(y, g.rows)), dst.Row(y), g.rowBytes,
+               y & 1);
 }
 
 namespace {
 
-inline int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
+inline int AbsDiff(int a, int b)
+{
+    return a > b ? a - b : b - a;
+}
 
 // One missing row. pw, pa, pb are the previous frame's rows (null: all moving).
 void InterpolateRow(const uint8_t* w, const uint8_t* a, const uint8_t* b, const uint8_t* pw,
@@ -140,8 +151,10 @@ void InterpolateRow(const uint8_t* w, const uint8_t* a, const uint8_t* b, const 
         const __m128i wl = _mm_unpacklo_epi8(vw, zero), wh = _mm_unpackhi_epi8(vw, zero);
         const __m128i dl = _mm_sub_epi16(_mm_unpacklo_epi8(vi, zero), wl);
         const __m128i dh = _mm_sub_epi16(_mm_unpackhi_epi8(vi, zero), wh);
-        const __m128i lo = _mm_add_epi16(wl, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dl, _mm_unpacklo_epi8(alpha, zero)), round), 4));
-        const __m128i hi = _mm_add_epi16(wh, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dh, _mm_unpackhi_epi8(alpha, zero)), round), 4));
+        const __m128i lo = _mm_add_epi16(
+            wl, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dl, _mm_unpacklo_epi8(alpha, zero)), round), 4));
+        const __m128i hi = _mm_add_epi16(
+            wh, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dh, _mm_unpackhi_epi8(alpha, zero)), round), 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
     }
 #endif
@@ -189,7 +202,8 @@ uint64_t FieldDifference(FrameIn a, FrameIn b, FrameGeometry g, int field)
         for (; x + 16 <= g.rowBytes; x += 16)
             acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + x))));
-        sum += static_cast<uint64_t>(_mm_cvtsi128_si32(acc)) + static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+        sum += static_cast<uint64_t>(_mm_cvtsi128_si32(acc)) +
+               static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 #endif
         for (; x < g.rowBytes; ++x) sum += AbsDiff(p[x], q[x]);
     }
@@ -200,7 +214,8 @@ namespace {
 
 inline bool Combs(int a, int b, int c)
 {
-    return (b - a > CombThreshold && b - c > CombThreshold) || (a - b > CombThreshold && c - b > CombThreshold);
+    return (b - a > CombThreshold && b - c > CombThreshold) ||
+           (a - b > CombThreshold && c - b > CombThreshold);
 }
 
 // Adds the combing luma samples of one odd row to the counters of its blocks
@@ -238,7 +253,10 @@ int CombScore(FrameIn top, FrameIn bottom, FrameGeometry g)
     for (int y = 1; y + 1 < g.rows; y += 2) {
         CountCombs(top.Row(y - 1), bottom.Row(y), top.Row(y + 1), g.rowBytes, counts.data());
         if (++linesInBand == 8 || y + 3 >= g.rows) {
-            for (int& c : counts) { best = std::max(best, c); c = 0; }
+            for (int& c : counts) {
+                best = std::max(best, c);
+                c = 0;
+            }
             linesInBand = 0;
         }
     }

@@ -19,7 +19,7 @@ void SplitField(FrameIn src, FrameOut dst, FrameGeometry g, int field);
 // dimmed towards black: luma (v x 192 + 16 x 64 + 128) >> 8, chroma
 // (v x 192 + 128 x 64 + 128) >> 8.
 void CrtBlend(FrameIn src, FrameOut dst, FrameGeometry g);
-constexpr int CrtScanLineLevel = 192;   // of 256
+constexpr int CrtScanLineLevel = 192;  // of 256
 
 // One full-height frame for a field of cur. Its own rows are copied. A missing
 // row takes w, the row of the other field of cur, faded towards

@@ -22,7 +22,7 @@ struct FrameOut {
 };
 
 struct FrameGeometry {
-    int rowBytes = 0;   // a multiple of 4 (whole macropixels)
+    int rowBytes = 0;  // a multiple of 4 (whole macropixels)
     int rows = 0;
     bool operator==(const FrameGeometry& o) const { return rowBytes == o.rowBytes && rows == o.rows; }
     bool operator!=(const FrameGeometry& o) const { return !(*this == o); }
@@ -39,7 +39,8 @@ public:
     void Keep(FrameIn frame, FrameGeometry g);
     void Clear() { valid_ = false; }
     // The kept frame when it covers geometry g, else null.
-    const FrameIn* Get(FrameGeometry g) const {
+    const FrameIn* Get(FrameGeometry g) const
+    {
         return valid_ && g.rowBytes <= geometry_.rowBytes && g.rows <= geometry_.rows ? &view_ : nullptr;
     }
 

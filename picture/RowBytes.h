@@ -16,6 +16,9 @@ constexpr uint64_t DibRowBytes(int64_t width, int bitCount)
 }
 
 // Packed 4:2:2 (UYVY, HDYC, YUY2): two bytes a pixel.
-constexpr uint64_t PackedRowBytes(int64_t width) { return DibRowBytes(width, 16); }
+constexpr uint64_t PackedRowBytes(int64_t width)
+{
+    return DibRowBytes(width, 16);
+}
 
 }  // namespace picture

@@ -36,7 +36,10 @@ inline int Pull(int d, int t2)
     return d < 0 ? -g : g;
 }
 
-inline int Ninth(int s) { return (((s * 8 * 7282) >> 16) + 4) >> 3; }
+inline int Ninth(int s)
+{
+    return (((s * 8 * 7282) >> 16) + 4) >> 3;
+}
 
 // One byte at x of the middle row m, with rows u and w above and below.
 inline uint8_t SmoothByte(const uint8_t* u, const uint8_t* m, const uint8_t* w, int x, int n)
@@ -64,13 +67,18 @@ inline __m128i PullVec(__m128i n, __m128i c, __m128i t2)
     return _mm_sub_epi16(_mm_xor_si128(g, sign), sign);
 }
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // Neighbours to the left and right: 2 bytes away in luma lanes, 4 in chroma lanes.
 inline void Sides(const uint8_t* row, int x, __m128i lumaMask, __m128i* left, __m128i* right)
 {
-    *left = _mm_or_si128(_mm_and_si128(lumaMask, Load(row + x - 2)), _mm_andnot_si128(lumaMask, Load(row + x - 4)));
-    *right = _mm_or_si128(_mm_and_si128(lumaMask, Load(row + x + 2)), _mm_andnot_si128(lumaMask, Load(row + x + 4)));
+    *left = _mm_or_si128(_mm_and_si128(lumaMask, Load(row + x - 2)),
+                         _mm_andnot_si128(lumaMask, Load(row + x - 4)));
+    *right = _mm_or_si128(_mm_and_si128(lumaMask, Load(row + x + 2)),
+                          _mm_andnot_si128(lumaMask, Load(row + x + 4)));
 }
 #endif
 
@@ -80,9 +88,9 @@ void SmoothRow(const uint8_t* u, const uint8_t* m, const uint8_t* w, uint8_t* ou
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i lumaMask = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i t2 = _mm_set_epi16(2 * SmoothLumaStrength, 2 * SmoothChromaStrength, 2 * SmoothLumaStrength,
-                                     2 * SmoothChromaStrength, 2 * SmoothLumaStrength, 2 * SmoothChromaStrength,
-                                     2 * SmoothLumaStrength, 2 * SmoothChromaStrength);
+    const __m128i t2 = _mm_set_epi16(
+        2 * SmoothLumaStrength, 2 * SmoothChromaStrength, 2 * SmoothLumaStrength, 2 * SmoothChromaStrength,
+        2 * SmoothLumaStrength, 2 * SmoothChromaStrength, 2 * SmoothLumaStrength, 2 * SmoothChromaStrength);
     const __m128i ninth = _mm_set1_epi16(7282);
     const __m128i four = _mm_set1_epi16(4);
     // Scalar until the neighbours 4 bytes to the left are inside the row.

@@ -11,8 +11,8 @@
 
 namespace picture {
 
-constexpr int SmoothLumaStrength = 10;    // T for luma
-constexpr int SmoothChromaStrength = 8;   // T for chroma
+constexpr int SmoothLumaStrength = 10;   // T for luma
+constexpr int SmoothChromaStrength = 8;  // T for chroma
 
 // The part of the frame that is smoothed: bytes [left, right) of rows [top,
 // bottom). Neighbours are read from rows [0, readRows) only: past the first or

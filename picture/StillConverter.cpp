@@ -99,7 +99,8 @@ inline __m128i Mask(const char* m)
 }  // namespace
 
 // Four pairs a step: 24 output bytes from 16 source bytes and four entries.
-__attribute__((target("ssse3"))) int StillConverter::ConvertPairsSsse3(const uint8_t* s, int pairs, uint8_t* d) const
+__attribute__((target("ssse3"))) int StillConverter::ConvertPairsSsse3(const uint8_t* s, int pairs,
+                                                                       uint8_t* d) const
 {
     int p = 0;
     for (; p + 4 <= pairs; p += 4, s += 16, d += 24) {
@@ -109,11 +110,13 @@ __attribute__((target("ssse3"))) int StillConverter::ConvertPairsSsse3(const uin
         const __m128i e01 = _mm_unpacklo_epi64(entry(s), entry(s + 4));
         const __m128i e23 = _mm_unpacklo_epi64(entry(s + 8), entry(s + 12));
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i v0 = _mm_add_epi16(_mm_shuffle_epi8(e01, Mask(TermsLow0)), _mm_shuffle_epi8(src, Mask(Luma0)));
+        const __m128i v0 =
+            _mm_add_epi16(_mm_shuffle_epi8(e01, Mask(TermsLow0)), _mm_shuffle_epi8(src, Mask(Luma0)));
         const __m128i v1 = _mm_add_epi16(
             _mm_or_si128(_mm_shuffle_epi8(e01, Mask(TermsLow1)), _mm_shuffle_epi8(e23, Mask(TermsHigh1))),
             _mm_shuffle_epi8(src, Mask(Luma1)));
-        const __m128i v2 = _mm_add_epi16(_mm_shuffle_epi8(e23, Mask(TermsHigh2)), _mm_shuffle_epi8(src, Mask(Luma2)));
+        const __m128i v2 =
+            _mm_add_epi16(_mm_shuffle_epi8(e23, Mask(TermsHigh2)), _mm_shuffle_epi8(src, Mask(Luma2)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v0, v1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(v2, v2));
     }
@@ -177,7 +180,9 @@ void StillConverter::Convert(const uint8_t* src, std::ptrdiff_t srcStride, int w
         if (width & 1) {
             uint8_t* last = row + dstStride - 3;
             if (width > 1) {
-                last[0] = last[-3]; last[1] = last[-2]; last[2] = last[-1];
+                last[0] = last[-3];
+                last[1] = last[-2];
+                last[2] = last[-1];
             } else {
                 last[0] = last[1] = last[2] = 0;
             }

@@ -56,8 +56,8 @@ private:
 
     // Per (U << 8 | V): Bd, -Gd, Rd, 0, the order of the output bytes.
     std::unique_ptr<int16_t[]> terms_;
-    bool ssse3_ = false;   // four pairs a step
-    bool sse2_ = false;    // two pairs a step
+    bool ssse3_ = false;  // four pairs a step
+    bool sse2_ = false;   // two pairs a step
 };
 
 }  // namespace picture

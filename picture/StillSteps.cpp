@@ -57,7 +57,8 @@ bool PspCrop(const StillImage& src, StillImage* out)
     const int w = fits ? PspWidth : src.Width(), h = fits ? PspHeight : src.Height();
     if (!out->Allocate(w, h)) return false;
     const int left = fits ? PspLeft : 0, bottom = fits ? PspBottom : 0;
-    for (int r = 0; r < h; ++r) std::memcpy(out->Row(r), src.Row(bottom + r) + size_t(left) * 3, out->Stride());
+    for (int r = 0; r < h; ++r)
+        std::memcpy(out->Row(r), src.Row(bottom + r) + size_t(left) * 3, out->Stride());
     return true;
 }
 
@@ -112,8 +113,8 @@ struct SqueezeBlock {
     int start;
 };
 
-__attribute__((target("ssse3"))) int SqueezeRowSsse3(const uint8_t* p, const std::vector<SqueezeBlock>& blocks,
-                                                     uint8_t* o)
+__attribute__((target("ssse3"))) int SqueezeRowSsse3(const uint8_t* p,
+                                                     const std::vector<SqueezeBlock>& blocks, uint8_t* o)
 {
     const __m128i zero = _mm_setzero_si128();
     for (const SqueezeBlock& b : blocks) {
@@ -121,7 +122,8 @@ __attribute__((target("ssse3"))) int SqueezeRowSsse3(const uint8_t* p, const std
         const __m128i a = _mm_unpacklo_epi8(
             _mm_shuffle_epi8(win, _mm_load_si128(reinterpret_cast<const __m128i*>(b.left))), zero);
         const __m128i d = _mm_sub_epi16(
-            _mm_unpacklo_epi8(_mm_shuffle_epi8(win, _mm_load_si128(reinterpret_cast<const __m128i*>(b.right))), zero),
+            _mm_unpacklo_epi8(
+                _mm_shuffle_epi8(win, _mm_load_si128(reinterpret_cast<const __m128i*>(b.right))), zero),
             a);
         const __m128i dLow = _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16);
         const __m128i dHigh = _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16);
@@ -189,8 +191,8 @@ bool Squeeze(const StillImage& src, float r, StillImage* out, bool vectorCode)
     return true;
 }
 
-StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
-                      StillWorkspace* work, const StillImage** result)
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height,
+                      const StillSteps& steps, StillWorkspace* work, const StillImage** result)
 {
     if (width <= 0 || height <= 0) return StillResult::ShortSample;
     const size_t srcStride = (size_t(width) * 2 + 3) & ~size_t(3);
@@ -198,7 +200,8 @@ StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int 
     StillImage* image = &work->first;
     StillImage* next = &work->second;
     if (!image->Allocate(width, height)) return StillResult::NoMemory;
-    StillConverter::ForHeight(height).Convert(sample, std::ptrdiff_t(srcStride), width, height, image->Data());
+    StillConverter::ForHeight(height).Convert(sample, std::ptrdiff_t(srcStride), width, height,
+                                              image->Data());
     if (steps.fieldStretch) {
         if (!FieldStretch(*image, next)) return StillResult::NoMemory;
         std::swap(image, next);
@@ -215,8 +218,8 @@ StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int 
     return StillResult::Ok;
 }
 
-StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
-                      StillImage* out)
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height,
+                      const StillSteps& steps, StillImage* out)
 {
     StillWorkspace work;
     const StillImage* image = nullptr;

@@ -53,10 +53,10 @@ struct StillWorkspace {
 
 // A UYVY frame of width x height (rows of 2 * width bytes rounded up to 4) of
 // sampleBytes bytes into the final picture, which is one of the workspace's.
-StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
-                      StillWorkspace* work, const StillImage** result);
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height,
+                      const StillSteps& steps, StillWorkspace* work, const StillImage** result);
 // The same into a picture of its own.
-StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height, const StillSteps& steps,
-                      StillImage* out);
+StillResult MakeStill(const uint8_t* sample, size_t sampleBytes, int width, int height,
+                      const StillSteps& steps, StillImage* out);
 
 }  // namespace picture

@@ -41,7 +41,8 @@ InverseTelecine::Decision InverseTelecine::Fields(int64_t start, int64_t duratio
     return d;
 }
 
-InverseTelecine::Decision InverseTelecine::Analyze(FrameIn cur, FrameGeometry g, int64_t start, int64_t duration)
+InverseTelecine::Decision InverseTelecine::Analyze(FrameIn cur, FrameGeometry g, int64_t start,
+                                                   int64_t duration)
 {
     const FrameIn* prev = previous_.Get(g);
     const int combOwn = CombScore(cur, cur, g);
@@ -62,7 +63,7 @@ InverseTelecine::Decision InverseTelecine::Analyze(FrameIn cur, FrameGeometry g,
     const uint64_t dTop = FieldDifference(cur, *prev, g, 0);
     const uint64_t dBottom = FieldDifference(cur, *prev, g, 1);
     const uint64_t fieldBytes = static_cast<uint64_t>(g.rowBytes) * (g.rows / 2);
-    const uint64_t motionFloor = fieldBytes / 64 + 1;   // a mean change of 1/64 per byte
+    const uint64_t motionFloor = fieldBytes / 64 + 1;  // a mean change of 1/64 per byte
     const bool moving = dTop > motionFloor || dBottom > motionFloor;
     const bool topRepeat = dBottom > motionFloor && dTop * 4 < dBottom;
     const bool bottomRepeat = dTop > motionFloor && dBottom * 4 < dTop;
@@ -88,7 +89,7 @@ InverseTelecine::Decision InverseTelecine::Analyze(FrameIn cur, FrameGeometry g,
             video_ = false;
             combedRun_ = 0;
             lastWasOwnWeave_ = false;
-            cycleStart_ = start + duration;   // the next frame opens the cycle
+            cycleStart_ = start + duration;  // the next frame opens the cycle
             return Decision{};
         }
         const bool wantPrev = kk == 1;
@@ -100,7 +101,7 @@ InverseTelecine::Decision InverseTelecine::Analyze(FrameIn cur, FrameGeometry g,
             const int64_t t = cycleStart_ + (kk - 1) * duration * 5 / 4;
             return Emit(wantPrev ? Picture::WovenPrevBottom : Picture::Woven, t, t + filmDuration);
         }
-        Unlock();   // the cadence broke (an edit): match this frame on its own
+        Unlock();  // the cadence broke (an edit): match this frame on its own
     }
 
     // Field matching without a cadence.
@@ -128,10 +129,18 @@ void InverseTelecine::Render(const Output& out, FrameIn cur, FrameOut dst, Frame
 {
     const FrameIn* prev = previous_.Get(g);
     switch (out.picture) {
-    case Picture::Woven: Weave(cur, cur, dst, g); break;
-    case Picture::WovenPrevBottom: Weave(cur, prev ? *prev : cur, dst, g); break;
-    case Picture::TopField: InterpolateField(cur, prev, dst, g, 0); break;
-    case Picture::BottomField: InterpolateField(cur, prev, dst, g, 1); break;
+    case Picture::Woven:
+        Weave(cur, cur, dst, g);
+        break;
+    case Picture::WovenPrevBottom:
+        Weave(cur, prev ? *prev : cur, dst, g);
+        break;
+    case Picture::TopField:
+        InterpolateField(cur, prev, dst, g, 0);
+        break;
+    case Picture::BottomField:
+        InterpolateField(cur, prev, dst, g, 1);
+        break;
     }
 }
 

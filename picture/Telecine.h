@@ -18,18 +18,18 @@ namespace picture {
 class InverseTelecine {
 public:
     enum class Picture {
-        Woven,              // top and bottom field of the current frame
-        WovenPrevBottom,    // top field of the current frame, bottom field of the previous
-        TopField,           // motion-adaptive frame from the top field
-        BottomField,        // motion-adaptive frame from the bottom field
+        Woven,            // top and bottom field of the current frame
+        WovenPrevBottom,  // top field of the current frame, bottom field of the previous
+        TopField,         // motion-adaptive frame from the top field
+        BottomField,      // motion-adaptive frame from the bottom field
     };
     struct Output {
         Picture picture;
-        int64_t start;      // 100 ns units
+        int64_t start;  // 100 ns units
         int64_t stop;
     };
     struct Decision {
-        int count = 0;      // 0, 1 or 2
+        int count = 0;  // 0, 1 or 2
         Output out[2];
     };
 
@@ -56,15 +56,15 @@ private:
     Decision Fields(int64_t start, int64_t duration);
 
     FrameStore previous_;
-    int64_t frame_ = 0;              // index of the frame being analysed
-    int64_t lastTopRepeat_ = -100;   // index of the last frame whose top field repeated
+    int64_t frame_ = 0;             // index of the frame being analysed
+    int64_t lastTopRepeat_ = -100;  // index of the last frame whose top field repeated
     bool locked_ = false;
-    int phase_ = 0;                  // frame index mod 5 of the repeated top field
-    int64_t cycleStart_ = 0;         // time of the first film frame of this cycle
+    int phase_ = 0;           // frame index mod 5 of the repeated top field
+    int64_t cycleStart_ = 0;  // time of the first film frame of this cycle
     int64_t lastStop_ = INT64_MIN;
     bool video_ = false;
-    int combedRun_ = 0;              // frames in a row that comb with either match
-    bool lastWasOwnWeave_ = false;   // the previous frame went out as its own two fields
+    int combedRun_ = 0;             // frames in a row that comb with either match
+    bool lastWasOwnWeave_ = false;  // the previous frame went out as its own two fields
 };
 
 }  // namespace picture

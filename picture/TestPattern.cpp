@@ -29,12 +29,13 @@ constexpr uint8_t TagMagic = 0x5A;
 struct Frame {
     uint8_t* data;
     std::ptrdiff_t stride;
-    int width;   // even
+    int width;  // even
     int height;
 
     uint8_t* Row(int y) const { return data + stride * y; }
 
-    void Fill(int x0, int x1, int y0, int y1, Ycc c) const {
+    void Fill(int x0, int x1, int y0, int y1, Ycc c) const
+    {
         x0 = std::max(0, x0) & ~1;
         x1 = std::min(width, (x1 + 1) & ~1);
         y0 = std::max(0, y0);
@@ -42,22 +43,31 @@ struct Frame {
         for (int y = y0; y < y1; ++y) {
             uint8_t* p = Row(y) + 2 * x0;
             for (int x = x0; x < x1; x += 2, p += 4) {
-                p[0] = c.u; p[1] = c.y; p[2] = c.v; p[3] = c.y;
+                p[0] = c.u;
+                p[1] = c.y;
+                p[2] = c.v;
+                p[3] = c.y;
             }
         }
     }
 
-    void SetLuma(int x, int y, uint8_t luma) const {
+    void SetLuma(int x, int y, uint8_t luma) const
+    {
         if (x < 0 || x >= width || y < 0 || y >= height) return;
         Row(y)[2 * x + 1] = luma;
     }
 };
 
-int TextScale(int height) { return std::max(2, height / 135); }
-int TextLeft(int width) { return std::max(2, width / 32); }
+int TextScale(int height)
+{
+    return std::max(2, height / 135);
+}
+int TextLeft(int width)
+{
+    return std::max(2, width / 32);
+}
 
-void DrawText(const Frame& f, int left, int top, int scale, const std::string& text,
-              uint8_t luma)
+void DrawText(const Frame& f, int left, int top, int scale, const std::string& text, uint8_t luma)
 {
     int x = left;
     for (char c : text) {
@@ -131,7 +141,7 @@ void DrawTag(const Frame& f, const PatternBands& bands, const PatternScene& s)
     BuildTag(s, f.width, bits);
     int cell = f.width / TagCells;
     f.Fill(0, f.width, bands.tag, f.height, {Black, Neutral, Neutral});
-    if (cell < 2) return;   // too narrow to carry a readable tag
+    if (cell < 2) return;  // too narrow to carry a readable tag
     for (int i = 0; i < TagCells; ++i) {
         if (bits[i]) f.Fill(i * cell, (i + 1) * cell, bands.tag, f.height, {White, Neutral, Neutral});
     }
@@ -185,8 +195,8 @@ std::vector<std::string> PatternTexts(const PatternScene& s)
     if (s.frameDuration > 0) {
         // Hundredths of a frame per second, rounded.
         long long centi = (1000000000LL + s.frameDuration / 2) / s.frameDuration;
-        std::snprintf(size, sizeof size, "%dX%d %lld.%02lld FPS", s.width, s.height,
-                      centi / 100, centi % 100);
+        std::snprintf(size, sizeof size, "%dX%d %lld.%02lld FPS", s.width, s.height, centi / 100,
+                      centi % 100);
     } else {
         std::snprintf(size, sizeof size, "%dX%d", s.width, s.height);
     }
@@ -229,14 +239,13 @@ void TestPattern::BuildStill(const PatternScene& s)
 void TestPattern::Render(const PatternScene& s, uint8_t* dst, std::ptrdiff_t stride)
 {
     if (!dst || s.width < 2 || s.height < 2 || stride < 2 * (s.width & ~1)) return;
-    if (s.width != width_ || s.height != height_ || s.inputName != inputName_ ||
-        s.inputCode != inputCode_ || s.channel != channel_ || s.frameDuration != frameDuration_)
+    if (s.width != width_ || s.height != height_ || s.inputName != inputName_ || s.inputCode != inputCode_ ||
+        s.channel != channel_ || s.frameDuration != frameDuration_)
         BuildStill(s);
 
     int width = s.width & ~1;
     size_t rowBytes = static_cast<size_t>(width) * 2;
-    for (int y = 0; y < s.height; ++y)
-        std::memcpy(dst + stride * y, still_.data() + rowBytes * y, rowBytes);
+    for (int y = 0; y < s.height; ++y) std::memcpy(dst + stride * y, still_.data() + rowBytes * y, rowBytes);
 
     Frame f{dst, stride, width, s.height};
     PatternBands bands = PatternLayout(s.height);
@@ -245,11 +254,9 @@ void TestPattern::Render(const PatternScene& s, uint8_t* dst, std::ptrdiff_t str
     DrawTag(f, bands, s);
 }
 
-bool ReadPatternTag(const uint8_t* src, std::ptrdiff_t stride, int width, int height,
-                    PatternTag* tag)
+bool ReadPatternTag(const uint8_t* src, std::ptrdiff_t stride, int width, int height, PatternTag* tag)
 {
-    if (!src || !tag || width < 2 * TagCells || height < 8 || stride < 2 * (width & ~1))
-        return false;
+    if (!src || !tag || width < 2 * TagCells || height < 8 || stride < 2 * (width & ~1)) return false;
     width &= ~1;
     PatternBands bands = PatternLayout(height);
     const uint8_t* row = src + stride * ((bands.tag + height) / 2);

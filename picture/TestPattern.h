@@ -16,13 +16,13 @@
 namespace picture {
 
 struct PatternScene {
-    int width = 0;                // pixels; an odd last column is left untouched
+    int width = 0;  // pixels; an odd last column is left untouched
     int height = 0;
-    std::string inputName;        // name of the routed input; empty without a crossbar
-    int inputCode = 0;            // its physical connector type, 0 without a crossbar
-    int channel = 0;              // tuned channel, 0 without a tuner
-    int64_t frameDuration = 0;    // 100 ns units, 0 when unknown
-    uint64_t frame = 0;           // frames delivered so far
+    std::string inputName;      // name of the routed input; empty without a crossbar
+    int inputCode = 0;          // its physical connector type, 0 without a crossbar
+    int channel = 0;            // tuned channel, 0 without a tuner
+    int64_t frameDuration = 0;  // 100 ns units, 0 when unknown
+    uint64_t frame = 0;         // frames delivered so far
 };
 
 // What the tag strip of a frame says.
@@ -31,7 +31,7 @@ struct PatternTag {
     int height = 0;
     int inputCode = 0;
     int channel = 0;
-    uint32_t frame = 0;           // low 24 bits of the frame counter
+    uint32_t frame = 0;  // low 24 bits of the frame counter
 };
 
 // Rows where each band starts; the tag strip ends at the frame's height.
@@ -71,7 +71,6 @@ private:
 
 // Reads the tag strip of a frame rendered above. False if the strip is missing
 // or its check byte does not match.
-bool ReadPatternTag(const uint8_t* src, std::ptrdiff_t stride, int width, int height,
-                    PatternTag* tag);
+bool ReadPatternTag(const uint8_t* src, std::ptrdiff_t stride, int width, int height, PatternTag* tag);
 
 }  // namespace picture

@@ -7,7 +7,7 @@ namespace picture {
 
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 7;
-constexpr int GlyphAdvance = 6;   // one blank column between characters
+constexpr int GlyphAdvance = 6;  // one blank column between characters
 constexpr int GlyphLineHeight = 9;
 
 // Rows of the glyph, top first; bit 4 is the leftmost column. Null when the

@@ -45,8 +45,8 @@ void UyvyRowToRgb(const uint8_t* src, uint8_t* dst, int width, int bytesPerPixel
     }
 }
 
-bool UyvyToRgb(const uint8_t* src, std::ptrdiff_t srcStride, uint8_t* dst,
-               std::ptrdiff_t dstStride, int width, int height, int bytesPerPixel, bool bottomUp)
+bool UyvyToRgb(const uint8_t* src, std::ptrdiff_t srcStride, uint8_t* dst, std::ptrdiff_t dstStride,
+               int width, int height, int bytesPerPixel, bool bottomUp)
 {
     if (!src || !dst || width <= 0 || height <= 0) return false;
     if (bytesPerPixel != 3 && bytesPerPixel != 4) return false;

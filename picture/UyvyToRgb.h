@@ -14,7 +14,7 @@ void UyvyRowToRgb(const uint8_t* src, uint8_t* dst, int width, int bytesPerPixel
 // source row as the last destination row (a DIB with positive biHeight). An odd
 // last pixel takes the chroma of the pair it starts. False for bad arguments
 // (nothing is written then).
-bool UyvyToRgb(const uint8_t* src, std::ptrdiff_t srcStride, uint8_t* dst,
-               std::ptrdiff_t dstStride, int width, int height, int bytesPerPixel, bool bottomUp);
+bool UyvyToRgb(const uint8_t* src, std::ptrdiff_t srcStride, uint8_t* dst, std::ptrdiff_t dstStride,
+               int width, int height, int bytesPerPixel, bool bottomUp);
 
 }  // namespace picture

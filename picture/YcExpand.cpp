@@ -48,16 +48,13 @@ constexpr uint8_t ExpandedBlack[4] = {128, 0, 128, 0};
 void FillBlack(uint8_t* dst, size_t bytes, bool expanded)
 {
     const uint8_t* black = expanded ? ExpandedBlack : PlainBlack;
-    for (size_t i = 0; i < bytes; ++i)
-        dst[i] = black[i & 3];
+    for (size_t i = 0; i < bytes; ++i) dst[i] = black[i & 3];
 }
 
 YcKernel ChooseKernel()
 {
-    if (YcExpandFn avx2 = YcExpandAvx2Kernel())
-        return {avx2, "avx2"};
-    if (YcExpandFn sse2 = YcExpandSse2Kernel())
-        return {sse2, "sse2"};
+    if (YcExpandFn avx2 = YcExpandAvx2Kernel()) return {avx2, "avx2"};
+    if (YcExpandFn sse2 = YcExpandSse2Kernel()) return {sse2, "sse2"};
     return {YcExpandTable, "table"};
 }
 
@@ -108,11 +105,10 @@ size_t YcRowBytes(int width)
     return static_cast<size_t>(PackedRowBytes(width));
 }
 
-size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstSize,
-                      const YcLayout& layout, bool expand, YcExpandFn kernel)
+size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstSize, const YcLayout& layout,
+                      bool expand, YcExpandFn kernel)
 {
-    if (!kernel)
-        kernel = YcBestKernel().fn;
+    if (!kernel) kernel = YcBestKernel().fn;
     const size_t usable = std::min(srcLen, dstSize);
     const size_t inRow = YcRowBytes(layout.width);
     // A narrower output never passes the type check; should one arrive anyway,
@@ -147,8 +143,7 @@ size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t ds
         } else {
             std::memcpy(dst + outAt, src + inAt, n);
         }
-        if (n < inRow)
-            return static_cast<size_t>(outAt + n);
+        if (n < inRow) return static_cast<size_t>(outAt + n);
         const size_t pad = static_cast<size_t>(std::min<uint64_t>(outRow - inRow, dstSize - outAt - n));
         FillBlack(dst + outAt + n, pad, expand);
     }

@@ -39,9 +39,9 @@ size_t YcRowBytes(int width);
 
 // The frame a sample carries and the one it is written into.
 struct YcLayout {
-    int width = 0;      // input biWidth
-    int height = 0;     // input biHeight; packed 4:2:2 rows are top-down whatever its sign
-    int outWidth = 0;   // output biWidth: a wider output keeps its own row length
+    int width = 0;     // input biWidth
+    int height = 0;    // input biHeight; packed 4:2:2 rows are top-down whatever its sign
+    int outWidth = 0;  // output biWidth: a wider output keeps its own row length
 };
 
 // Expands (expand) or copies one frame of srcLen bytes into a buffer of dstSize
@@ -55,7 +55,7 @@ struct YcLayout {
 //   the row filled with black.
 // - A short sample or a small buffer: only what fits both is processed (whole
 //   macropixels when expanding) and the length returned ends there.
-size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstSize,
-                      const YcLayout& layout, bool expand, YcExpandFn kernel);
+size_t YcProcessFrame(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstSize, const YcLayout& layout,
+                      bool expand, YcExpandFn kernel);
 
 }  // namespace picture

@@ -30,19 +30,18 @@ namespace picture {
 #ifdef YC_HAVE_X86
 namespace {
 
-constexpr short LumaBias = 0x1080;   // per word: 128 from chroma, 16 from luma
-constexpr short LumaMul = static_cast<short>(38155);   // unsigned multiplier
+constexpr short LumaBias = 0x1080;                    // per word: 128 from chroma, 16 from luma
+constexpr short LumaMul = static_cast<short>(38155);  // unsigned multiplier
 constexpr short ChromaCentre = 128;
 constexpr short ChromaMul = 9069;
-constexpr char LastZeroChroma = 15;   // 0..15 give 0 by floor and by trunc alike
+constexpr char LastZeroChroma = 15;  // 0..15 give 0 by floor and by trunc alike
 
 // Stores that straddle cache lines are slower; the few macropixels in front of
 // the first aligned output byte go through the table. Returns the bytes done.
 size_t AlignOutput(const uint8_t* src, uint8_t* dst, size_t bytes, size_t alignment)
 {
     size_t head = (0 - reinterpret_cast<uintptr_t>(dst)) & (alignment - 1);
-    if (head % 4 != 0 || head > bytes)
-        return 0;   // an output off the 4-byte grid never reaches alignment
+    if (head % 4 != 0 || head > bytes) return 0;  // an output off the 4-byte grid never reaches alignment
     YcExpandTable(src, dst, head / 4);
     return head;
 }
@@ -78,8 +77,7 @@ void ExpandSse2(const uint8_t* src, uint8_t* dst, size_t macropixels)
 {
     size_t bytes = macropixels * 4;
     size_t i = AlignOutput(src, dst, bytes, 16);
-    for (; i + 32 <= bytes; i += 32)
-        Sse2Block(src + i, dst + i);
+    for (; i + 32 <= bytes; i += 32) Sse2Block(src + i, dst + i);
     YcExpandTable(src + i, dst + i, (bytes - i) / 4);
 }
 
@@ -91,23 +89,18 @@ __attribute__((target("avx2"))) inline void Avx2Block(const uint8_t* src, uint8_
 
     const __m256i lumaBias = _mm256_set1_epi16(LumaBias);
     const __m256i lumaMul = _mm256_set1_epi16(LumaMul);
-    __m256i y0 =
-        _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x0, lumaBias), 7), lumaMul);
-    __m256i y1 =
-        _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x1, lumaBias), 7), lumaMul);
+    __m256i y0 = _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x0, lumaBias), 7), lumaMul);
+    __m256i y1 = _mm256_mulhi_epu16(_mm256_srli_epi16(_mm256_subs_epu8(x1, lumaBias), 7), lumaMul);
 
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
     const __m256i centre = _mm256_set1_epi16(ChromaCentre);
     const __m256i chromaMul = _mm256_set1_epi16(ChromaMul);
     __m256i c0 = _mm256_and_si256(x0, lowByte);
     __m256i c1 = _mm256_and_si256(x1, lowByte);
-    __m256i f0 =
-        _mm256_add_epi16(c0, _mm256_mulhi_epi16(_mm256_sub_epi16(c0, centre), chromaMul));
-    __m256i f1 =
-        _mm256_add_epi16(c1, _mm256_mulhi_epi16(_mm256_sub_epi16(c1, centre), chromaMul));
+    __m256i f0 = _mm256_add_epi16(c0, _mm256_mulhi_epi16(_mm256_sub_epi16(c0, centre), chromaMul));
+    __m256i f1 = _mm256_add_epi16(c1, _mm256_mulhi_epi16(_mm256_sub_epi16(c1, centre), chromaMul));
 
-    __m256i oneMore =
-        _mm256_cmpgt_epi8(_mm256_packus_epi16(c0, c1), _mm256_set1_epi8(LastZeroChroma));
+    __m256i oneMore = _mm256_cmpgt_epi8(_mm256_packus_epi16(c0, c1), _mm256_set1_epi8(LastZeroChroma));
     __m256i chroma = _mm256_sub_epi8(_mm256_packus_epi16(f0, f1), oneMore);
     __m256i luma = _mm256_packus_epi16(y0, y1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_unpacklo_epi8(chroma, luma));
@@ -115,13 +108,11 @@ __attribute__((target("avx2"))) inline void Avx2Block(const uint8_t* src, uint8_
 }
 
 // One block of 64 bytes per pass: two per pass measured no faster.
-__attribute__((target("avx2"))) void ExpandAvx2(const uint8_t* src, uint8_t* dst,
-                                                size_t macropixels)
+__attribute__((target("avx2"))) void ExpandAvx2(const uint8_t* src, uint8_t* dst, size_t macropixels)
 {
     size_t bytes = macropixels * 4;
     size_t i = AlignOutput(src, dst, bytes, 32);
-    for (; i + 64 <= bytes; i += 64)
-        Avx2Block(src + i, dst + i);
+    for (; i + 64 <= bytes; i += 64) Avx2Block(src + i, dst + i);
     ExpandSse2(src + i, dst + i, (bytes - i) / 4);
 }
 
@@ -129,7 +120,7 @@ __attribute__((target("avx2"))) void ExpandAvx2(const uint8_t* src, uint8_t* dst
 
 YcExpandFn YcExpandSse2Kernel()
 {
-    return ExpandSse2;   // part of every x86-64 CPU
+    return ExpandSse2;  // part of every x86-64 CPU
 }
 
 YcExpandFn YcExpandAvx2Kernel()
