@@ -48,8 +48,9 @@ HRESULT CDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry 
     }
     switch (mode) {
     case DeintMode_CrtLook:
-        return DeliverFrame(t.known, t.start, t.start + t.duration,
-                            [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::CrtBlend(src, dst, fit); });
+        return DeliverFrame(
+            t.known, t.start, t.start + t.duration,
+            [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::CrtBlend(src, dst, fit); });
     case DeintMode_InverseTelecine:
         return InverseTelecine(src, g, t);
     default:
@@ -61,12 +62,12 @@ HRESULT CDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry 
 HRESULT CDeintFilter::Fields(picture::FrameIn src, const Timing& t)
 {
     const REFERENCE_TIME mid = t.start + t.duration / 2;
-    RETURN_IF_FAILED(DeliverFrame(t.known, t.start, mid, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
-        picture::SplitField(src, dst, fit, 0);
-    }));
-    return DeliverFrame(t.known, mid, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
-        picture::SplitField(src, dst, fit, 1);
-    });
+    RETURN_IF_FAILED(DeliverFrame(
+        t.known, t.start, mid,
+        [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::SplitField(src, dst, fit, 0); }));
+    return DeliverFrame(
+        t.known, mid, t.start + t.duration,
+        [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::SplitField(src, dst, fit, 1); });
 }
 
 HRESULT CDeintFilter::InverseTelecine(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
@@ -75,9 +76,9 @@ HRESULT CDeintFilter::InverseTelecine(picture::FrameIn src, picture::FrameGeomet
     HRESULT hr = S_OK;
     for (int i = 0; i < decision.count && SUCCEEDED(hr); ++i) {
         const auto& out = decision.out[i];
-        hr = DeliverFrame(t.known, out.start, out.stop, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
-            ivtc_.Render(out, src, dst, fit);
-        });
+        hr = DeliverFrame(
+            t.known, out.start, out.stop,
+            [&](picture::FrameOut dst, picture::FrameGeometry fit) { ivtc_.Render(out, src, dst, fit); });
     }
     ivtc_.Advance(src, g);
     return hr;

@@ -18,9 +18,10 @@ HRESULT CHWDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometr
         picture::InterpolateField(src, prev, dst, fit, 0);
     });
     if (SUCCEEDED(hr)) {
-        hr = DeliverFrame(t.known, mid, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
-            picture::InterpolateField(src, prev, dst, fit, 1);
-        });
+        hr = DeliverFrame(t.known, mid, t.start + t.duration,
+                          [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+                              picture::InterpolateField(src, prev, dst, fit, 1);
+                          });
     }
     previous_.Keep(src, g);
     return hr;

@@ -14,5 +14,5 @@ protected:
     int RateFactor() const override { return 2; }
 
 private:
-    picture::FrameStore previous_;   // streaming thread only
+    picture::FrameStore previous_;  // streaming thread only
 };

@@ -8,11 +8,12 @@
 
 namespace {
 
-constexpr REFERENCE_TIME DefaultFrameTime = 333667;   // 29.97 frames per second
+constexpr REFERENCE_TIME DefaultFrameTime = 333667;  // 29.97 frames per second
 
 const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 {
-    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
+    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
+        return nullptr;
     return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
 }
 
@@ -20,8 +21,7 @@ const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 
 CProcessingFilter::CProcessingFilter(const char* name, IUnknown* outer, REFCLSID clsid)
     : CTransformFilter(name, outer, clsid)
-{
-}
+{}
 
 CProcessingFilter::~CProcessingFilter() = default;
 
@@ -34,7 +34,8 @@ HRESULT CProcessingFilter::CheckInputType(const CMediaType* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Video);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
     const VIDEOINFOHEADER* vih = VideoInfoOf(*in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vih->bmiHeader.biWidth < 2 || vih->bmiHeader.biHeight == 0 ||
@@ -48,10 +49,12 @@ HRESULT CProcessingFilter::CheckTransform(const CMediaType* in, const CMediaType
     const VIDEOINFOHEADER* vin = VideoInfoOf(*in);
     const VIDEOINFOHEADER* vout = VideoInfoOf(*out);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vin || !vout);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, out->majortype != MEDIATYPE_Video || out->subtype != MEDIASUBTYPE_UYVY);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 out->majortype != MEDIATYPE_Video || out->subtype != MEDIASUBTYPE_UYVY);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biWidth < vin->bmiHeader.biWidth);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biHeight == LONG_MIN ||
-                                              std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 vout->bmiHeader.biHeight == LONG_MIN ||
+                     std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
     return S_OK;
 }
 
@@ -157,14 +160,15 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
         in_ = nullptr;
         return hr;
     }
-    TakeOutputFormat(OutputPin()->StreamMediaType());   // a renderer may ask for another stride
+    TakeOutputFormat(OutputPin()->StreamMediaType());  // a renderer may ask for another stride
     const picture::FrameGeometry g = FitGeometry(pending_->GetSize());
     Timing t;
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT timed = in->GetTime(&start, &stop);
     t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
     t.start = start;
-    t.duration = timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
+    t.duration =
+        timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
 
     delivered_ = 0;
     if (g.Empty()) {
@@ -185,7 +189,8 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     return hr;
 }
 
-HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERENCE_TIME stop, const Fill& fill)
+HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERENCE_TIME stop,
+                                        const Fill& fill)
 {
     IMediaSample* out = nullptr;
     if (pending_) {
@@ -202,8 +207,10 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
         const picture::FrameGeometry g = fill ? FitGeometry(out->GetSize()) : picture::FrameGeometry{};
         if (!g.Empty()) fill(picture::FrameOut{dst, outStride_}, g);
         Ignore(out->SetActualDataLength(g.Empty() ? 0 : g.rows * outStride_));
-        if (timed) Ignore(out->SetTime(&start, &stop));
-        else Ignore(out->SetTime(nullptr, nullptr));
+        if (timed)
+            Ignore(out->SetTime(&start, &stop));
+        else
+            Ignore(out->SetTime(nullptr, nullptr));
         Ignore(out->SetSyncPoint(TRUE));
         if (delivered_ > 0) Ignore(out->SetDiscontinuity(FALSE));
         hr = Deliver(out);

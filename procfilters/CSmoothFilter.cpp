@@ -31,7 +31,8 @@ STDMETHODIMP CSmoothFilter::GetMode(int* flags)
 HRESULT CSmoothFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
     const int flags = flags_;
-    return DeliverFrame(t.known, t.start, t.start + t.duration, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
-        picture::SmoothFrame(src, dst, fit, picture::SmoothRegionFor(flags, fit));
-    });
+    return DeliverFrame(t.known, t.start, t.start + t.duration,
+                        [&](picture::FrameOut dst, picture::FrameGeometry fit) {
+                            picture::SmoothFrame(src, dst, fit, picture::SmoothRegionFor(flags, fit));
+                        });
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-const REGPINTYPES InputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &video::SubtypeHdyc}};
+const REGPINTYPES InputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+                                  {&MEDIATYPE_Video, &video::SubtypeHdyc}};
 const REGPINTYPES OutputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const PinSetup Pins[] = {
     PinSetup::Input(L"Input", InputTypes),
