@@ -1,11 +1,16 @@
 #include "BoardFormats.h"
 
-
 namespace board {
 namespace {
 
-const GUID& BoardSubtype(bool hdyc) { return hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY; }
-DWORD BoardFourcc(bool hdyc) { return hdyc ? video::FourccHdyc : video::FourccUyvy; }
+const GUID& BoardSubtype(bool hdyc)
+{
+    return hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY;
+}
+DWORD BoardFourcc(bool hdyc)
+{
+    return hdyc ? video::FourccHdyc : video::FourccUyvy;
+}
 
 constexpr int SizeCount = sizeof(Sizes) / sizeof(Sizes[0]);
 
@@ -46,15 +51,19 @@ void FillCaps(const FrameSize& s, const CMediaType& mt, VIDEO_STREAM_CONFIG_CAPS
 
 }  // namespace
 
-int CapabilityCount() { return 1 + SizeCount; }
+int CapabilityCount()
+{
+    return 1 + SizeCount;
+}
 
 HRESULT Capability(int index, bool hdyc, CMediaType* mt, VIDEO_STREAM_CONFIG_CAPS* caps)
 {
     if (index < 0 || index >= CapabilityCount()) return S_FALSE;
     FrameSize s = index == 0 ? Sizes[0] : Sizes[index - 1];
-    HRESULT hr = index == 0
-        ? mt->SetVideoInfo(MEDIASUBTYPE_YUY2, s.width, s.height, video::PackedBitCount, video::FourccYuy2, DefaultDuration)
-        : mt->SetVideoInfo(BoardSubtype(hdyc), s.width, s.height, 16, BoardFourcc(hdyc), SizeDefaultDuration(s));
+    HRESULT hr = index == 0 ? mt->SetVideoInfo(MEDIASUBTYPE_YUY2, s.width, s.height, video::PackedBitCount,
+                                               video::FourccYuy2, DefaultDuration)
+                            : mt->SetVideoInfo(BoardSubtype(hdyc), s.width, s.height, 16, BoardFourcc(hdyc),
+                                               SizeDefaultDuration(s));
     if (FAILED(hr)) return hr;
     FillCaps(s, *mt, caps);
     return S_OK;

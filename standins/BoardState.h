@@ -5,8 +5,8 @@
 #include <memory>
 
 struct BoardState {
-    std::atomic<int> videoInput{0};   // connector type routed to the video decoder, 0: none
-    std::atomic<int> channel{0};      // tuned channel, 0: no tuner
+    std::atomic<int> videoInput{0};  // connector type routed to the video decoder, 0: none
+    std::atomic<int> channel{0};     // tuned channel, 0: no tuner
 };
 
 using SharedBoardState = std::shared_ptr<BoardState>;
@@ -14,8 +14,8 @@ using SharedBoardState = std::shared_ptr<BoardState>;
 // Name of a video connector type as the picture shows it.
 inline const char* ConnectorName(int type)
 {
-    static const char* const names[] = {"Tuner", "Composite", "SVideo", "RGB", "YRYBY", "SerialDigital",
-                                        "ParallelDigital", "SCSI", "AUX", "1394", "USB", "VideoDecoder",
-                                        "VideoEncoder", "SCART"};
+    static const char* const names[] = {"Tuner",         "Composite",       "SVideo",       "RGB",  "YRYBY",
+                                        "SerialDigital", "ParallelDigital", "SCSI",         "AUX",  "1394",
+                                        "USB",           "VideoDecoder",    "VideoEncoder", "SCART"};
     return type >= 1 && type <= 14 ? names[type - 1] : "";
 }

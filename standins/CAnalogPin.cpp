@@ -3,8 +3,7 @@
 CAnalogPin::CAnalogPin(CBaseFilter* filter, HRESULT* phr, LPCWSTR name, PIN_DIRECTION dir,
                        const GUID& majorType)
     : CBasePin("Analog pin", filter, phr, name, dir), majorType_(majorType)
-{
-}
+{}
 
 HRESULT CAnalogPin::CheckMediaType(const CMediaType* mt)
 {
@@ -17,7 +16,8 @@ HRESULT CAnalogPin::GetMediaType(int position, CMediaType* mt)
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
     mt->Reset();
     mt->SetType(&majorType_);
-    mt->SetSubtype(majorType_ == MEDIATYPE_AnalogVideo ? &MEDIASUBTYPE_AnalogVideo_NTSC_M : &MEDIASUBTYPE_None);
+    mt->SetSubtype(majorType_ == MEDIATYPE_AnalogVideo ? &MEDIASUBTYPE_AnalogVideo_NTSC_M
+                                                       : &MEDIASUBTYPE_None);
     mt->SetFormatType(&FORMAT_None);
     mt->SetVariableSize();
     return S_OK;

@@ -13,6 +13,6 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;   // VFW_S_CANT_CUE when paused
+    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;  // VFW_S_CANT_CUE when paused
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 };

@@ -12,16 +12,19 @@ constexpr WORD BytesPerFrame = 4;
 constexpr DWORD BufferMs = 20;
 constexpr double Pi = 3.14159265358979323846;
 
-DWORD BufferFrames(DWORD rate) { return rate * BufferMs / 1000; }
+DWORD BufferFrames(DWORD rate)
+{
+    return rate * BufferMs / 1000;
+}
 
 }  // namespace
 
 CAudioPin::CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config)
-    : CSourceStream("Stand-in audio pin", phr, filter, L"Capture"), PinCategory(PIN_CATEGORY_CAPTURE),
+    : CSourceStream("Stand-in audio pin", phr, filter, L"Capture"),
+      PinCategory(PIN_CATEGORY_CAPTURE),
       config_(config),
       rate_(config.rate48000 || !config.rate44100 ? 48000 : 44100)
-{
-}
+{}
 
 STDMETHODIMP CAudioPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -56,7 +59,8 @@ HRESULT CAudioPin::MakeType(DWORD rate, CMediaType* mt)
 HRESULT CAudioPin::CheckPcm(const AM_MEDIA_TYPE* mt) const
 {
     if (!mt || mt->majortype != MEDIATYPE_Audio || mt->subtype != MEDIASUBTYPE_PCM ||
-        mt->formattype != FORMAT_WaveFormatEx || mt->cbFormat < sizeof(WAVEFORMATEX) - sizeof(WORD) || !mt->pbFormat)
+        mt->formattype != FORMAT_WaveFormatEx || mt->cbFormat < sizeof(WAVEFORMATEX) - sizeof(WORD) ||
+        !mt->pbFormat)
         return VFW_E_INVALIDMEDIATYPE;
     const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat);
     if (wf->wFormatTag != WAVE_FORMAT_PCM || wf->nChannels != Channels || wf->wBitsPerSample != 16 ||
@@ -110,7 +114,7 @@ HRESULT CAudioPin::OnThreadStart()
 }
 
 namespace {
-constexpr REFERENCE_TIME PresentationDelay = 2000000;   // 200 ms
+constexpr REFERENCE_TIME PresentationDelay = 2000000;  // 200 ms
 
 // 100-ns units of the performance counter.
 REFERENCE_TIME DeviceTime()
@@ -118,9 +122,10 @@ REFERENCE_TIME DeviceTime()
     LARGE_INTEGER f, c;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
-    return static_cast<REFERENCE_TIME>(c.QuadPart / f.QuadPart * 10000000 + c.QuadPart % f.QuadPart * 10000000 / f.QuadPart);
+    return static_cast<REFERENCE_TIME>(c.QuadPart / f.QuadPart * 10000000 +
+                                       c.QuadPart % f.QuadPart * 10000000 / f.QuadPart);
 }
-}
+}  // namespace
 
 HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
 {
@@ -181,8 +186,7 @@ HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
 
 CAudioPinWithConfig::CAudioPinWithConfig(CSource* filter, HRESULT* phr, const AudioConfig& config)
     : CAudioPin(filter, phr, config)
-{
-}
+{}
 
 STDMETHODIMP CAudioPinWithConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {

@@ -34,7 +34,7 @@ protected:
     HRESULT CheckPcm(const AM_MEDIA_TYPE* mt) const;
 
     AudioConfig config_;
-    DWORD rate_;                      // rate in force; guarded by the filter lock
+    DWORD rate_;  // rate in force; guarded by the filter lock
 
 private:
     // Streaming thread only.
@@ -42,8 +42,8 @@ private:
     LONGLONG samplesSent_ = 0;
     double phaseLeft_ = 0, phaseRight_ = 0;
     bool started_ = false;
-    REFERENCE_TIME streamOrigin_ = 0;   // stream time of the first sample
-    REFERENCE_TIME deviceOrigin_ = 0;   // device clock at the first sample
+    REFERENCE_TIME streamOrigin_ = 0;  // stream time of the first sample
+    REFERENCE_TIME deviceOrigin_ = 0;  // device clock at the first sample
 };
 
 class CAudioPinWithConfig : public CAudioPin, public IAMStreamConfig {

@@ -19,14 +19,20 @@ CUnknown* CCaptureFilter::Create(int index, IUnknown* outer, HRESULT* hr)
 }
 
 CCaptureFilter::CCaptureFilter(int index, const BoardConfig& config, HRESULT* phr)
-    : CSource("Stand-in capture board", nullptr, standins::BoardClsid(index)), config_(config),
+    : CSource("Stand-in capture board", nullptr, standins::BoardClsid(index)),
+      config_(config),
       state_(std::make_shared<BoardState>())
 {
     capture_ = new (std::nothrow) CCapturePin(this, phr, L"Capture", PIN_CATEGORY_CAPTURE, config_, state_);
-    if (!capture_) { *phr = E_OUTOFMEMORY; return; }
-    if (config_.previewPin && !new (std::nothrow) CCapturePin(this, phr, L"Preview", PIN_CATEGORY_PREVIEW, config_, state_))
+    if (!capture_) {
         *phr = E_OUTOFMEMORY;
-    analogIn_ = std::make_unique<CAnalogPin>(this, phr, L"Analog Video In", PINDIR_INPUT, MEDIATYPE_AnalogVideo);
+        return;
+    }
+    if (config_.previewPin && !new (std::nothrow)
+                                  CCapturePin(this, phr, L"Preview", PIN_CATEGORY_PREVIEW, config_, state_))
+        *phr = E_OUTOFMEMORY;
+    analogIn_ =
+        std::make_unique<CAnalogPin>(this, phr, L"Analog Video In", PINDIR_INPUT, MEDIATYPE_AnalogVideo);
     // Without a crossbar the tuner feeds the decoder directly; without either, nothing is routed.
     if (!config_.crossbar && config_.tuner) state_->videoInput = PhysConn_Video_Tuner;
 }
@@ -113,10 +119,19 @@ STDMETHODIMP CCaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
     return *state == State_Paused ? VFW_S_CANT_CUE : S_OK;
 }
 
-STDMETHODIMP CCaptureFilter::GetNumDropped(LONG* count) { return capture_->GetNumDropped(count); }
-STDMETHODIMP CCaptureFilter::GetNumNotDropped(LONG* count) { return capture_->GetNumNotDropped(count); }
+STDMETHODIMP CCaptureFilter::GetNumDropped(LONG* count)
+{
+    return capture_->GetNumDropped(count);
+}
+STDMETHODIMP CCaptureFilter::GetNumNotDropped(LONG* count)
+{
+    return capture_->GetNumNotDropped(count);
+}
 STDMETHODIMP CCaptureFilter::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
 {
     return capture_->GetDroppedInfo(size, frames, copied);
 }
-STDMETHODIMP CCaptureFilter::GetAverageFrameSize(LONG* size) { return capture_->GetAverageFrameSize(size); }
+STDMETHODIMP CCaptureFilter::GetAverageFrameSize(LONG* size)
+{
+    return capture_->GetAverageFrameSize(size);
+}

@@ -47,7 +47,7 @@ private:
 
     BoardConfig config_;
     SharedBoardState state_;
-    CCapturePin* capture_ = nullptr;           // owned by CSource's pin list
+    CCapturePin* capture_ = nullptr;  // owned by CSource's pin list
     std::unique_ptr<CAnalogPin> analogIn_;
-    ComPtr<IBaseFilter> crossbar_, tuner_;     // companions while in a graph; guarded by m_Lock
+    ComPtr<IBaseFilter> crossbar_, tuner_;  // companions while in a graph; guarded by m_Lock
 };

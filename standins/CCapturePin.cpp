@@ -5,14 +5,17 @@
 
 namespace {
 
-constexpr REFERENCE_TIME PollInterval = 2500000;   // 250 ms between looks at InjectDrops
+constexpr REFERENCE_TIME PollInterval = 2500000;  // 250 ms between looks at InjectDrops
 
 }  // namespace
 
 CCapturePin::CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category,
                          const BoardConfig& config, SharedBoardState state)
-    : CSourceStream("Board video pin", phr, filter, name), PinCategory(category), config_(config),
-      state_(std::move(state)), countsDrops_(category == PIN_CATEGORY_CAPTURE)
+    : CSourceStream("Board video pin", phr, filter, name),
+      PinCategory(category),
+      config_(config),
+      state_(std::move(state)),
+      countsDrops_(category == PIN_CATEGORY_CAPTURE)
 {
     HRESULT hr = board::DefaultFormat(config_.hdyc, &format_);
     if (FAILED(hr) && phr) *phr = hr;
@@ -39,7 +42,8 @@ HRESULT CCapturePin::GetMediaType(int position, CMediaType* mt)
 HRESULT CCapturePin::CheckMediaType(const CMediaType* mt)
 {
     CMediaType resolved;
-    if (FAILED(board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce))) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (FAILED(board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce)))
+        return VFW_E_TYPE_NOT_ACCEPTED;
     // A type the board would deliver differently (640 x 480 on a 486 board) is refused.
     const BITMAPINFOHEADER& want = mt->VideoInfo()->bmiHeader;
     const BITMAPINFOHEADER& got = resolved.VideoInfo()->bmiHeader;
@@ -91,7 +95,8 @@ HRESULT CCapturePin::Now(REFERENCE_TIME* t)
     // No graph clock: pace on the performance counter from the thread's start.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    *t = static_cast<REFERENCE_TIME>((now.QuadPart - ownStart_.QuadPart) * 10000000.0 / ownFrequency_.QuadPart);
+    *t = static_cast<REFERENCE_TIME>((now.QuadPart - ownStart_.QuadPart) * 10000000.0 /
+                                     ownFrequency_.QuadPart);
     return S_OK;
 }
 
@@ -172,7 +177,7 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     if (sample->GetSize() < needed) return VFW_E_BUFFER_OVERFLOW;
 
     REFERENCE_TIME start = 0;
-    if (!WaitForSlot(duration, &start)) return S_OK;   // stopping: the sample is dropped
+    if (!WaitForSlot(duration, &start)) return S_OK;  // stopping: the sample is dropped
 
     picture::PatternScene scene;
     scene.width = width;
@@ -231,7 +236,8 @@ STDMETHODIMP CCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* ca
     if (!pmt || !caps) return E_POINTER;
     *pmt = nullptr;
     CMediaType mt;
-    HRESULT hr = board::Capability(index, config_.hdyc, &mt, reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
+    HRESULT hr =
+        board::Capability(index, config_.hdyc, &mt, reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
     if (hr != S_OK) return hr;
     *pmt = CreateMediaType(&mt);
     return *pmt ? S_OK : E_OUTOFMEMORY;

@@ -13,7 +13,9 @@
 
 #include <atomic>
 
-class CCapturePin : public CSourceStream, public IAMStreamConfig, public PinCategory,
+class CCapturePin : public CSourceStream,
+                    public IAMStreamConfig,
+                    public PinCategory,
                     public IAMDroppedFrames {
 public:
     CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category, const BoardConfig& config,
@@ -53,17 +55,17 @@ private:
 
     BoardConfig config_;
     SharedBoardState state_;
-    bool countsDrops_;                  // the capture pin; the preview pin only paces
+    bool countsDrops_;  // the capture pin; the preview pin only paces
 
-    CMediaType format_;                 // format in force; guarded by the filter lock
+    CMediaType format_;  // format in force; guarded by the filter lock
 
     // Streaming thread only.
     picture::TestPattern pattern_;
-    LONGLONG nextFrame_ = 0;            // slot index of the next frame
+    LONGLONG nextFrame_ = 0;  // slot index of the next frame
     bool discontinuity_ = true;
     REFERENCE_TIME lastPoll_ = 0;
     LONG pendingDrops_ = 0;
-    LARGE_INTEGER ownStart_{}, ownFrequency_{};   // pacing without a graph clock
+    LARGE_INTEGER ownStart_{}, ownFrequency_{};  // pacing without a graph clock
 
     // Read by the graph's thread while the streaming thread counts.
     std::atomic<LONG> delivered_{0};

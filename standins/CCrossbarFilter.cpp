@@ -68,7 +68,7 @@ STDMETHODIMP CCrossbarFilter::get_PinCounts(LONG* outputs, LONG* inputs)
 STDMETHODIMP CCrossbarFilter::CanRoute(LONG output, LONG input)
 {
     if (output < 0 || output >= static_cast<LONG>(outputs_.size())) return E_INVALIDARG;
-    if (input == -1) return S_OK;   // disconnecting an output is always possible
+    if (input == -1) return S_OK;  // disconnecting an output is always possible
     if (input < 0 || input >= static_cast<LONG>(inputs_.size())) return E_INVALIDARG;
     return IsAudio(inputs_[input].type) == IsAudio(outputs_[output].type) ? S_OK : S_FALSE;
 }

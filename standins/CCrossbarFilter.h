@@ -34,15 +34,15 @@ public:
 
 private:
     struct Connector {
-        LONG type;       // PhysicalConnectorType
-        LONG related;    // the index of its audio or video partner on the same side, -1 none
+        LONG type;     // PhysicalConnectorType
+        LONG related;  // the index of its audio or video partner on the same side, -1 none
         std::unique_ptr<CAnalogPin> pin;
     };
 
     bool IsAudio(LONG type) const { return type >= 0x1000; }
-    void Publish();   // the routed video input into the board state
+    void Publish();  // the routed video input into the board state
 
     SharedBoardState state_;
     std::vector<Connector> inputs_, outputs_;
-    std::vector<LONG> routes_;   // input routed to each output, -1 none; guarded by m_Lock
+    std::vector<LONG> routes_;  // input routed to each output, -1 none; guarded by m_Lock
 };

@@ -34,7 +34,8 @@ public:
     HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
 private:
-    template <class F> HRESULT ForEachConnected(F f);
+    template <class F>
+    HRESULT ForEachConnected(F f);
 
     std::unique_ptr<CInfTeeInput> input_;
     // Outputs only grow, and only while stopped (connections need a stopped graph);

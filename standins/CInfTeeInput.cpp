@@ -4,8 +4,7 @@
 
 CInfTeeInput::CInfTeeInput(CInfTee* tee, HRESULT* phr)
     : CBaseInputPin("Infinite Pin Tee input", tee, phr, L"Input"), tee_(tee)
-{
-}
+{}
 
 HRESULT CInfTeeInput::CheckMediaType(const CMediaType* mt)
 {

@@ -7,8 +7,7 @@
 
 CInfTeeOutput::CInfTeeOutput(CInfTee* tee, HRESULT* phr, LPCWSTR name)
     : CBaseOutputPin("Infinite Pin Tee output", tee, phr, name), tee_(tee)
-{
-}
+{}
 
 HRESULT CInfTeeOutput::CheckMediaType(const CMediaType* mt)
 {
@@ -39,8 +38,8 @@ HRESULT CInfTeeOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
     IMemAllocator* inAlloc = tee_->Input()->Allocator();
     if (inAlloc) inAlloc->GetProperties(&upstream);
     props->cBuffers = std::max({props->cBuffers, upstream.cBuffers, 4L});
-    props->cbBuffer = std::max({props->cbBuffer, upstream.cbBuffer, 65536L,
-                                static_cast<LONG>(m_mt.GetSampleSize())});
+    props->cbBuffer =
+        std::max({props->cbBuffer, upstream.cbBuffer, 65536L, static_cast<LONG>(m_mt.GetSampleSize())});
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
@@ -62,8 +61,10 @@ HRESULT CInfTeeOutput::DeliverCopy(IMediaSample* sample)
 
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT hr = sample->GetTime(&start, &stop);
-    if (hr == S_OK) out->SetTime(&start, &stop);
-    else if (hr == VFW_S_NO_STOP_TIME) out->SetTime(&start, nullptr);
+    if (hr == S_OK)
+        out->SetTime(&start, &stop);
+    else if (hr == VFW_S_NO_STOP_TIME)
+        out->SetTime(&start, nullptr);
     LONGLONG mediaStart = 0, mediaStop = 0;
     if (sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK) out->SetMediaTime(&mediaStart, &mediaStop);
     out->SetSyncPoint(sample->IsSyncPoint() == S_OK);

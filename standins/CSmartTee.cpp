@@ -21,17 +21,20 @@ CSmartTee::CSmartTee(HRESULT* phr)
       input_(std::make_unique<CSmartTeeInput>(this, phr)),
       capture_(std::make_unique<CSmartTeeOutput>(this, phr, L"Capture", false)),
       preview_(std::make_unique<CSmartTeeOutput>(this, phr, L"Preview", true))
-{
-}
+{}
 
 CSmartTee::~CSmartTee() = default;
 
 CBasePin* CSmartTee::GetPin(int index)
 {
     switch (index) {
-    case 0: return input_.get();
-    case 1: return capture_.get();
-    case 2: return preview_.get();
-    default: return nullptr;
+    case 0:
+        return input_.get();
+    case 1:
+        return capture_.get();
+    case 2:
+        return preview_.get();
+    default:
+        return nullptr;
     }
 }

@@ -4,14 +4,14 @@
 
 CSmartTeeInput::CSmartTeeInput(CSmartTee* tee, HRESULT* phr)
     : CBaseInputPin("Smart Tee input", tee, phr, L"Input"), tee_(tee)
-{
-}
+{}
 
 HRESULT CSmartTeeInput::CheckMediaType(const CMediaType* mt)
 {
     if (!mt || !mt->IsValid()) return VFW_E_TYPE_NOT_ACCEPTED;
     for (CBasePin* out : {static_cast<CBasePin*>(tee_->Capture()), static_cast<CBasePin*>(tee_->Preview())})
-        if (out->IsConnected() && out->GetConnected()->QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+        if (out->IsConnected() && out->GetConnected()->QueryAccept(mt) != S_OK)
+            return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 

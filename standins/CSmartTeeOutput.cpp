@@ -7,9 +7,10 @@
 
 CSmartTeeOutput::CSmartTeeOutput(CSmartTee* tee, HRESULT* phr, LPCWSTR name, bool preview)
     : CBaseOutputPin("Smart Tee output", tee, phr, name),
-      PinCategory(preview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE), tee_(tee), preview_(preview)
-{
-}
+      PinCategory(preview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE),
+      tee_(tee),
+      preview_(preview)
+{}
 
 CSmartTeeOutput::~CSmartTeeOutput()
 {
@@ -44,7 +45,8 @@ HRESULT CSmartTeeOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     ALLOCATOR_PROPERTIES upstream{};
     if (IMemAllocator* inAlloc = tee_->Input()->Allocator()) inAlloc->GetProperties(&upstream);
     props->cBuffers = std::max({props->cBuffers, preview_ ? 2L : 1L});
-    props->cbBuffer = std::max({props->cbBuffer, upstream.cbBuffer, static_cast<LONG>(m_mt.GetSampleSize()), 1L});
+    props->cbBuffer =
+        std::max({props->cbBuffer, upstream.cbBuffer, static_cast<LONG>(m_mt.GetSampleSize()), 1L});
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
@@ -88,7 +90,7 @@ HRESULT CSmartTeeOutput::QueuePreview(IMediaSample* sample)
 {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        if (stopping_ || busy_ || pending_) return S_OK;   // still busy: this frame is not shown
+        if (stopping_ || busy_ || pending_) return S_OK;  // still busy: this frame is not shown
     }
     ComPtr<IMediaSample> copy;
     if (GetDeliveryBuffer(copy.Put(), nullptr, nullptr, AM_GBF_NOWAIT) != S_OK || !copy) return S_OK;

@@ -43,7 +43,7 @@ private:
     std::mutex queueLock_;
     std::condition_variable queued_;
     ComPtr<IMediaSample> pending_;
-    bool busy_ = false;       // the thread is delivering a sample
+    bool busy_ = false;  // the thread is delivering a sample
     bool stopping_ = false;
-    std::thread thread_;      // started in Active, joined in Inactive (graph thread)
+    std::thread thread_;  // started in Active, joined in Inactive (graph thread)
 };

@@ -18,8 +18,8 @@ bool ReadDword(HKEY key, const std::wstring& name, DWORD* value)
     // A string value ("1", "11") as reg.exe or a hand-written configuration leaves it.
     wchar_t text[32] = {};
     size = sizeof(text) - sizeof(wchar_t);
-    if (type != REG_SZ ||
-        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
+    if (type != REG_SZ || RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text),
+                                           &size) != ERROR_SUCCESS)
         return false;
     *value = static_cast<DWORD>(wcstoul(text, nullptr, 10));
     return true;
@@ -29,10 +29,12 @@ bool ReadString(HKEY key, const std::wstring& name, std::wstring* value)
 {
     if (!key) return false;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
         return false;
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &size) !=
+        ERROR_SUCCESS)
         return false;
     text.resize(wcsnlen(text.c_str(), text.size()));
     *value = text;
@@ -133,7 +135,7 @@ std::vector<AudioConfig> CTestRigConfig::ParseAudioList(const std::wstring& list
         } else if (_wcsicmp(kind.c_str(), L"mx2") == 0) {
             if (name.empty()) name = L"MX A/D Audio Capture Secondary";
         } else if (_wcsicmp(kind.c_str(), L"both") != 0) {
-            continue;   // an unknown kind lists nothing rather than a surprise
+            continue;  // an unknown kind lists nothing rather than a surprise
         }
         a.name = name.empty() ? Numbered(L"Stand-in Audio Capture", static_cast<int>(devices.size())) : name;
         devices.push_back(a);

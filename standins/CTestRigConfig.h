@@ -7,8 +7,8 @@
 #include <vector>
 
 struct BoardConfig {
-    std::wstring name;          // FriendlyName in the video input category
-    bool previewPin = true;     // false: capture pin only
+    std::wstring name;       // FriendlyName in the video input category
+    bool previewPin = true;  // false: capture pin only
     bool crossbar = true;
     bool tuner = true;
     bool answer486 = false;     // a 640 x 480 request gets 720 x 486
@@ -22,7 +22,7 @@ struct AudioConfig {
     std::wstring name;
     bool rate44100 = true;
     bool rate48000 = true;
-    bool streamConfig = true;   // false: no IAMStreamConfig on the capture pin
+    bool streamConfig = true;  // false: no IAMStreamConfig on the capture pin
 };
 
 class CTestRigConfig {
@@ -53,7 +53,7 @@ private:
     bool Flag(const wchar_t* name, int index, bool fallback) const;
     std::wstring Text(const wchar_t* name, int index, const std::wstring& fallback) const;
 
-    HKEY key_ = nullptr;        // open only inside Load
+    HKEY key_ = nullptr;  // open only inside Load
     int boards_ = 1;
     std::vector<BoardConfig> boardList_;
     std::vector<AudioConfig> audio_;

@@ -2,7 +2,8 @@
 #include "StandInIds.h"
 
 CTunerFilter::CTunerFilter(SharedBoardState state, HRESULT* phr)
-    : CBaseFilter("TV tuner", nullptr, standins::TunerClsid), state_(std::move(state)),
+    : CBaseFilter("TV tuner", nullptr, standins::TunerClsid),
+      state_(std::move(state)),
       video_(std::make_unique<CAnalogPin>(this, phr, L"Analog Video", PINDIR_OUTPUT, MEDIATYPE_AnalogVideo)),
       audio_(std::make_unique<CAnalogPin>(this, phr, L"Analog Audio", PINDIR_OUTPUT, MEDIATYPE_AnalogAudio))
 {

@@ -55,7 +55,7 @@ public:
 private:
     SharedBoardState state_;
     std::unique_ptr<CAnalogPin> video_, audio_;
-    LONG channel_ = 1;                // guarded by m_Lock, mirrored into state_
+    LONG channel_ = 1;  // guarded by m_Lock, mirrored into state_
     LONG country_ = 1;
     LONG tuningSpace_ = 0;
     TunerInputType inputType_ = TunerInputCable;

@@ -22,14 +22,26 @@ using standins::MaxAudioDevices;
 using standins::MaxBoards;
 
 template <int I>
-CUnknown* CreateBoard(IUnknown* outer, HRESULT* hr) { return CCaptureFilter::Create(I, outer, hr); }
+CUnknown* CreateBoard(IUnknown* outer, HRESULT* hr)
+{
+    return CCaptureFilter::Create(I, outer, hr);
+}
 template <int I>
-CUnknown* CreateAudio(IUnknown* outer, HRESULT* hr) { return CAudioCapture::Create(I, outer, hr); }
+CUnknown* CreateAudio(IUnknown* outer, HRESULT* hr)
+{
+    return CAudioCapture::Create(I, outer, hr);
+}
 
 template <int... I>
-constexpr std::array<CreateInstanceFn, sizeof...(I)> BoardMakers(std::integer_sequence<int, I...>) { return {CreateBoard<I>...}; }
+constexpr std::array<CreateInstanceFn, sizeof...(I)> BoardMakers(std::integer_sequence<int, I...>)
+{
+    return {CreateBoard<I>...};
+}
 template <int... I>
-constexpr std::array<CreateInstanceFn, sizeof...(I)> AudioMakers(std::integer_sequence<int, I...>) { return {CreateAudio<I>...}; }
+constexpr std::array<CreateInstanceFn, sizeof...(I)> AudioMakers(std::integer_sequence<int, I...>)
+{
+    return {CreateAudio<I>...};
+}
 
 const REGPINTYPES VideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const REGPINTYPES AudioTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
@@ -57,9 +69,10 @@ const FilterSetup SmartTeeSetup =
 struct Table {
     CLSID boardIds[MaxBoards];
     CLSID audioIds[MaxAudioDevices];
-    std::vector<CFactoryTemplate> all;   // boards, audio devices, the Smart Tee, the Infinite Pin Tee last
+    std::vector<CFactoryTemplate> all;  // boards, audio devices, the Smart Tee, the Infinite Pin Tee last
 
-    Table() {
+    Table()
+    {
         auto boards = BoardMakers(std::make_integer_sequence<int, MaxBoards>{});
         auto audio = AudioMakers(std::make_integer_sequence<int, MaxAudioDevices>{});
         for (int i = 0; i < MaxBoards; ++i) {
@@ -143,7 +156,8 @@ STDAPI DllRegisterServer()
     const auto& audio = config.AudioDevices();
     for (size_t i = 0; i < audio.size(); ++i) {
         RETURN_IF_FAILED(RegisterFilterSetup(
-            DeviceSetup(&t.audioIds[i], audio[i].name.c_str(), AudioPins, &CLSID_AudioInputDeviceCategory), true));
+            DeviceSetup(&t.audioIds[i], audio[i].name.c_str(), AudioPins, &CLSID_AudioInputDeviceCategory),
+            true));
     }
     return S_OK;
 }

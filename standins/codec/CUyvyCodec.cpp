@@ -7,7 +7,7 @@
 namespace {
 
 using video::FourccUyvy;
-constexpr LONG MaxSide = 8192;   // keeps every row length and frame size within a DWORD
+constexpr LONG MaxSide = 8192;  // keeps every row length and frame size within a DWORD
 
 DWORD DibStride(LONG width, WORD bitCount)
 {
@@ -19,8 +19,8 @@ DWORD DibStride(LONG width, WORD bitCount)
 bool CUyvyCodec::InputAccepted(const BITMAPINFOHEADER* in)
 {
     return in && in->biSize >= sizeof(BITMAPINFOHEADER) && in->biCompression == FourccUyvy &&
-           in->biBitCount == 16 && in->biWidth > 0 && in->biWidth <= MaxSide &&
-           (in->biWidth & 1) == 0 && in->biHeight != 0 && std::labs(in->biHeight) <= MaxSide;
+           in->biBitCount == 16 && in->biWidth > 0 && in->biWidth <= MaxSide && (in->biWidth & 1) == 0 &&
+           in->biHeight != 0 && std::labs(in->biHeight) <= MaxSide;
 }
 
 bool CUyvyCodec::PairAccepted(const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out)
@@ -60,7 +60,7 @@ LRESULT CUyvyCodec::GetFormat(const BITMAPINFO* in, BITMAPINFO* out) const
     ZeroMemory(&o, sizeof o);
     o.biSize = sizeof(BITMAPINFOHEADER);
     o.biWidth = in->bmiHeader.biWidth;
-    o.biHeight = std::labs(in->bmiHeader.biHeight);   // bottom-up DIB
+    o.biHeight = std::labs(in->bmiHeader.biHeight);  // bottom-up DIB
     o.biPlanes = 1;
     o.biBitCount = 24;
     o.biCompression = BI_RGB;
@@ -98,11 +98,9 @@ LRESULT CUyvyCodec::Decompress(const ICDECOMPRESS* job, DWORD size) const
     LONG height = std::labs(in->biHeight);
     DWORD srcStride = static_cast<DWORD>(width) * 2;
     // The caller's sizes may be 0 ("whole frame"); a smaller size means a short frame.
-    if (in->biSizeImage && in->biSizeImage < srcStride * static_cast<DWORD>(height))
-        return ICERR_BADSIZE;
+    if (in->biSizeImage && in->biSizeImage < srcStride * static_cast<DWORD>(height)) return ICERR_BADSIZE;
     DWORD dstStride = DibStride(width, out->biBitCount);
-    if (out->biSizeImage && out->biSizeImage < dstStride * static_cast<DWORD>(height))
-        return ICERR_BADSIZE;
+    if (out->biSizeImage && out->biSizeImage < dstStride * static_cast<DWORD>(height)) return ICERR_BADSIZE;
 
     // UYVY rows come top first whatever the sign of biHeight; RGB with a positive
     // height is stored bottom-up.

@@ -6,7 +6,10 @@
 
 namespace {
 
-CUyvyCodec* CodecOf(DWORD_PTR id) { return reinterpret_cast<CUyvyCodec*>(id); }
+CUyvyCodec* CodecOf(DWORD_PTR id)
+{
+    return reinterpret_cast<CUyvyCodec*>(id);
+}
 
 }  // namespace
 
@@ -47,8 +50,7 @@ extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, L
         return codec->Query(reinterpret_cast<const BITMAPINFOHEADER*>(p1),
                             reinterpret_cast<const BITMAPINFOHEADER*>(p2));
     case ICM_DECOMPRESS_GET_FORMAT:
-        return codec->GetFormat(reinterpret_cast<const BITMAPINFO*>(p1),
-                                reinterpret_cast<BITMAPINFO*>(p2));
+        return codec->GetFormat(reinterpret_cast<const BITMAPINFO*>(p1), reinterpret_cast<BITMAPINFO*>(p2));
     case ICM_DECOMPRESS_BEGIN:
         return codec->Begin(reinterpret_cast<const BITMAPINFOHEADER*>(p1),
                             reinterpret_cast<const BITMAPINFOHEADER*>(p2));

@@ -5,12 +5,12 @@
 namespace {
 
 const int StepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 const int IndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
@@ -20,8 +20,7 @@ CImaAdpcmEncoder::CImaAdpcmEncoder(int channels, int blockAlign)
     : channels_(std::clamp(channels, 1, 2)),
       blockAlign_(blockAlign),
       samplesPerBlock_(SamplesPerBlock(channels_, blockAlign))
-{
-}
+{}
 
 int CImaAdpcmEncoder::SamplesPerBlock(int channels, int blockAlign)
 {
@@ -46,9 +45,20 @@ uint8_t CImaAdpcmEncoder::EncodeSample(Channel& ch, int sample)
     }
     // The decoder's reconstruction, bit by bit, so both sides stay in step.
     int delta = step >> 3;
-    if (diff >= step) { code |= 4; diff -= step; delta += step; }
-    if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
-    if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
+    if (diff >= step) {
+        code |= 4;
+        diff -= step;
+        delta += step;
+    }
+    if (diff >= step >> 1) {
+        code |= 2;
+        diff -= step >> 1;
+        delta += step >> 1;
+    }
+    if (diff >= step >> 2) {
+        code |= 1;
+        delta += step >> 2;
+    }
     ch.predictor = std::clamp(ch.predictor + ((code & 8) ? -delta : delta), -32768, 32767);
     ch.index = std::clamp(ch.index + IndexTable[code], 0, 88);
     return code;

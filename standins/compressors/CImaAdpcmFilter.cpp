@@ -10,14 +10,16 @@ namespace {
 
 const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt)
 {
-    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX)) return nullptr;
+    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX))
+        return nullptr;
     return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
 }
 
 bool IsPcm16(const WAVEFORMATEX& wfx)
 {
-    return wfx.wFormatTag == WAVE_FORMAT_PCM && wfx.wBitsPerSample == 16 && (wfx.nChannels == 1 || wfx.nChannels == 2) &&
-           wfx.nSamplesPerSec >= 8000 && wfx.nSamplesPerSec <= 96000 && wfx.nBlockAlign == 2 * wfx.nChannels;
+    return wfx.wFormatTag == WAVE_FORMAT_PCM && wfx.wBitsPerSample == 16 &&
+           (wfx.nChannels == 1 || wfx.nChannels == 2) && wfx.nSamplesPerSec >= 8000 &&
+           wfx.nSamplesPerSec <= 96000 && wfx.nBlockAlign == 2 * wfx.nChannels;
 }
 
 }  // namespace
@@ -38,7 +40,8 @@ CImaAdpcmFilter::CImaAdpcmFilter(IUnknown* outer, HRESULT* hr)
 HRESULT CImaAdpcmFilter::CheckInputType(const CMediaType* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Audio || in->subtype != MEDIASUBTYPE_PCM);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 in->majortype != MEDIATYPE_Audio || in->subtype != MEDIASUBTYPE_PCM);
     const WAVEFORMATEX* wfx = WaveFormatOf(*in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !wfx || !IsPcm16(*wfx));
     return S_OK;
@@ -48,16 +51,18 @@ HRESULT CImaAdpcmFilter::CheckTransform(const CMediaType* in, const CMediaType* 
 {
     RETURN_IF_FAILED(CheckInputType(in));
     RETURN_HR_IF(E_POINTER, !out);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, out->majortype != MEDIATYPE_Audio || out->subtype != standins::SubtypeImaAdpcm);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 out->majortype != MEDIATYPE_Audio || out->subtype != standins::SubtypeImaAdpcm);
     const WAVEFORMATEX* win = WaveFormatOf(*in);
     const WAVEFORMATEX* wout = WaveFormatOf(*out);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !wout || out->cbFormat < sizeof(IMAADPCMWAVEFORMAT));
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, wout->wFormatTag != WAVE_FORMAT_IMA_ADPCM || wout->wBitsPerSample != 4);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 wout->wFormatTag != WAVE_FORMAT_IMA_ADPCM || wout->wBitsPerSample != 4);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
                  wout->nChannels != win->nChannels || wout->nSamplesPerSec != win->nSamplesPerSec);
     const auto* ima = reinterpret_cast<const IMAADPCMWAVEFORMAT*>(wout);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
-                 ima->wSamplesPerBlock != CImaAdpcmEncoder::SamplesPerBlock(wout->nChannels, wout->nBlockAlign));
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, ima->wSamplesPerBlock != CImaAdpcmEncoder::SamplesPerBlock(
+                                                                       wout->nChannels, wout->nBlockAlign));
     return S_OK;
 }
 
@@ -72,12 +77,14 @@ HRESULT CImaAdpcmFilter::GetMediaType(int position, CMediaType* out)
     ima.wfx.wFormatTag = WAVE_FORMAT_IMA_ADPCM;
     ima.wfx.nChannels = win->nChannels;
     ima.wfx.nSamplesPerSec = win->nSamplesPerSec;
-    ima.wfx.nBlockAlign = static_cast<WORD>(CImaAdpcmEncoder::BlockAlignFor(win->nChannels, win->nSamplesPerSec));
+    ima.wfx.nBlockAlign =
+        static_cast<WORD>(CImaAdpcmEncoder::BlockAlignFor(win->nChannels, win->nSamplesPerSec));
     ima.wfx.wBitsPerSample = 4;
     ima.wfx.cbSize = sizeof(IMAADPCMWAVEFORMAT) - sizeof(WAVEFORMATEX);
-    ima.wSamplesPerBlock = static_cast<WORD>(CImaAdpcmEncoder::SamplesPerBlock(win->nChannels, ima.wfx.nBlockAlign));
-    ima.wfx.nAvgBytesPerSec = static_cast<DWORD>(static_cast<ULONGLONG>(win->nSamplesPerSec) * ima.wfx.nBlockAlign /
-                                                 ima.wSamplesPerBlock);
+    ima.wSamplesPerBlock =
+        static_cast<WORD>(CImaAdpcmEncoder::SamplesPerBlock(win->nChannels, ima.wfx.nBlockAlign));
+    ima.wfx.nAvgBytesPerSec = static_cast<DWORD>(static_cast<ULONGLONG>(win->nSamplesPerSec) *
+                                                 ima.wfx.nBlockAlign / ima.wSamplesPerBlock);
     out->SetType(&MEDIATYPE_Audio);
     out->SetSubtype(&standins::SubtypeImaAdpcm);
     out->SetFormatType(&FORMAT_WaveFormatEx);
@@ -135,7 +142,8 @@ HRESULT CImaAdpcmFilter::Receive(IMediaSample* in)
     }
     BYTE* data = nullptr;
     RETURN_IF_FAILED(in->GetPointer(&data));
-    const size_t shorts = static_cast<size_t>(in->GetActualDataLength()) / sizeof(int16_t) / frameShorts * frameShorts;
+    const size_t shorts =
+        static_cast<size_t>(in->GetActualDataLength()) / sizeof(int16_t) / frameShorts * frameShorts;
     const auto* pcm = reinterpret_cast<const int16_t*>(data);
     pending_.insert(pending_.end(), pcm, pcm + shorts);
     return DeliverBlocks();
@@ -155,7 +163,8 @@ HRESULT CImaAdpcmFilter::DeliverBlocks()
         const int room = out->GetSize() / encoder_->BlockAlign();
         int blocks = 0;
         while (blocks < room && pending_.size() - used >= blockShorts) {
-            encoder_->EncodeBlock(pending_.data() + used, dst + static_cast<size_t>(blocks) * encoder_->BlockAlign());
+            encoder_->EncodeBlock(pending_.data() + used,
+                                  dst + static_cast<size_t>(blocks) * encoder_->BlockAlign());
             used += blockShorts;
             ++blocks;
         }
@@ -164,8 +173,10 @@ HRESULT CImaAdpcmFilter::DeliverBlocks()
         REFERENCE_TIME t1 = base_ + (framesOut_ + frames) * 10000000LL / rate_;
         framesOut_ += frames;
         Ignore(out->SetActualDataLength(blocks * encoder_->BlockAlign()));
-        if (timed_) Ignore(out->SetTime(&t0, &t1));
-        else Ignore(out->SetTime(nullptr, nullptr));
+        if (timed_)
+            Ignore(out->SetTime(&t0, &t1));
+        else
+            Ignore(out->SetTime(nullptr, nullptr));
         Ignore(out->SetSyncPoint(TRUE));
         hr = Deliver(out);
         out->Release();

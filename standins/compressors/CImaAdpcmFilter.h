@@ -27,10 +27,10 @@ private:
     // Streaming thread only (Receive, under the streaming lock); StartStreaming
     // runs while nothing streams.
     std::unique_ptr<CImaAdpcmEncoder> encoder_;
-    std::vector<int16_t> pending_;       // interleaved PCM not yet in a block
+    std::vector<int16_t> pending_;  // interleaved PCM not yet in a block
     int rate_ = 0;
-    REFERENCE_TIME base_ = 0;            // stream time of the first pending sample's block run
-    LONGLONG framesOut_ = 0;             // PCM frames encoded since base_
+    REFERENCE_TIME base_ = 0;  // stream time of the first pending sample's block run
+    LONGLONG framesOut_ = 0;   // PCM frames encoded since base_
     bool timed_ = false;
-    std::atomic<bool> restart_{true};    // set by a flush: drop what is pending
+    std::atomic<bool> restart_{true};  // set by a flush: drop what is pending
 };

@@ -96,8 +96,9 @@ LRESULT CMjpegCodec::Compress(ICCOMPRESS* job, DWORD size)
     if (in->biSizeImage && in->biSizeImage < stride * rows) return ICERR_BADSIZE;
     size_t capacity = out->biSizeImage ? out->biSizeImage
                                        : CMjpegEncoder::MaxFrameBytes(in->biWidth, static_cast<int>(rows));
-    const size_t written = encoder_.Encode(static_cast<const uint8_t*>(job->lpInput), stride, in->biWidth,
-                                           static_cast<int>(rows), static_cast<uint8_t*>(job->lpOutput), capacity);
+    const size_t written =
+        encoder_.Encode(static_cast<const uint8_t*>(job->lpInput), stride, in->biWidth,
+                        static_cast<int>(rows), static_cast<uint8_t*>(job->lpOutput), capacity);
     if (written == 0) return ICERR_BADSIZE;
     out->biSizeImage = static_cast<DWORD>(written);
     if (job->lpdwFlags) *job->lpdwFlags = AVIIF_KEYFRAME;
@@ -107,7 +108,7 @@ LRESULT CMjpegCodec::Compress(ICCOMPRESS* job, DWORD size)
 
 LRESULT CMjpegCodec::Configure(HWND parent)
 {
-    if (parent == reinterpret_cast<HWND>(-1)) return ICERR_OK;   // the dialog exists
+    if (parent == reinterpret_cast<HWND>(-1)) return ICERR_OK;  // the dialog exists
     DialogBoxParamW(CodecModule(), MAKEINTRESOURCEW(IDD_CODEC_CONFIG), parent, ConfigProc,
                     reinterpret_cast<LPARAM>(this));
     return ICERR_OK;

@@ -38,7 +38,7 @@ boolean FullDest(j_compress_ptr cinfo)
 }
 void TermDest(j_compress_ptr) {}
 
-constexpr int StripRows = DCTSIZE;   // 4:2:2 has no vertical subsampling
+constexpr int StripRows = DCTSIZE;  // 4:2:2 has no vertical subsampling
 
 // Splits rows [top, top + 8) of the picture into the three planes; rows past
 // the bottom repeat the last one.

@@ -19,8 +19,10 @@ CMjpegFilter::CMjpegFilter(IUnknown* outer, HRESULT* hr)
 
 STDMETHODIMP CMjpegFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    if (riid == standins::IID_IStandInQuality) return GetInterface(static_cast<standins::IStandInQuality*>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    if (riid == standins::IID_IStandInQuality)
+        return GetInterface(static_cast<standins::IStandInQuality*>(this), ppv);
     return CMjpegTransform::NonDelegatingQueryInterface(riid, ppv);
 }
 

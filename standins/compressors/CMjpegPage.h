@@ -37,6 +37,6 @@ private:
     ComPtr<standins::IStandInQuality> quality_;
     HWND dialog_ = nullptr;
     bool dirty_ = false;
-    int pending_ = 0;        // the typed quality (0: not a number)
-    bool filling_ = false;   // the page itself writes the edit box
+    int pending_ = 0;       // the typed quality (0: not a number)
+    bool filling_ = false;  // the page itself writes the edit box
 };

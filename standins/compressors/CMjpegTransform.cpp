@@ -9,7 +9,8 @@ namespace {
 
 const VIDEOINFOHEADER* VideoInfoOf(const AM_MEDIA_TYPE& mt)
 {
-    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
+    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
+        return nullptr;
     return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
 }
 
@@ -22,14 +23,14 @@ size_t UyvyStride(const BITMAPINFOHEADER& bih)
 
 CMjpegTransform::CMjpegTransform(const char* name, IUnknown* outer, REFCLSID clsid)
     : CTransformFilter(name, outer, clsid)
-{
-}
+{}
 
 HRESULT CMjpegTransform::CheckInputType(const CMediaType* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->majortype != MEDIATYPE_Video);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 in->subtype != MEDIASUBTYPE_UYVY && in->subtype != video::SubtypeHdyc);
     const VIDEOINFOHEADER* vih = VideoInfoOf(*in);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vih);
     const BITMAPINFOHEADER& bih = vih->bmiHeader;
@@ -42,13 +43,15 @@ HRESULT CMjpegTransform::CheckTransform(const CMediaType* in, const CMediaType* 
 {
     RETURN_IF_FAILED(CheckInputType(in));
     RETURN_HR_IF(E_POINTER, !out);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, out->majortype != MEDIATYPE_Video || out->subtype != standins::SubtypeMjpg);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 out->majortype != MEDIATYPE_Video || out->subtype != standins::SubtypeMjpg);
     const VIDEOINFOHEADER* vin = VideoInfoOf(*in);
     const VIDEOINFOHEADER* vout = VideoInfoOf(*out);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vout);
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biCompression != standins::FourccMjpg);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biWidth != vin->bmiHeader.biWidth ||
-                                              std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 vout->bmiHeader.biWidth != vin->bmiHeader.biWidth ||
+                     std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
     return S_OK;
 }
 

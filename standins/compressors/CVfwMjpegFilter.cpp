@@ -27,7 +27,8 @@ CVfwMjpegFilter::~CVfwMjpegFilter()
 
 STDMETHODIMP CVfwMjpegFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IAMVfwCompressDialogs) return GetInterface(static_cast<IAMVfwCompressDialogs*>(this), ppv);
+    if (riid == IID_IAMVfwCompressDialogs)
+        return GetInterface(static_cast<IAMVfwCompressDialogs*>(this), ppv);
     return CMjpegTransform::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -35,8 +36,8 @@ STDMETHODIMP CVfwMjpegFilter::ShowDialog(int dialog, HWND parent)
 {
     RETURN_HR_IF(E_UNEXPECTED, !codec_);
     // The codec is in use while streaming.
-    RETURN_HR_IF(VFW_E_NOT_STOPPED, dialog != VfwCompressDialog_QueryConfig && dialog != VfwCompressDialog_QueryAbout &&
-                                        State() != State_Stopped);
+    RETURN_HR_IF(VFW_E_NOT_STOPPED, dialog != VfwCompressDialog_QueryConfig &&
+                                        dialog != VfwCompressDialog_QueryAbout && State() != State_Stopped);
     switch (dialog) {
     case VfwCompressDialog_QueryConfig:
         return ICQueryConfigure(codec_) ? S_OK : S_FALSE;
@@ -106,8 +107,9 @@ size_t CVfwMjpegFilter::Compress(const uint8_t* picture, size_t, const BITMAPINF
     outHeader.biSizeImage = static_cast<DWORD>(capacity);
     DWORD flags = 0;
     DWORD ckid = 0;
-    const DWORD result = ICCompress(codec_, ICCOMPRESS_KEYFRAME, &outHeader, out, &inFormat_,
-                                    const_cast<uint8_t*>(picture), &ckid, &flags, frame_++, 0, 0, nullptr, nullptr);
+    const DWORD result =
+        ICCompress(codec_, ICCOMPRESS_KEYFRAME, &outHeader, out, &inFormat_, const_cast<uint8_t*>(picture),
+                   &ckid, &flags, frame_++, 0, 0, nullptr, nullptr);
     return result == ICERR_OK ? outHeader.biSizeImage : 0;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 using namespace standins;
 
-const REGPINTYPES VideoIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}, {&MEDIATYPE_Video, &video::SubtypeHdyc}};
+const REGPINTYPES VideoIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+                               {&MEDIATYPE_Video, &video::SubtypeHdyc}};
 const REGPINTYPES VideoOut[] = {{&MEDIATYPE_Video, &SubtypeMjpg}};
 const REGPINTYPES AudioIn[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const REGPINTYPES AudioOut[] = {{&MEDIATYPE_Audio, &SubtypeImaAdpcm}};

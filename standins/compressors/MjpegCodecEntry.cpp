@@ -6,7 +6,10 @@
 
 namespace {
 
-CMjpegCodec* CodecOf(DWORD_PTR id) { return reinterpret_cast<CMjpegCodec*>(id); }
+CMjpegCodec* CodecOf(DWORD_PTR id)
+{
+    return reinterpret_cast<CMjpegCodec*>(id);
+}
 
 }  // namespace
 
@@ -35,7 +38,7 @@ extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, L
         return 1;
     case DRV_QUERYCONFIGURE:
     case DRV_CONFIGURE:
-        return 0;   // no driver-wide settings; the instance has ICM_CONFIGURE
+        return 0;  // no driver-wide settings; the instance has ICM_CONFIGURE
     }
 
     CMjpegCodec* codec = CodecOf(id);

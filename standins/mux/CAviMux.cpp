@@ -50,7 +50,7 @@ void CAviMux::InputConnected()
     AutoLock lock(inputsLock_);
     for (const auto& in : inputs_)
         if (!in->IsConnected()) return;
-    if (inputs_.size() >= 99) return;   // stream numbers have two digits
+    if (inputs_.size() >= 99) return;  // stream numbers have two digits
     wchar_t name[16];
     wsprintfW(name, L"Input %02d", static_cast<int>(inputs_.size()) + 1);
     HRESULT hr = S_OK;
@@ -265,7 +265,10 @@ STDMETHODIMP CAviMux::QueryPreferredFormat(GUID* format)
     return S_OK;
 }
 
-STDMETHODIMP CAviMux::GetTimeFormat(GUID* format) { return QueryPreferredFormat(format); }
+STDMETHODIMP CAviMux::GetTimeFormat(GUID* format)
+{
+    return QueryPreferredFormat(format);
+}
 
 STDMETHODIMP CAviMux::IsUsingTimeFormat(const GUID* format)
 {
@@ -287,11 +290,17 @@ STDMETHODIMP CAviMux::GetDuration(LONGLONG* duration)
     return S_OK;
 }
 
-STDMETHODIMP CAviMux::GetStopPosition(LONGLONG* stop) { return GetDuration(stop); }
-STDMETHODIMP CAviMux::GetCurrentPosition(LONGLONG* current) { return GetDuration(current); }
+STDMETHODIMP CAviMux::GetStopPosition(LONGLONG* stop)
+{
+    return GetDuration(stop);
+}
+STDMETHODIMP CAviMux::GetCurrentPosition(LONGLONG* current)
+{
+    return GetDuration(current);
+}
 
 STDMETHODIMP CAviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                         const GUID* sourceFormat)
+                                        const GUID* sourceFormat)
 {
     if (!target) return E_POINTER;
     auto media = [](const GUID* f) { return !f || *f == TIME_FORMAT_MEDIA_TIME; };
@@ -302,7 +311,10 @@ STDMETHODIMP CAviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetForm
 
 // The graph seeks every filter (to 0 at Stop, to the paused position at Run);
 // a capture file only grows, so the file position stays where it is.
-STDMETHODIMP CAviMux::SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) { return E_NOTIMPL; }
+STDMETHODIMP CAviMux::SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD)
+{
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP CAviMux::GetPositions(LONGLONG* current, LONGLONG* stop)
 {
@@ -317,7 +329,10 @@ STDMETHODIMP CAviMux::GetAvailable(LONGLONG* earliest, LONGLONG* latest)
     return latest ? GetDuration(latest) : S_OK;
 }
 
-STDMETHODIMP CAviMux::SetRate(double rate) { return rate == 1.0 ? S_OK : E_NOTIMPL; }
+STDMETHODIMP CAviMux::SetRate(double rate)
+{
+    return rate == 1.0 ? S_OK : E_NOTIMPL;
+}
 
 STDMETHODIMP CAviMux::GetRate(double* rate)
 {

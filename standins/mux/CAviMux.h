@@ -70,7 +70,8 @@ public:
     STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
     STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                    const GUID* sourceFormat) override;
-    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
     STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
     STDMETHODIMP SetRate(double rate) override;
@@ -91,16 +92,16 @@ private:
 
     std::unique_ptr<CAviMuxOutput> output_;
     CritSec inputsLock_;
-    std::vector<std::unique_ptr<CAviMuxInput>> inputs_;   // only grow; guarded by inputsLock_
+    std::vector<std::unique_ptr<CAviMuxInput>> inputs_;  // only grow; guarded by inputsLock_
 
     CritSec fileLock_;
-    std::unique_ptr<CAviFile> file_;                       // guarded by fileLock_
-    bool failed_ = false;                                  // guarded by fileLock_
-    REFERENCE_TIME written_ = 0;                           // guarded by fileLock_
+    std::unique_ptr<CAviFile> file_;  // guarded by fileLock_
+    bool failed_ = false;             // guarded by fileLock_
+    REFERENCE_TIME written_ = 0;      // guarded by fileLock_
 
     // Settings, read and written by control calls under the filter lock.
     InterleavingMode mode_ = INTERLEAVE_NONE;
-    REFERENCE_TIME interleave_ = 10000000;                 // one second, in 100 ns
+    REFERENCE_TIME interleave_ = 10000000;  // one second, in 100 ns
     REFERENCE_TIME preroll_ = 0;
     LONG master_ = -1;
     BOOL compatibilityIndex_ = TRUE;

@@ -27,16 +27,19 @@ const BITMAPINFOHEADER* BitmapOf(const CMediaType& mt, ULONG* bytes)
 
 REFERENCE_TIME FrameTimeOf(const CMediaType& mt)
 {
-    if (mt.formattype == FORMAT_VideoInfo) return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+    if (mt.formattype == FORMAT_VideoInfo)
+        return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
     return reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame;
 }
 
 const WAVEFORMATEX* WaveOf(const CMediaType& mt)
 {
-    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMAT)) return nullptr;
+    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMAT))
+        return nullptr;
     auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
     if (!wf->nBlockAlign || !wf->nAvgBytesPerSec || !wf->nSamplesPerSec || !wf->nChannels) return nullptr;
-    if (mt.cbFormat >= sizeof(WAVEFORMATEX) && mt.cbFormat < sizeof(WAVEFORMATEX) + wf->cbSize) return nullptr;
+    if (mt.cbFormat >= sizeof(WAVEFORMATEX) && mt.cbFormat < sizeof(WAVEFORMATEX) + wf->cbSize)
+        return nullptr;
     return wf;
 }
 
@@ -47,9 +50,17 @@ void VideoRate(REFERENCE_TIME frameTime, uint32_t* rate, uint32_t* scale)
     if (frameTime <= 0) frameTime = 333667;
     const double t = double(frameTime);
     uint32_t ntsc = uint32_t(1001e7 / t + 0.5);
-    if (ntsc && std::abs(1001e7 / ntsc - t) < 1.0 && ntsc % 1000 == 0) { *rate = ntsc; *scale = 1001; return; }
+    if (ntsc && std::abs(1001e7 / ntsc - t) < 1.0 && ntsc % 1000 == 0) {
+        *rate = ntsc;
+        *scale = 1001;
+        return;
+    }
     uint32_t whole = uint32_t(1e7 / t + 0.5);
-    if (whole && std::abs(1e7 / whole - t) < 1.0) { *rate = whole; *scale = 1; return; }
+    if (whole && std::abs(1e7 / whole - t) < 1.0) {
+        *rate = whole;
+        *scale = 1;
+        return;
+    }
     *rate = 10000000;
     *scale = uint32_t(frameTime);
 }
@@ -58,8 +69,7 @@ void VideoRate(REFERENCE_TIME frameTime, uint32_t* rate, uint32_t* scale)
 
 CAviMuxInput::CAviMuxInput(CAviMux* mux, HRESULT* phr, LPCWSTR name)
     : CBaseInputPin("AVI Mux input", mux, phr, name), mux_(mux)
-{
-}
+{}
 
 HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt)
 {
@@ -68,7 +78,8 @@ HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt)
     if (mt->majortype == MEDIATYPE_Video) {
         const BITMAPINFOHEADER* bmi = BitmapOf(*mt, &bytes);
         return bmi && bytes >= sizeof(BITMAPINFOHEADER) && bmi->biWidth > 0 && bmi->biHeight != 0
-                   ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (mt->majortype == MEDIATYPE_Audio) return WaveOf(*mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     return VFW_E_TYPE_NOT_ACCEPTED;

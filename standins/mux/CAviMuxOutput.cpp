@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-CAviMuxOutput::CAviMuxOutput(CAviMux* mux, HRESULT* phr) : CBaseOutputPin("AVI Mux output", mux, phr, L"AVI Out") {}
+CAviMuxOutput::CAviMuxOutput(CAviMux* mux, HRESULT* phr)
+    : CBaseOutputPin("AVI Mux output", mux, phr, L"AVI Out")
+{}
 
 HRESULT CAviMuxOutput::CheckMediaType(const CMediaType* mt)
 {

@@ -30,7 +30,7 @@ public:
     void Discard();
 
 private:
-    ComPtr<IMediaSample> gather_;   // guarded by the mux's file lock
+    ComPtr<IMediaSample> gather_;  // guarded by the mux's file lock
     uint64_t gatherOffset_ = 0;
     long gatherLength_ = 0;
     long gatherCapacity_ = 0;

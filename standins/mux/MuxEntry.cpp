@@ -12,7 +12,10 @@
 
 namespace {
 
-CUnknown* CreateMux(IUnknown* outer, HRESULT* hr) { return CAviMux::Create(outer, hr); }
+CUnknown* CreateMux(IUnknown* outer, HRESULT* hr)
+{
+    return CAviMux::Create(outer, hr);
+}
 
 const CFactoryTemplate Templates[] = {{L"AVI mux", &CLSID_AviDest, CreateMux, nullptr}};
 constexpr int TemplateCount = sizeof(Templates) / sizeof(Templates[0]);
@@ -30,7 +33,8 @@ std::wstring ReadString(const std::wstring& key, const wchar_t* value)
 {
     wchar_t text[MAX_PATH + 1] = {};
     DWORD size = sizeof(text) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS)
         return {};
     return text;
 }

@@ -6,39 +6,76 @@ namespace {
 
 constexpr uint32_t Fourcc(char a, char b, char c, char d)
 {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 
 // Stream n's chunk ids: "nndc" (video), "nnwb" (audio), "ixnn" (its index chunks).
-uint32_t StreamFourcc(int n, char c, char d) { return Fourcc(char('0' + n / 10), char('0' + n % 10), c, d); }
-uint32_t IndexFourcc(int n) { return Fourcc('i', 'x', char('0' + n / 10), char('0' + n % 10)); }
+uint32_t StreamFourcc(int n, char c, char d)
+{
+    return Fourcc(char('0' + n / 10), char('0' + n % 10), c, d);
+}
+uint32_t IndexFourcc(int n)
+{
+    return Fourcc('i', 'x', char('0' + n / 10), char('0' + n % 10));
+}
 
 constexpr uint32_t AvifHasIndex = 0x10, AvifIsInterleaved = 0x100, AvifTrustCkType = 0x800;
 constexpr uint32_t AviifKeyframe = 0x10;
-constexpr uint32_t NotKeyframe = 0x80000000u;   // ix## entry size bit
+constexpr uint32_t NotKeyframe = 0x80000000u;  // ix## entry size bit
 constexpr uint8_t IndexOfIndexes = 0, IndexOfChunks = 1;
 constexpr uint32_t ChunkHeader = 8, StdIndexHeader = 24, SuperIndexHeader = 24;
 constexpr uint32_t StdIndexEntry = 8, SuperIndexEntry = 16, LegacyIndexEntry = 16;
 constexpr uint32_t DmlhSize = 248;
-constexpr uint32_t AvixHeader = 24;             // RIFF size 'AVIX' LIST size 'movi'
+constexpr uint32_t AvixHeader = 24;  // RIFF size 'AVIX' LIST size 'movi'
 
 // Little-endian byte builder.
 class Bytes {
 public:
     void U8(uint8_t v) { b_.push_back(v); }
-    void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
-    void U32(uint32_t v) { U16(uint16_t(v)); U16(uint16_t(v >> 16)); }
-    void U64(uint64_t v) { U32(uint32_t(v)); U32(uint32_t(v >> 32)); }
+    void U16(uint16_t v)
+    {
+        U8(uint8_t(v));
+        U8(uint8_t(v >> 8));
+    }
+    void U32(uint32_t v)
+    {
+        U16(uint16_t(v));
+        U16(uint16_t(v >> 16));
+    }
+    void U64(uint64_t v)
+    {
+        U32(uint32_t(v));
+        U32(uint32_t(v >> 32));
+    }
     void Zeros(size_t n) { b_.insert(b_.end(), n, 0); }
     void Append(const std::vector<uint8_t>& v) { b_.insert(b_.end(), v.begin(), v.end()); }
-    void PadEven() { if (b_.size() & 1) U8(0); }
+    void PadEven()
+    {
+        if (b_.size() & 1) U8(0);
+    }
     // A chunk or list header whose size is filled in by Close.
-    size_t Open(uint32_t id) { U32(id); size_t at = b_.size(); U32(0); return at; }
-    size_t OpenList(uint32_t list, uint32_t type) { size_t at = Open(list); U32(type); return at; }
+    size_t Open(uint32_t id)
+    {
+        U32(id);
+        size_t at = b_.size();
+        U32(0);
+        return at;
+    }
+    size_t OpenList(uint32_t list, uint32_t type)
+    {
+        size_t at = Open(list);
+        U32(type);
+        return at;
+    }
     void Close(size_t at) { Put32(at, uint32_t(b_.size() - at - 4)); }
-    void Put32(size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b_[at + i] = uint8_t(v >> (8 * i)); }
+    void Put32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) b_[at + i] = uint8_t(v >> (8 * i));
+    }
     size_t Size() const { return b_.size(); }
     const std::vector<uint8_t>& Get() const { return b_; }
+
 private:
     std::vector<uint8_t> b_;
 };
@@ -47,8 +84,7 @@ private:
 
 CAviFile::CAviFile(ByteSink& sink, uint64_t partLimit, uint32_t superIndexEntries)
     : sink_(sink), partLimit_(partLimit), superEntries_(superIndexEntries)
-{
-}
+{}
 
 int CAviFile::AddStream(const AviStreamDesc& desc)
 {
@@ -70,12 +106,16 @@ std::vector<uint8_t> CAviFile::Header() const
 {
     const Stream* video = nullptr;
     for (const Stream& s : streams_)
-        if (s.desc.video) { video = &s; break; }
+        if (s.desc.video) {
+            video = &s;
+            break;
+        }
     uint32_t largest = 0, bytesPerSecond = 0;
     for (const Stream& s : streams_) {
         largest = std::max(largest, s.largest);
         if (s.desc.scale)
-            bytesPerSecond += uint32_t(uint64_t(s.desc.sampleSize ? s.desc.sampleSize : s.largest) * s.desc.rate / s.desc.scale);
+            bytesPerSecond += uint32_t(uint64_t(s.desc.sampleSize ? s.desc.sampleSize : s.largest) *
+                                       s.desc.rate / s.desc.scale);
     }
 
     Bytes b;
@@ -87,10 +127,10 @@ std::vector<uint8_t> CAviFile::Header() const
     size_t avih = b.Open(Fourcc('a', 'v', 'i', 'h'));
     b.U32(video && video->desc.rate ? uint32_t(uint64_t(video->desc.scale) * 1000000 / video->desc.rate) : 0);
     b.U32(bytesPerSecond);
-    b.U32(0);                                               // padding granularity
+    b.U32(0);  // padding granularity
     b.U32((legacyIndex_ ? AvifHasIndex : 0) | AvifIsInterleaved | AvifTrustCkType);
-    b.U32(video ? uint32_t(video->firstPartChunks) : 0);    // frames in the first part
-    b.U32(0);                                               // initial frames
+    b.U32(video ? uint32_t(video->firstPartChunks) : 0);  // frames in the first part
+    b.U32(0);                                             // initial frames
     b.U32(uint32_t(streams_.size()));
     b.U32(largest);
     b.U32(video ? uint32_t(video->desc.width) : 0);
@@ -104,16 +144,16 @@ std::vector<uint8_t> CAviFile::Header() const
         size_t strh = b.Open(Fourcc('s', 't', 'r', 'h'));
         b.U32(s.desc.video ? Fourcc('v', 'i', 'd', 's') : Fourcc('a', 'u', 'd', 's'));
         b.U32(s.desc.handler);
-        b.U32(0);                                           // flags
-        b.U16(0);                                           // priority
-        b.U16(0);                                           // language
-        b.U32(0);                                           // initial frames
+        b.U32(0);  // flags
+        b.U16(0);  // priority
+        b.U16(0);  // language
+        b.U32(0);  // initial frames
         b.U32(s.desc.scale);
         b.U32(s.desc.rate);
-        b.U32(0);                                           // start
-        b.U32(uint32_t(s.units));                           // length: the whole file
+        b.U32(0);                  // start
+        b.U32(uint32_t(s.units));  // length: the whole file
         b.U32(s.largest);
-        b.U32(0xFFFFFFFFu);                                 // quality: default
+        b.U32(0xFFFFFFFFu);  // quality: default
         b.U32(s.desc.sampleSize);
         b.U16(0);
         b.U16(0);
@@ -128,8 +168,8 @@ std::vector<uint8_t> CAviFile::Header() const
 
         // Super index: a fixed reserve, so it never moves while the file grows.
         size_t indx = b.Open(Fourcc('i', 'n', 'd', 'x'));
-        b.U16(4);                                           // longs per entry
-        b.U8(0);                                            // sub type
+        b.U16(4);  // longs per entry
+        b.U8(0);   // sub type
         b.U8(IndexOfIndexes);
         b.U32(uint32_t(s.super.size()));
         b.U32(s.chunkId);
@@ -146,7 +186,7 @@ std::vector<uint8_t> CAviFile::Header() const
 
     size_t odml = b.OpenList(Fourcc('L', 'I', 'S', 'T'), Fourcc('o', 'd', 'm', 'l'));
     size_t dmlh = b.Open(Fourcc('d', 'm', 'l', 'h'));
-    b.U32(video ? uint32_t(video->chunks) : 0);             // frames in the whole file
+    b.U32(video ? uint32_t(video->chunks) : 0);  // frames in the whole file
     b.Zeros(DmlhSize - 4);
     b.Close(dmlh);
     b.Close(odml);
@@ -195,7 +235,8 @@ bool CAviFile::Append(int stream, const void* data, uint32_t size, bool key)
     if (!begun_ || finished_ || stream < 0 || stream >= StreamCount()) return false;
     uint64_t chunkBytes = ChunkHeader + size + (size & 1);
     // With its part header and its index entry it must fit in an empty part.
-    if (size > 0x7FFFFFFFu || AvixHeader + chunkBytes + ChunkHeader + StdIndexHeader + StdIndexEntry >= partLimit_)
+    if (size > 0x7FFFFFFFu ||
+        AvixHeader + chunkBytes + ChunkHeader + StdIndexHeader + StdIndexEntry >= partLimit_)
         return false;
     if (WouldOverflow(stream, chunkBytes) && !(ClosePart() && OpenPart())) return false;
     Stream& s = streams_[stream];
@@ -233,12 +274,12 @@ bool CAviFile::WriteOpenIndexes()
         if (s.open.empty()) continue;
         Bytes b;
         size_t ix = b.Open(IndexFourcc(int(i)));
-        b.U16(2);                                           // longs per entry
-        b.U8(0);                                            // sub type
+        b.U16(2);  // longs per entry
+        b.U8(0);   // sub type
         b.U8(IndexOfChunks);
         b.U32(uint32_t(s.open.size()));
         b.U32(s.chunkId);
-        b.U64(partStart_);                                  // base offset
+        b.U64(partStart_);  // base offset
         b.U32(0);
         for (const IndexEntry& e : s.open) {
             b.U32(e.offset);

@@ -18,18 +18,18 @@
 
 struct AviStreamDesc {
     bool video = true;
-    uint32_t handler = 0;       // strh fccHandler: the video compression FOURCC, 0 for audio
-    uint32_t scale = 1;         // strh time base: rate / scale units per second
+    uint32_t handler = 0;  // strh fccHandler: the video compression FOURCC, 0 for audio
+    uint32_t scale = 1;    // strh time base: rate / scale units per second
     uint32_t rate = 1;
-    uint32_t sampleSize = 0;    // 0 for video (a frame per chunk), the block size for audio
-    int32_t width = 0;          // video frame size (strh rcFrame, avih)
+    uint32_t sampleSize = 0;  // 0 for video (a frame per chunk), the block size for audio
+    int32_t width = 0;        // video frame size (strh rcFrame, avih)
     int32_t height = 0;
-    std::vector<uint8_t> format;   // strf: BITMAPINFOHEADER (+ extra) or WAVEFORMATEX (+ extra)
+    std::vector<uint8_t> format;  // strf: BITMAPINFOHEADER (+ extra) or WAVEFORMATEX (+ extra)
 };
 
 class CAviFile {
 public:
-    static constexpr uint64_t DefaultPartLimit = uint64_t(1) << 30;   // parts stay under 1 GiB
+    static constexpr uint64_t DefaultPartLimit = uint64_t(1) << 30;  // parts stay under 1 GiB
     // Index chunks per stream and file: one per part and stream (4 TiB of parts).
     static constexpr uint32_t DefaultSuperIndexEntries = 4096;
 
@@ -59,17 +59,24 @@ public:
     int Parts() const { return static_cast<int>(parts_); }
 
 private:
-    struct IndexEntry { uint32_t offset, size; };            // ix##: from the part's base
-    struct SuperEntry { uint64_t offset; uint32_t size, duration; };
-    struct LegacyEntry { uint32_t id, flags, offset, size; };
+    struct IndexEntry {
+        uint32_t offset, size;
+    };  // ix##: from the part's base
+    struct SuperEntry {
+        uint64_t offset;
+        uint32_t size, duration;
+    };
+    struct LegacyEntry {
+        uint32_t id, flags, offset, size;
+    };
     struct Stream {
         AviStreamDesc desc;
-        uint32_t chunkId = 0;                   // '00dc', '01wb', ...
-        uint64_t chunks = 0;                    // in the whole file
+        uint32_t chunkId = 0;  // '00dc', '01wb', ...
+        uint64_t chunks = 0;   // in the whole file
         uint64_t firstPartChunks = 0;
-        uint64_t units = 0;                     // strh units: frames, or audio blocks
+        uint64_t units = 0;  // strh units: frames, or audio blocks
         uint32_t largest = 0;
-        std::vector<IndexEntry> open;           // chunks of the open part not indexed yet
+        std::vector<IndexEntry> open;  // chunks of the open part not indexed yet
         uint64_t openUnits = 0;
         std::vector<SuperEntry> super;
     };
@@ -90,14 +97,14 @@ private:
     const uint32_t superEntries_;
     bool legacyIndex_ = true;
     std::vector<Stream> streams_;
-    std::vector<LegacyEntry> legacy_;           // chunks of the first part, for idx1
+    std::vector<LegacyEntry> legacy_;  // chunks of the first part, for idx1
     bool begun_ = false;
     bool finished_ = false;
     uint32_t parts_ = 0;
-    uint64_t partStart_ = 0;                    // offset of the open part's 'RIFF'
-    uint64_t moviList_ = 0;                     // offset of the open part's 'LIST' movi
-    uint64_t pos_ = 0;                          // where the next chunk goes
+    uint64_t partStart_ = 0;  // offset of the open part's 'RIFF'
+    uint64_t moviList_ = 0;   // offset of the open part's 'LIST' movi
+    uint64_t pos_ = 0;        // where the next chunk goes
     uint64_t fileEnd_ = 0;
-    uint64_t firstPartSize_ = 0;                // RIFF size fields of the first part, 0 while open
+    uint64_t firstPartSize_ = 0;  // RIFF size fields of the first part, 0 while open
     uint64_t firstMoviSize_ = 0;
 };
