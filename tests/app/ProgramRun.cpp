@@ -51,8 +51,8 @@ void ProgramRun::Start()
         RegisterClassA(&wc);
         registered = true;
     }
-    hwnd_ = CreateWindowExA(0, "ProgramFixture", "Vireska", 0x10CA0000, 0, 0, 640, 480, nullptr,
-                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    hwnd_ = CreateWindowExA(0, "ProgramFixture", "Vireska", 0x10CA0000, 0, 0, 640, 480, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
     menu_ = LoadMenuA(GetModuleHandleA(nullptr), "VIRESKA_MENU");
     CMenu& m = Menu();
     TheMenu = &m;

@@ -27,8 +27,8 @@ uint32_t Bits(float f)
 
 std::string Str(const RECT& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-           "," + std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
 }
 
 }  // namespace
@@ -42,7 +42,10 @@ TEST(Geometry, ConstantsHaveTheirExactBits)
 
 TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
 {
-    struct Row { int res, aspect; LONG w[4], h[4]; };
+    struct Row {
+        int res, aspect;
+        LONG w[4], h[4];
+    };
     // Sizes x2, x1, x0.75, x0.5.
     const Row rows[] = {
         {Cmd::Res1080p24, Cmd::Aspect169, {3840, 1920, 1440, 960}, {2160, 1080, 810, 540}},
@@ -53,7 +56,7 @@ TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
         {Cmd::Res480i, Cmd::Aspect43, {1280, 640, 480, 320}, {960, 480, 360, 240}},
         {Cmd::ResPsp, Cmd::Aspect169, {960, 480, 359, 240}, {540, 270, 202, 135}},
         {Cmd::ResPsp, Cmd::Aspect43, {720, 360, 269, 180}, {540, 270, 202, 135}},
-        {3999, Cmd::Aspect169, {1706, 853, 640, 426}, {960, 480, 360, 240}},   // unknown: as 480i
+        {3999, Cmd::Aspect169, {1706, 853, 640, 426}, {960, 480, 360, 240}},  // unknown: as 480i
     };
     const int sizes[] = {Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05};
     for (const Row& r : rows)
@@ -61,8 +64,10 @@ TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
             for (int i = 0; i < 4; ++i) {
                 Settings(r.res, r.aspect, sizes[i], deint);
                 SIZE s = ComputeClientSize();
-                EXPECT_EQ(s.cx, r.w[i]) << r.res << " " << r.aspect << " size " << sizes[i] << " deint " << deint;
-                EXPECT_EQ(s.cy, r.h[i]) << r.res << " " << r.aspect << " size " << sizes[i] << " deint " << deint;
+                EXPECT_EQ(s.cx, r.w[i])
+                    << r.res << " " << r.aspect << " size " << sizes[i] << " deint " << deint;
+                EXPECT_EQ(s.cy, r.h[i])
+                    << r.res << " " << r.aspect << " size " << sizes[i] << " deint " << deint;
             }
     // Clipped 1080 lines: 1002, or 1004 when the margins are rounded on the halved frame.
     Settings(Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, Cmd::DeintNone, 8);
@@ -74,19 +79,31 @@ TEST(Geometry, ClientSizeForEveryResolutionAspectAndFactor)
 
 TEST(Geometry, SourceRectangles)
 {
-    struct Row { int res, deint, clip; bool wide; const char* rect; };
+    struct Row {
+        int res, deint, clip;
+        bool wide;
+        const char* rect;
+    };
     const Row rows[] = {
-        {Cmd::Res1080p24, Cmd::DeintNone, 1, false, "0,0,1920,1080"}, {Cmd::Res1080i, Cmd::DeintNone, 8, false, "69,39,1851,1041"},
-        {Cmd::Res720p, Cmd::DeintNone, 0, false, "0,0,1280,720"},  {Cmd::Res720p, Cmd::DeintNone, 8, false, "46,26,1234,694"},
-        {Cmd::Res480p, Cmd::DeintNone, 1, false, "0,0,640,480"},   {Cmd::Res480i, Cmd::DeintNone, 8, false, "23,17,617,463"},
-        {Cmd::Res480i, Cmd::DeintNone, 1, true, "0,3,720,477"},    {Cmd::Res480p, Cmd::DeintNone, 8, true, "26,20,694,460"},
+        {Cmd::Res1080p24, Cmd::DeintNone, 1, false, "0,0,1920,1080"},
+        {Cmd::Res1080i, Cmd::DeintNone, 8, false, "69,39,1851,1041"},
+        {Cmd::Res720p, Cmd::DeintNone, 0, false, "0,0,1280,720"},
+        {Cmd::Res720p, Cmd::DeintNone, 8, false, "46,26,1234,694"},
+        {Cmd::Res480p, Cmd::DeintNone, 1, false, "0,0,640,480"},
+        {Cmd::Res480i, Cmd::DeintNone, 8, false, "23,17,617,463"},
+        {Cmd::Res480i, Cmd::DeintNone, 1, true, "0,3,720,477"},
+        {Cmd::Res480p, Cmd::DeintNone, 8, true, "26,20,694,460"},
         {Cmd::ResPsp, Cmd::DeintNone, 8, true, "120,105,600,375"},
-        {Cmd::Res1080i, Cmd::DeintLinear, 1, false, "0,0,1920,540"},  {Cmd::Res1080p24, Cmd::DeintLinear, 8, false, "69,19,1851,521"},
-        {Cmd::Res720p, Cmd::DeintLinear, 1, false, "0,0,1280,360"},  {Cmd::Res720p, Cmd::DeintLinear, 8, false, "46,13,1234,347"},
-        {Cmd::Res480i, Cmd::DeintLinear, 1, false, "0,0,640,240"},   {Cmd::Res480i, Cmd::DeintLinear, 8, false, "23,9,617,231"},
-        {Cmd::Res480i, Cmd::DeintLinear, 1, true, "0,3,720,237"},    {Cmd::Res480p, Cmd::DeintLinear, 8, true, "26,12,694,228"},
+        {Cmd::Res1080i, Cmd::DeintLinear, 1, false, "0,0,1920,540"},
+        {Cmd::Res1080p24, Cmd::DeintLinear, 8, false, "69,19,1851,521"},
+        {Cmd::Res720p, Cmd::DeintLinear, 1, false, "0,0,1280,360"},
+        {Cmd::Res720p, Cmd::DeintLinear, 8, false, "46,13,1234,347"},
+        {Cmd::Res480i, Cmd::DeintLinear, 1, false, "0,0,640,240"},
+        {Cmd::Res480i, Cmd::DeintLinear, 8, false, "23,9,617,231"},
+        {Cmd::Res480i, Cmd::DeintLinear, 1, true, "0,3,720,237"},
+        {Cmd::Res480p, Cmd::DeintLinear, 8, true, "26,12,694,228"},
         {Cmd::ResPsp, Cmd::DeintLinear, 1, false, "120,52,600,187"},
-        {4100, Cmd::DeintNone, 1, false, "0,0,640,480"},   // unknown: as 480i
+        {4100, Cmd::DeintNone, 1, false, "0,0,640,480"},  // unknown: as 480i
     };
     for (const Row& r : rows) {
         CMenu& m = Settings(r.res, Cmd::Aspect169, Cmd::SizeFull, r.deint, r.clip);
@@ -97,9 +114,13 @@ TEST(Geometry, SourceRectangles)
 
 TEST(Geometry, FullScreenDestinations)
 {
-    struct Row { LONG w, h; int aspect; const char* rect; };
+    struct Row {
+        LONG w, h;
+        int aspect;
+        const char* rect;
+    };
     const Row rows[] = {
-        {1920, 1080, Cmd::Aspect169, "0,0,1920,1080"}, {1920, 1080, Cmd::Aspect43, "240,0,1680,1080"},
+        {1920, 1080, Cmd::Aspect169, "0,0,1920,1080"},  {1920, 1080, Cmd::Aspect43, "240,0,1680,1080"},
         {1280, 1024, Cmd::Aspect169, "0,152,1280,872"}, {1280, 1024, Cmd::Aspect43, "0,32,1280,992"},
         {1366, 768, Cmd::Aspect169, "0,0,1365,768"},    {1024, 768, Cmd::Aspect43, "0,0,1024,768"},
     };
@@ -116,14 +137,19 @@ TEST(Geometry, RealWindowGetsTheClientSizeAndFullScreenRoundTrip)
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "GeometryTest";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "GeometryTest", "g", NormalWindowStyle, 50, 40, 300, 200,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+    HWND hwnd = CreateWindowExA(0, "GeometryTest", "g", NormalWindowStyle, 50, 40, 300, 200, nullptr, nullptr,
+                                wc.hInstance, nullptr);
     ASSERT_NE(hwnd, nullptr);
-    struct Row { int res, aspect, size; LONG w, h; };
+    struct Row {
+        int res, aspect, size;
+        LONG w, h;
+    };
     const Row rows[] = {
-        {Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, 1920, 1080 - 0},   // not 1919 wide
-        {Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX1, 853, 480}, {Cmd::Res480i, Cmd::Aspect43, Cmd::SizeX1, 640, 480},
-        {Cmd::ResPsp, Cmd::Aspect169, Cmd::SizeX075, 359, 202}, {Cmd::Res720p, Cmd::Aspect169, Cmd::SizeX05, 640, 360},
+        {Cmd::Res1080i, Cmd::Aspect169, Cmd::SizeX1, 1920, 1080 - 0},  // not 1919 wide
+        {Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX1, 853, 480},
+        {Cmd::Res480i, Cmd::Aspect43, Cmd::SizeX1, 640, 480},
+        {Cmd::ResPsp, Cmd::Aspect169, Cmd::SizeX075, 359, 202},
+        {Cmd::Res720p, Cmd::Aspect169, Cmd::SizeX05, 640, 360},
     };
     for (const Row& r : rows) {
         Settings(r.res, r.aspect, r.size);
@@ -149,7 +175,7 @@ TEST(Geometry, RealWindowGetsTheClientSizeAndFullScreenRoundTrip)
     // The system adds WS_CLIPSIBLINGS to every top-level window.
     EXPECT_EQ(GetWindowLongA(hwnd, GWL_STYLE) & ~WS_CLIPSIBLINGS, FullScreenWindowStyle);
     EXPECT_TRUE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    ResizeWindow(hwnd);   // a second time changes nothing
+    ResizeWindow(hwnd);  // a second time changes nothing
     EXPECT_EQ(Str(RestoreRect), Str(saved));
     CMenu::Instance()->TopMost = 0;
     Settings(Cmd::Res480i, Cmd::Aspect169, Cmd::SizeX05);

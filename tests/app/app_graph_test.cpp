@@ -27,7 +27,10 @@ LONG InputConnectionWidth(IBaseFilter* filter)
 }
 
 // The format in force on a pin category of the chosen capture device.
-struct Format { LONG width, height; REFERENCE_TIME duration; };
+struct Format {
+    LONG width, height;
+    REFERENCE_TIME duration;
+};
 Format FormatInForce(CFilterGraph& g, const GUID& category)
 {
     Format f = {0, 0, 0};
@@ -54,7 +57,6 @@ std::string MenuIni(const std::string& lines)
 
 }  // namespace
 
-
 TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
 {
     ProgramRun run;
@@ -69,7 +71,8 @@ TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
     bool previewConnected = false;
     for (const auto& c : Connections(run.Graph()))
         if (c.rfind("CapDev.", 0) == 0 && c.find("Tamsel Lumaro") != std::string::npos)
-            previewConnected = c.find("Preview") != std::string::npos || c.find("プレビュー") != std::string::npos;
+            previewConnected =
+                c.find("Preview") != std::string::npos || c.find("プレビュー") != std::string::npos;
     EXPECT_TRUE(previewConnected);
 }
 
@@ -99,16 +102,24 @@ TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
 
 TEST(Graph, ChainOrderFollowsTheProcessingSettings)
 {
-    struct Row { const char* settings; const char* hwdeint; Chain chain; };
+    struct Row {
+        const char* settings;
+        const char* hwdeint;
+        Chain chain;
+    };
     const Row rows[] = {
         {"Deint=11004\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
         {"Deint=11004\r\nSmooth=0\r\nResolution=4001\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
-        {"Deint=11000\r\nSmooth=8\r\nResolution=4002\r\n", nullptr,
+        {"Deint=11000\r\nSmooth=8\r\nResolution=4002\r\n",
+         nullptr,
          {"Tamsel Lumaro", "Tamsel Deint", "Tamsel Smooth", "VMR7"}},
-        {"Deint=11002\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "Tamsel Deint", "VMR7"}},
+        {"Deint=11002\r\nSmooth=0\r\nResolution=4002\r\n",
+         nullptr,
+         {"Tamsel Lumaro", "Tamsel Deint", "VMR7"}},
         // No hardware filter: 11003 leaves the picture without a deinterlacer.
         {"Deint=11003\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
-        {"Deint=11003\r\nSmooth=8\r\nResolution=4002\r\n", "[HWDeint]\r\nEna=2\r\n",
+        {"Deint=11003\r\nSmooth=8\r\nResolution=4002\r\n",
+         "[HWDeint]\r\nEna=2\r\n",
          {"Tamsel Lumaro", "HWDeint", "Tamsel Smooth", "VMR7"}},
         // A deinterlace value that names no mode (a hand-edited file): none.
         {"Deint=12345\r\nSmooth=0\r\nResolution=4002\r\n", nullptr, {"Tamsel Lumaro", "VMR7"}},
@@ -151,13 +162,22 @@ TEST(Graph, ChainWithoutSourceKeepsLumarosInput)
 TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
 {
     ProgramRun run;
-    struct Row { int res, rate; Format want; bool wide; };
+    struct Row {
+        int res, rate;
+        Format want;
+        bool wide;
+    };
     const Row rows[] = {
-        {Cmd::Res1080p24, Cmd::FrameRate9x, {1920, 1080, 417083}, false}, {Cmd::Res1080p24, Cmd::FrameRate00, {1920, 1080, 416666}, false},
-        {Cmd::Res1080i, Cmd::FrameRate9x, {1920, 1080, 333667}, false}, {Cmd::Res1080i, Cmd::FrameRate00, {1920, 1080, 333333}, false},
-        {Cmd::Res720p, Cmd::FrameRate9x, {1280, 720, 166833}, false},  {Cmd::Res720p, Cmd::FrameRate00, {1280, 720, 166666}, false},
-        {Cmd::Res480p, Cmd::FrameRate9x, {640, 480, 166833}, false},   {Cmd::Res480i, Cmd::FrameRate00, {640, 480, 333333}, false},
-        {Cmd::ResPsp, Cmd::FrameRate9x, {720, 480, 166833}, true},    {Cmd::ResPsp, Cmd::FrameRate00, {720, 480, 166666}, true},
+        {Cmd::Res1080p24, Cmd::FrameRate9x, {1920, 1080, 417083}, false},
+        {Cmd::Res1080p24, Cmd::FrameRate00, {1920, 1080, 416666}, false},
+        {Cmd::Res1080i, Cmd::FrameRate9x, {1920, 1080, 333667}, false},
+        {Cmd::Res1080i, Cmd::FrameRate00, {1920, 1080, 333333}, false},
+        {Cmd::Res720p, Cmd::FrameRate9x, {1280, 720, 166833}, false},
+        {Cmd::Res720p, Cmd::FrameRate00, {1280, 720, 166666}, false},
+        {Cmd::Res480p, Cmd::FrameRate9x, {640, 480, 166833}, false},
+        {Cmd::Res480i, Cmd::FrameRate00, {640, 480, 333333}, false},
+        {Cmd::ResPsp, Cmd::FrameRate9x, {720, 480, 166833}, true},
+        {Cmd::ResPsp, Cmd::FrameRate00, {720, 480, 166666}, true},
     };
     run.Start();
     for (const Row& r : rows) {
@@ -193,7 +213,12 @@ TEST(Graph, BoardThatAnswers486LinesGetsTheSecondRequest)
 // the second request; 1280 x 720 does not.
 TEST(Graph, FormatInForceOfAnotherSubtypeDecidesByItsSize)
 {
-    struct Row { const char* label; int res; bool wide; LONG height; };
+    struct Row {
+        const char* label;
+        int res;
+        bool wide;
+        LONG height;
+    };
     const Row rows[] = {
         {"480i: 720 x 486 in force", Cmd::Res480i, true, 486},
         {"480p: 720 x 486 in force", Cmd::Res480p, true, 486},
@@ -204,7 +229,7 @@ TEST(Graph, FormatInForceOfAnotherSubtypeDecidesByItsSize)
     run.Start();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
-        run.G().pCapDev->NeedsDecompressor = !r.wide;   // differs from every expected result
+        run.G().pCapDev->NeedsDecompressor = !r.wide;  // differs from every expected result
         run.Menu().Resolution = r.res;
         run.G().RebuildGraph();
         const Format f = FormatInForce(run.G(), PIN_CATEGORY_PREVIEW);
@@ -235,22 +260,33 @@ TEST(Graph, OnlyNineOfElevenBoardsAreListed)
     ProgramRun run;
     run.Rig({{L"Boards", L"11"}});
     run.Start();
-    EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst), (std::vector<int>{(Cmd::CapDevFirst + 8), (Cmd::CapDevFirst + 7), (Cmd::CapDevFirst + 6), (Cmd::CapDevFirst + 5), (Cmd::CapDevFirst + 4), (Cmd::CapDevFirst + 3), (Cmd::CapDevFirst + 2), (Cmd::CapDevFirst + 1), Cmd::CapDevFirst}));
+    EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst),
+              (std::vector<int>{(Cmd::CapDevFirst + 8), (Cmd::CapDevFirst + 7), (Cmd::CapDevFirst + 6),
+                                (Cmd::CapDevFirst + 5), (Cmd::CapDevFirst + 4), (Cmd::CapDevFirst + 3),
+                                (Cmd::CapDevFirst + 2), (Cmd::CapDevFirst + 1), Cmd::CapDevFirst}));
     EXPECT_EQ(CountFiltersNamed(run.Graph(), "CapDev"), 9);
 }
 
 TEST(Graph, CrossbarInputsAndRouting)
 {
-    struct Row { int saved; int input; long routedVideo; bool tunerAudio; };
+    struct Row {
+        int saved;
+        int input;
+        long routedVideo;
+        bool tunerAudio;
+    };
     // Composite is pin 0, SVideo pin 1, Tuner pin 2.
-    const Row rows[] = {{Cmd::InputSVideo, Cmd::InputSVideo, 1, false}, {Cmd::InputNone, Cmd::InputTuner, 2, true}, {(Cmd::InputNone + 5), Cmd::InputTuner, 2, true},
+    const Row rows[] = {{Cmd::InputSVideo, Cmd::InputSVideo, 1, false},
+                        {Cmd::InputNone, Cmd::InputTuner, 2, true},
+                        {(Cmd::InputNone + 5), Cmd::InputTuner, 2, true},
                         {Cmd::InputComposite, Cmd::InputComposite, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.saved);
         ProgramRun run;
         run.Ini("Setting.ini", MenuIni("Input=" + std::to_string(r.saved) + "\r\n"));
         run.Start();
-        EXPECT_EQ(run.SubmenuIds(Cmd::InputTuner), (std::vector<int>{Cmd::InputTuner, Cmd::InputSVideo, Cmd::InputComposite}));
+        EXPECT_EQ(run.SubmenuIds(Cmd::InputTuner),
+                  (std::vector<int>{Cmd::InputTuner, Cmd::InputSVideo, Cmd::InputComposite}));
         EXPECT_EQ(run.ItemText(Cmd::InputTuner), "Tuner");
         EXPECT_EQ(run.ItemText(Cmd::InputSVideo), "SVideo");
         EXPECT_EQ(run.ItemText(Cmd::InputComposite), "Composite");
@@ -266,7 +302,7 @@ TEST(Graph, CrossbarInputsAndRouting)
         // The board starts with nothing routed: only the program routes the tuner's sound.
         EXPECT_EQ(audio, r.tunerAudio ? dev.AudioTunerPin : -1);
         ASSERT_NE(run.G().pCapDev->pTuner.Get(), nullptr);
-        long country = 0;   // the stand-in tuner starts at 1
+        long country = 0;  // the stand-in tuner starts at 1
         EXPECT_EQ(S_OK, run.G().pCapDev->pTuner->get_CountryCode(&country));
         EXPECT_EQ(country, 81) << "tuned for Japan";
     }

@@ -73,10 +73,7 @@ protected:
         if (hwnd) EXPECT_TRUE(WaitForPicture(hwnd)) << "no picture in the window";
         return hwnd;
     }
-    void Command(int id)
-    {
-        SendMessageA(vireska_.Window(), WM_COMMAND, id, 0);
-    }
+    void Command(int id) { SendMessageA(vireska_.Window(), WM_COMMAND, id, 0); }
     void TearDown() override { EXPECT_EQ(vireska_.Close(), 0); }
 
     TempDir dir_;
@@ -115,7 +112,8 @@ TEST_F(ScreenTest, Choosing720pGivesA1280x720PictureOfThatSize)
     EXPECT_EQ(c.cy, 720);
     Screenshot s;
     picture::PatternTag tag;
-    ASSERT_TRUE(PollTag(hwnd, 1280, 720, [](const picture::PatternTag& t) { return t.width == 1280; }, &tag, &s));
+    ASSERT_TRUE(PollTag(
+        hwnd, 1280, 720, [](const picture::PatternTag& t) { return t.width == 1280; }, &tag, &s));
     s.Save("preview-720p");
     EXPECT_EQ(tag.width, 1280);
     EXPECT_EQ(tag.height, 720);
@@ -189,9 +187,12 @@ TEST_F(ScreenTest, FourThreeChosenInFullScreenKeepsStaleBars)
     ASSERT_NE(hwnd, nullptr);
     PollScreen(hwnd, [](const Screenshot& x) { return x.MeanLuma(0, 0, 240, 400) > 100; });
     Command(Cmd::Aspect43);
-    Screenshot s = PollScreen(hwnd, [](const Screenshot& x) {
-        return x.MeanLuma(240, 0, 250, 400) > 100 && x.MeanLuma(0, 0, 240, 1080) < 1.0;
-    }, 3000);
+    Screenshot s = PollScreen(
+        hwnd,
+        [](const Screenshot& x) {
+            return x.MeanLuma(240, 0, 250, 400) > 100 && x.MeanLuma(0, 0, 240, 1080) < 1.0;
+        },
+        3000);
     s.Save("fullscreen-169-to-43");
     EXPECT_GT(s.MeanLuma(240, 0, 250, 400), 100) << "the picture starts at 240";
     const double left = s.MeanLuma(0, 0, 240, 1080), right = s.MeanLuma(1680, 0, 1920, 1080);
@@ -212,7 +213,8 @@ TEST_F(ScreenTest, YcExpansionStretchesTheLevelStrip)
     Command(Cmd::YCEx);
     // The rebuilt graph shows black for a moment before its first frame.
     PollScreen(hwnd, [&](const Screenshot& x) {
-        return x.MeanLuma(480, 340, 520, 380) < darkBefore - 4 && x.MeanLuma(760, 340, 800, 380) > brightBefore + 4;
+        return x.MeanLuma(480, 340, 520, 380) < darkBefore - 4 &&
+               x.MeanLuma(760, 340, 800, 380) > brightBefore + 4;
     });
     const double darkAfter = strip(480, 520), brightAfter = strip(760, 800);
     Screenshot::OfClient(hwnd).Save("ycex-on");
@@ -227,9 +229,10 @@ TEST_F(ScreenTest, ChangingTheInputShowsTheNewInput)
     picture::PatternTag before, after;
     ASSERT_TRUE(ReadTag(Screenshot::OfClient(hwnd), &before));
     EXPECT_EQ(before.inputCode, 1);
-    Command(Cmd::InputSVideo);   // SVideo
+    Command(Cmd::InputSVideo);  // SVideo
     Screenshot s;
-    ASSERT_TRUE(PollTag(hwnd, 640, 480, [](const picture::PatternTag& t) { return t.inputCode == 3; }, &after, &s));
+    ASSERT_TRUE(PollTag(
+        hwnd, 640, 480, [](const picture::PatternTag& t) { return t.inputCode == 3; }, &after, &s));
     s.Save("input-svideo");
     EXPECT_EQ(after.inputCode, 3);
 }
@@ -259,8 +262,15 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
 {
     // 480i at x1: one screen row per frame row. The motion band of a 480-line
     // frame is rows 408 to 467.
-    struct Row { const char* name; int deint; };
-    const Row rows[] = {{"none", Cmd::DeintNone}, {"linear", Cmd::DeintLinear}, {"crt", Cmd::DeintCrt}, {"telecine", Cmd::DeintTelecine}, {"hw", Cmd::DeintHw}};
+    struct Row {
+        const char* name;
+        int deint;
+    };
+    const Row rows[] = {{"none", Cmd::DeintNone},
+                        {"linear", Cmd::DeintLinear},
+                        {"crt", Cmd::DeintCrt},
+                        {"telecine", Cmd::DeintTelecine},
+                        {"hw", Cmd::DeintHw}};
     double none = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -284,7 +294,8 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
             // The tube look: scan lines over flat areas (the grey of the motion band).
             EXPECT_GT(std::abs(s.Luma(100, 420) - s.Luma(100, 421)), 8);
         } else {
-            EXPECT_LT(comb, none / 3) << "combing " << comb << " against " << none << " without deinterlacing";
+            EXPECT_LT(comb, none / 3)
+                << "combing " << comb << " against " << none << " without deinterlacing";
         }
         EXPECT_EQ(vireska.Close(), 0);
     }

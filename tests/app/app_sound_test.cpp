@@ -18,12 +18,13 @@ namespace {
 
 struct Wave {
     int channels = 0, rate = 0, bits = 0;
-    std::vector<int16_t> samples;   // interleaved
+    std::vector<int16_t> samples;  // interleaved
 };
 
 bool ParseWave(const std::string& bytes, Wave* w)
 {
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return false;
     size_t at = 12;
     while (at + 8 <= bytes.size()) {
         uint32_t size;
@@ -65,7 +66,9 @@ bool ParseWave(const std::string& bytes, Wave* w)
 // The tone of one channel: its frequency from the spacing of rising zero
 // crossings inside stretches of sound, its peak, and the share of 10 ms windows
 // that carry sound from the first sound on.
-struct Tone { double frequency = 0, peak = 0, share = 0; };
+struct Tone {
+    double frequency = 0, peak = 0, share = 0;
+};
 Tone Measure(const Wave& w, int channel)
 {
     const size_t frames = w.samples.size() / w.channels;

@@ -39,9 +39,9 @@ long RunAndClose(const TempDir& dir)
 
 const std::vector<std::string> MainKeys = {"WndPosLeft", "WndPosTop", "Channel", "Volume"};
 const std::vector<std::string> MenuKeys = {
-    "CapDev", "Input", "Resolution", "FrameRate", "AudDev", "SampRate", "AspectRatio",
-    "Size", "Clip", "TopMost", "YCEx", "Deint", "Smooth", "NoPreview", "DrpStop",
-    "VideoCmp", "AudCmp", "RecPath", "PicFmt", "JpgQ", "PicPath"};
+    "CapDev",  "Input",    "Resolution", "FrameRate", "AudDev", "SampRate", "AspectRatio",
+    "Size",    "Clip",     "TopMost",    "YCEx",      "Deint",  "Smooth",   "NoPreview",
+    "DrpStop", "VideoCmp", "AudCmp",     "RecPath",   "PicFmt", "JpgQ",     "PicPath"};
 
 }  // namespace
 
@@ -62,14 +62,16 @@ TEST(Startup, FirstStartWritesDefaultsMainBeforeMenuInOrder)
 
     const std::string cwd = CurrentDirOf(dir);
     const std::pair<const char*, std::string> expected[] = {
-        {"Channel", "1"}, {"Volume", "0"}, {"CapDev", "1001"}, {"Input", "2000"},
+        {"Channel", "1"},       {"Volume", "0"},       {"CapDev", "1001"},      {"Input", "2000"},
         {"Resolution", "4004"}, {"FrameRate", "3001"}, {"AspectRatio", "7000"}, {"Size", "8002"},
-        {"Clip", "1"}, {"TopMost", "0"}, {"YCEx", "0"}, {"Deint", "11004"}, {"Smooth", "0"},
-        {"NoPreview", "0"}, {"DrpStop", "0"}, {"VideoCmp", "19000"}, {"AudCmp", "20000"},
-        {"RecPath", cwd}, {"PicFmt", "23000"}, {"JpgQ", "80"}, {"PicPath", cwd},
+        {"Clip", "1"},          {"TopMost", "0"},      {"YCEx", "0"},           {"Deint", "11004"},
+        {"Smooth", "0"},        {"NoPreview", "0"},    {"DrpStop", "0"},        {"VideoCmp", "19000"},
+        {"AudCmp", "20000"},    {"RecPath", cwd},      {"PicFmt", "23000"},     {"JpgQ", "80"},
+        {"PicPath", cwd},
     };
     for (const auto& [key, value] : expected) {
-        const char* section = (std::string(key) == "Channel" || std::string(key) == "Volume") ? "Main" : "Menu";
+        const char* section =
+            (std::string(key) == "Channel" || std::string(key) == "Volume") ? "Main" : "Menu";
         EXPECT_EQ(IniValue(ini, section, key), value) << key;
     }
     // The sampling rate follows what the audio devices of the machine accept.
@@ -129,8 +131,10 @@ TEST(Startup, WorkingDirectoryChoosesTheIniFilesAndHandEditedValuesSurvive)
     auto before = ReadIni(dir.File("Setting.ini"));
     std::vector<IniLine> expect;
     auto want = [&](const char* s, const char* k, const char* v) { expect.push_back({s, k, v}); };
-    want("Main", "WndPosLeft", "100"); want("Main", "WndPosTop", "60");
-    want("Main", "Channel", "12"); want("Main", "Volume", "-500");
+    want("Main", "WndPosLeft", "100");
+    want("Main", "WndPosTop", "60");
+    want("Main", "Channel", "12");
+    want("Main", "Volume", "-500");
     for (const auto& l : before)
         if (l.section == "Menu" && !l.key.empty())
             EXPECT_NE(edited.find(l.key + "=" + l.value + "\r\n"), std::string::npos)

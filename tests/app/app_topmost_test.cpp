@@ -91,7 +91,8 @@ void ExpectOnTop(HWND program, const OtherWindow& other, bool onTop)
     const HWND expectedHit = onTop ? program : other.Handle();
     for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(50)) {
         other.BringForward();
-        if (IsAbove(program, other.Handle()) == onTop && other.WindowClickedInTheMiddle() == expectedHit) break;
+        if (IsAbove(program, other.Handle()) == onTop && other.WindowClickedInTheMiddle() == expectedHit)
+            break;
     }
     EXPECT_EQ(IsTopmost(program), onTop) << "WS_EX_TOPMOST of the program's window";
     EXPECT_EQ(IsAbove(program, other.Handle()), onTop) << "z-order against the test's window";
@@ -154,7 +155,10 @@ TEST(TopMost, StoredOnHoldsFromTheStartAndTheCommandTurnsItOffAndOn)
 // window it returns to follows the setting.
 TEST(TopMost, LeavingFullScreenKeepsTheSetting)
 {
-    struct Row { const char* size; const char* topMost; };
+    struct Row {
+        const char* size;
+        const char* topMost;
+    };
     for (const Row& row : {Row{"8002", "0"}, Row{"8002", "8"}, Row{"8000", "0"}}) {
         SCOPED_TRACE(std::string("Size=") + row.size + " TopMost=" + row.topMost);
         const bool on = std::string(row.topMost) == "8";

@@ -16,7 +16,8 @@ std::vector<std::wstring> CategoryNames(REFCLSID category)
         while (monikers->Next(1, &moniker, nullptr) == S_OK) {
             std::wstring name;
             IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                                 reinterpret_cast<void**>(&bag)))) {
                 VARIANT v;
                 VariantInit(&v);
                 if (SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) name = v.bstrVal;

@@ -30,7 +30,8 @@ std::wstring TextOf(HWND hwnd)
 {
     wchar_t text[512] = {};
     // WM_GETTEXT by message: it works across threads and processes for controls.
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                        nullptr);
     return text;
 }
 
@@ -94,8 +95,7 @@ std::wstring SeenDialog::TextOf(int id) const
 
 DialogWatch::DialogWatch(DialogAction act, DWORD pid)
     : act_(std::move(act)), pid_(pid ? pid : GetCurrentProcessId()), thread_([this] { Run(); })
-{
-}
+{}
 
 DialogWatch::~DialogWatch()
 {
@@ -142,8 +142,8 @@ DialogAction DialogWatch::TypeThenOk(const std::wstring& text)
 {
     return [text](HWND dialog, const SeenDialog& seen) {
         if (HWND edit = FindDescendant(dialog, "Edit", nullptr))
-            SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
-                                nullptr);
+            SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                2000, nullptr);
         PressOk(dialog, seen);
     };
 }

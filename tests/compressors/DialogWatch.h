@@ -20,7 +20,7 @@ struct Control {
 
 struct SeenDialog {
     std::wstring caption;
-    std::vector<Control> controls;   // every descendant window, in Z order
+    std::vector<Control> controls;  // every descendant window, in Z order
     bool Has(const std::wstring& text) const;
     std::wstring TextOf(int id) const;
 };
@@ -56,7 +56,7 @@ private:
     std::mutex mutex_;
     std::vector<SeenDialog> seen_;
     std::vector<HWND> answered_;
-    std::vector<DWORD> answeredAt_;   // when each of answered_ was answered last
+    std::vector<DWORD> answeredAt_;  // when each of answered_ was answered last
     std::thread thread_;
 };
 

@@ -27,7 +27,7 @@ namespace {
 struct Rig {
     std::vector<std::wstring> video, audio;
     int mjpeg = 0, vfwMjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0;
-    std::unique_ptr<DialogWatch> startWatch;   // every dialog shown during start-up
+    std::unique_ptr<DialogWatch> startWatch;  // every dialog shown during start-up
 };
 
 Rig& R()
@@ -43,17 +43,27 @@ Rig& R()
         r->adpcm = PositionOf(r->audio, standins::ImaAdpcmFilterName);
         r->unusableAudio = PositionOf(r->audio, standins::UnusableAudioName);
         r->startWatch = std::make_unique<DialogWatch>(DialogWatch::PressCancel);
-        InProcessApp::Start({{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
-                                                 "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
+        InProcessApp::Start(
+            {{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
+                                 "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
         InProcessApp::Pump(500);
         return r;
     }();
     return *rig;
 }
 
-HWND Wnd() { return InProcessApp::Get().Window(); }
-IFilterGraph* Graph() { return TheGraph.pGraph.Get(); }
-void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+HWND Wnd()
+{
+    return InProcessApp::Get().Window();
+}
+IFilterGraph* Graph()
+{
+    return TheGraph.pGraph.Get();
+}
+void Command(int id)
+{
+    SendMessageA(Wnd(), WM_COMMAND, id, 0);
+}
 
 ComPtr<IBaseFilter> Named(const char* name)
 {
@@ -132,7 +142,7 @@ TEST(CompressorChoice, GroupsListReverseEnumerationOrderWithTheStoredChoiceCheck
         ASSERT_EQ(items.size(), names.size() + 1);
         // Top to bottom: the last compressor found first, "非圧縮" last.
         for (size_t i = 0; i < names.size(); ++i) {
-            const int k = static_cast<int>(names.size() - i);   // enumeration position
+            const int k = static_cast<int>(names.size() - i);  // enumeration position
             EXPECT_EQ(items[i].id, g.base + k) << "item " << i;
             EXPECT_EQ(items[i].text, Ansi(names[k - 1])) << "item " << i;
         }
@@ -245,10 +255,12 @@ struct FallbackCase {
 TEST(CompressorChoice, AnEntryThatCannotBeBoundFallsBackToUncompressed)
 {
     const FallbackCase cases[] = {
-        {"video", Cmd::VideoCmpNone, &Rig::unusableVideo, L"このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
-         "VideoCmp", &CMenu::VideoCmp},
-        {"audio", Cmd::AudCmpNone, &Rig::unusableAudio, L"このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）",
-         "AudCmp", &CMenu::AudCmp},
+        {"video", Cmd::VideoCmpNone, &Rig::unusableVideo,
+         L"このビデオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）", "VideoCmp",
+         &CMenu::VideoCmp},
+        {"audio", Cmd::AudCmpNone, &Rig::unusableAudio,
+         L"このオーディオコンプレッサは使用できません   \n\n（ 非圧縮に設定します ）", "AudCmp",
+         &CMenu::AudCmp},
     };
     R();
     for (const FallbackCase& c : cases) {

@@ -96,16 +96,19 @@ struct Sink {
     {
         ComPtr<IPin> out = FirstPin(from, PINDIR_OUTPUT, PinState::Free);
         return out &&
-               SUCCEEDED(graph->ConnectDirect(out.Get(), FirstPin(grabber.Get(), PINDIR_INPUT, PinState::Free).Get(), nullptr)) &&
+               SUCCEEDED(graph->ConnectDirect(
+                   out.Get(), FirstPin(grabber.Get(), PINDIR_INPUT, PinState::Free).Get(), nullptr)) &&
                SUCCEEDED(graph->ConnectDirect(FirstPin(grabber.Get(), PINDIR_OUTPUT, PinState::Free).Get(),
-                                              FirstPin(renderer.Get(), PINDIR_INPUT, PinState::Free).Get(), nullptr));
+                                              FirstPin(renderer.Get(), PINDIR_INPUT, PinState::Free).Get(),
+                                              nullptr));
     }
 };
 
 AM_MEDIA_TYPE ConnectionType(IBaseFilter* filter)
 {
     AM_MEDIA_TYPE mt = {};
-    if (ComPtr<IPin> out = FirstPin(filter, PINDIR_OUTPUT, PinState::Connected)) out->ConnectionMediaType(&mt);
+    if (ComPtr<IPin> out = FirstPin(filter, PINDIR_OUTPUT, PinState::Connected))
+        out->ConnectionMediaType(&mt);
     return mt;
 }
 
@@ -182,7 +185,8 @@ TEST_F(CompressorFilters, MotionJpegCompressorsDeliverKeyFramesThatDecodeToTheBo
         Graph g;
         ComPtr<IBaseFilter> board = BindDevice(CLSID_VideoInputDeviceCategory, L"Stand-in HD Capture");
         ComPtr<IBaseFilter> compressor = BindDevice(CLSID_VideoCompressorCategory, c.name);
-        ASSERT_TRUE(board); ASSERT_TRUE(compressor);
+        ASSERT_TRUE(board);
+        ASSERT_TRUE(compressor);
         Sink sink;
         ASSERT_HRESULT_SUCCEEDED(g.graph->AddFilter(board.Get(), L"Board"));
         ASSERT_HRESULT_SUCCEEDED(g.graph->AddFilter(compressor.Get(), L"Compressor"));
@@ -230,7 +234,9 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
     ComPtr<IBaseFilter> audio = BindDevice(CLSID_AudioInputDeviceCategory, L"Stand-in Audio Capture");
     ComPtr<IBaseFilter> compressor = BindDevice(CLSID_AudioCompressorCategory, standins::ImaAdpcmFilterName);
     ComPtr<IBaseFilter> tee = Create<IBaseFilter>(standins::InfTeeClsid, IID_IBaseFilter);
-    ASSERT_TRUE(audio); ASSERT_TRUE(compressor); ASSERT_TRUE(tee);
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(compressor);
+    ASSERT_TRUE(tee);
     Sink pcmSink, adpcmSink;
     ASSERT_HRESULT_SUCCEEDED(g.graph->AddFilter(audio.Get(), L"Audio"));
     ASSERT_HRESULT_SUCCEEDED(g.graph->AddFilter(tee.Get(), L"Tee"));
@@ -269,10 +275,12 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
         EXPECT_EQ(s.bytes.size() % ima.wfx.nBlockAlign, 0u);
         EXPECT_TRUE(s.timed);
         EXPECT_EQ(s.start, expectedStart);
-        const LONGLONG frames = static_cast<LONGLONG>(s.bytes.size() / ima.wfx.nBlockAlign) * ima.wSamplesPerBlock;
-        expectedStart = pcmSamples[0].start + static_cast<REFERENCE_TIME>(
-                                                  (adpcm.size() / ima.wfx.nBlockAlign * ima.wSamplesPerBlock + frames) *
-                                                  10000000LL / ima.wfx.nSamplesPerSec);
+        const LONGLONG frames =
+            static_cast<LONGLONG>(s.bytes.size() / ima.wfx.nBlockAlign) * ima.wSamplesPerBlock;
+        expectedStart =
+            pcmSamples[0].start +
+            static_cast<REFERENCE_TIME>((adpcm.size() / ima.wfx.nBlockAlign * ima.wSamplesPerBlock + frames) *
+                                        10000000LL / ima.wfx.nSamplesPerSec);
         EXPECT_EQ(s.stop, expectedStart);
         adpcm.insert(adpcm.end(), s.bytes.begin(), s.bytes.end());
     }
@@ -280,7 +288,8 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
     // The system's own IMA ADPCM decoder reads the blocks back.
     WAVEFORMATEX pcm = {WAVE_FORMAT_PCM, 2, ima.wfx.nSamplesPerSec, ima.wfx.nSamplesPerSec * 4, 4, 16, 0};
     HACMSTREAM stream = nullptr;
-    ASSERT_EQ(acmStreamOpen(&stream, nullptr, &ima.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME), 0u);
+    ASSERT_EQ(acmStreamOpen(&stream, nullptr, &ima.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME),
+              0u);
     std::vector<BYTE> decoded(adpcm.size() * 4 + 4096);
     ACMSTREAMHEADER header = {};
     header.cbStruct = sizeof header;

@@ -36,9 +36,9 @@ Positions& P()
         CoInitialize(nullptr);
         auto video = CategoryNames(CLSID_VideoCompressorCategory);
         auto audio = CategoryNames(CLSID_AudioCompressorCategory);
-        return Positions{PositionOf(video, standins::MjpegFilterName), PositionOf(video, standins::UnusableVideoName),
-                         PositionOf(audio, standins::ImaAdpcmFilterName),
-                         PositionOf(audio, standins::UnusableAudioName)};
+        return Positions{
+            PositionOf(video, standins::MjpegFilterName), PositionOf(video, standins::UnusableVideoName),
+            PositionOf(audio, standins::ImaAdpcmFilterName), PositionOf(audio, standins::UnusableAudioName)};
     }();
     return p;
 }
@@ -53,14 +53,21 @@ RecFolder& Folder()
 InProcessApp& App()
 {
     static InProcessApp* app = &InProcessApp::Start(
-        {{"Setting.ini", "[Menu]\r\nSampRate=6001\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + P().mjpeg) +
-                             "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + P().adpcm) + "\r\nRecPath=" +
-                             Folder().Path() + "\r\n"}});
+        {{"Setting.ini",
+          "[Menu]\r\nSampRate=6001\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + P().mjpeg) +
+              "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + P().adpcm) + "\r\nRecPath=" + Folder().Path() +
+              "\r\n"}});
     return *app;
 }
 
-HWND Wnd() { return App().Window(); }
-void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+HWND Wnd()
+{
+    return App().Window();
+}
+void Command(int id)
+{
+    SendMessageA(Wnd(), WM_COMMAND, id, 0);
+}
 
 bool AnyPinConnected(const std::string& filter)
 {
@@ -106,7 +113,7 @@ Made Record(const std::function<void()>& check)
 {
     Made m;
     const size_t before = Folder().Recordings().size();
-    Sleep(1100);   // a new second, a new name
+    Sleep(1100);  // a new second, a new name
     Command(Cmd::RecStart);
     EXPECT_EQ(TheMenu->RecState, Cmd::RecStop);
     check();
@@ -186,8 +193,9 @@ TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToT
     ASSERT_GT(c.avi.frames, 0);
     ASSERT_GT(m.avi.frames, 0);
     const double factor = (double(m.size) / m.avi.frames) / (double(c.size) / c.avi.frames);
-    std::printf("uncompressed %lld bytes / %ld frames, compressed %lld bytes / %ld frames: %.1fx smaller per frame\n",
-                m.size, m.avi.frames, c.size, c.avi.frames, factor);
+    std::printf(
+        "uncompressed %lld bytes / %ld frames, compressed %lld bytes / %ld frames: %.1fx smaller per frame\n",
+        m.size, m.avi.frames, c.size, c.avi.frames, factor);
     EXPECT_GT(factor, 3.0);
 }
 

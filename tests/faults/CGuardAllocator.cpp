@@ -106,7 +106,8 @@ bool CGuardAllocator::Made(const BYTE* address)
 {
     AutoLock lock(lock_);
     return std::any_of(free_.begin(), free_.end(), [&](const auto& b) { return b->Holds(address); }) ||
-           std::any_of(out_.begin(), out_.end(), [&](CGuardSample* s) { return s->Buffer()->Holds(address); });
+           std::any_of(out_.begin(), out_.end(),
+                       [&](CGuardSample* s) { return s->Buffer()->Holds(address); });
 }
 
 int CGuardAllocator::Outstanding()

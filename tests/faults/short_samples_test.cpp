@@ -243,9 +243,12 @@ public:
         EXPECT_EQ(S_OK, graph_->AddFilter(source_, L"Source"));
         EXPECT_EQ(S_OK, graph_->AddFilter(filter_.Get(), L"Filter under test"));
         EXPECT_EQ(S_OK, graph_->AddFilter(sink_, L"Sink"));
-        HRESULT hr = graph_->ConnectDirect(source_->Pin(), testsupport::FirstPin(filter_.Get(), PINDIR_INPUT).Get(), nullptr);
+        HRESULT hr = graph_->ConnectDirect(source_->Pin(),
+                                           testsupport::FirstPin(filter_.Get(), PINDIR_INPUT).Get(), nullptr);
         EXPECT_EQ(S_OK, hr) << "source -> " << f.name;
-        if (SUCCEEDED(hr)) hr = graph_->ConnectDirect(testsupport::FirstPin(filter_.Get(), PINDIR_OUTPUT).Get(), sink_->Pin(), nullptr);
+        if (SUCCEEDED(hr))
+            hr = graph_->ConnectDirect(testsupport::FirstPin(filter_.Get(), PINDIR_OUTPUT).Get(),
+                                       sink_->Pin(), nullptr);
         EXPECT_EQ(S_OK, hr) << f.name << " -> sink";
         if (FAILED(hr)) return;
         EXPECT_EQ(S_OK, graph_.QueryTo(control_));

@@ -33,9 +33,9 @@ InProcessApp& InProcessApp::Start(std::initializer_list<std::pair<const char*, s
     RegisterClassA(&wc);
     TheMenu = CMenu::Instance();
     LoadMainSettings();
-    app->hwnd_ = CreateWindowExA(0, "VIRESKA", "Vireska", NormalWindowStyle, SavedWindowRect.left,
-                                 SavedWindowRect.top, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                 instance, nullptr);
+    app->hwnd_ =
+        CreateWindowExA(0, "VIRESKA", "Vireska", NormalWindowStyle, SavedWindowRect.left, SavedWindowRect.top,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (app->hwnd_) {
         ResizeWindow(app->hwnd_);
         TheGraph.CreateGraph(app->hwnd_);
@@ -84,8 +84,7 @@ long InProcessApp::GraphVolume() const
 {
     ComPtr<IBasicAudio> audio;
     long volume = 1;
-    if (TheGraph.pGraph && SUCCEEDED(TheGraph.pGraph.QueryTo(audio)) &&
-        FAILED(audio->get_Volume(&volume)))
+    if (TheGraph.pGraph && SUCCEEDED(TheGraph.pGraph.QueryTo(audio)) && FAILED(audio->get_Volume(&volume)))
         volume = 1;
     return volume;
 }

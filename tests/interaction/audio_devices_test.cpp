@@ -17,7 +17,10 @@ using namespace kit;
 
 namespace {
 
-struct Item { int id; std::wstring text; };
+struct Item {
+    int id;
+    std::wstring text;
+};
 
 std::wstring Wide(const char* cp932)
 {
@@ -74,7 +77,8 @@ protected:
             if (n != L"MX A/D Audio Capture" && n != L"MX A/D Audio Capture Secondary") names.push_back(n);
         if (names.size() > limit) names.resize(limit);
         std::vector<Item> items;
-        for (size_t i = names.size(); i-- > 0;) items.push_back({static_cast<int>(Cmd::AudDevFirst + i), names[i]});
+        for (size_t i = names.size(); i-- > 0;)
+            items.push_back({static_cast<int>(Cmd::AudDevFirst + i), names[i]});
         items.push_back({Cmd::AudDevNone, L"使わない"});
         return items;
     }
@@ -121,7 +125,8 @@ std::string Describe(const std::vector<Item>& items)
 
 TEST_F(AudioDevices, ListedAboveDoNotUseInReverseWithoutTheBoardsOwn)
 {
-    Configure({{L"AudioDevices", L"both:First Device, mx, both:Third Device, both:MX A/D audio capture, mx2"}});
+    Configure(
+        {{L"AudioDevices", L"both:First Device, mx, both:Third Device, both:MX A/D audio capture, mx2"}});
     auto names = DeviceNames(CLSID_AudioInputDeviceCategory);
     ASSERT_NE(std::find(names.begin(), names.end(), L"MX A/D Audio Capture"), names.end()) << "rig lists it";
 
@@ -160,7 +165,8 @@ TEST_F(AudioDevices, OnlyTheFirstNineGetItems)
     EXPECT_EQ(Describe(Items()), Describe(Expected(9)));
     EXPECT_EQ(Items().size(), 10u);
     for (int k = 1; k <= 9; ++k) EXPECT_TRUE(dev.Devices[k]) << k;
-    EXPECT_EQ(GetMenuState(CMenu::Instance()->PopupMenu, Cmd::AudDevNone + 10, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(CMenu::Instance()->PopupMenu, Cmd::AudDevNone + 10, MF_BYCOMMAND),
+              static_cast<UINT>(-1));
     CMenu::Instance()->AudDev = 5010;
     EXPECT_EQ(dev.ChosenFilter(), nullptr);
 }
@@ -173,14 +179,18 @@ TEST_F(AudioDevices, SamplingRateFollowsWhatTheDeviceAccepts)
     const int both = IdOf(L"Both Rates"), only48 = IdOf(L"Only 48k"), noconfig = IdOf(L"No Config");
     ASSERT_TRUE(both && only48 && noconfig) << Describe(Items());
 
-    struct Row { int device, before, after; bool ena48, ena441; DWORD rate; };
+    struct Row {
+        int device, before, after;
+        bool ena48, ena441;
+        DWORD rate;
+    };
     const Row rows[] = {
         {both, Cmd::SampNone, Cmd::Samp48, true, true, 48000},
-        {both, Cmd::Samp441, Cmd::Samp441, true, true, 44100},   // 44.1 kHz is put back after the probe
+        {both, Cmd::Samp441, Cmd::Samp441, true, true, 44100},  // 44.1 kHz is put back after the probe
         {both, Cmd::Samp48, Cmd::Samp48, true, true, 48000},
         {only48, Cmd::Samp441, Cmd::Samp48, true, false, 48000},
         {noconfig, Cmd::Samp48, Cmd::SampNone, false, false, 0},
-        {Cmd::AudDevNone + 9, Cmd::Samp441, Cmd::SampNone, false, false, 0},   // an item that names no device
+        {Cmd::AudDevNone + 9, Cmd::Samp441, Cmd::SampNone, false, false, 0},  // an item that names no device
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "AudDev " << r.device << " SampRate " << r.before);

@@ -28,18 +28,26 @@ namespace {
 InProcessApp& App()
 {
     static InProcessApp* app = &InProcessApp::Start(
-        {{"Setting.ini", "[Main]\r\nChannel=5\r\nVolume=-2000\r\n[Menu]\r\nResolution=4002\r\nSize=8002\r\n"}});
+        {{"Setting.ini",
+          "[Main]\r\nChannel=5\r\nVolume=-2000\r\n[Menu]\r\nResolution=4002\r\nSize=8002\r\n"}});
     return *app;
 }
 
-HWND Wnd() { return App().Window(); }
+HWND Wnd()
+{
+    return App().Window();
+}
 
 LRESULT Wheel(int delta, WORD keys = 0)
 {
-    return SendMessageA(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))), 0);
+    return SendMessageA(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))),
+                        0);
 }
 
-void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+void Command(int id)
+{
+    SendMessageA(Wnd(), WM_COMMAND, id, 0);
+}
 
 std::wstring ChannelTitle(int channel, bool recording = false)
 {
@@ -100,12 +108,22 @@ TEST_F(Interaction, StartUpTunesAndSetsTheStoredVolume)
 
 TEST_F(Interaction, ChannelWheelWrapsAndTunesTheBoard)
 {
-    struct Row { int from, delta; WORD keys; int to; };
+    struct Row {
+        int from, delta;
+        WORD keys;
+        int to;
+    };
     const Row rows[] = {
-        {62, 120, 0, 1}, {1, -120, 0, 62}, {61, 240, 0, 1}, {20, -360, 0, 17},
-        {20, 119, 0, 20}, {20, -119, 0, 20}, {20, 0, 0, 20},
+        {62, 120, 0, 1},
+        {1, -120, 0, 62},
+        {61, 240, 0, 1},
+        {20, -360, 0, 17},
+        {20, 119, 0, 20},
+        {20, -119, 0, 20},
+        {20, 0, 0, 20},
         // Ctrl together with Shift or a button is not Ctrl: still the channel.
-        {30, 120, MK_CONTROL | MK_SHIFT, 31}, {30, 120, MK_CONTROL | MK_LBUTTON, 31},
+        {30, 120, MK_CONTROL | MK_SHIFT, 31},
+        {30, 120, MK_CONTROL | MK_LBUTTON, 31},
     };
     Volume = -700;
     for (const Row& r : rows) {
@@ -123,10 +141,12 @@ TEST_F(Interaction, ChannelWheelWrapsAndTunesTheBoard)
 
 TEST_F(Interaction, CtrlWheelStepsTheVolumeAndLeavesTheTitle)
 {
-    struct Row { int from, delta, to; };
+    struct Row {
+        int from, delta, to;
+    };
     const Row rows[] = {
-        {-9900, -240, -10000}, {0, 120, 0}, {-500, 119, -500}, {-500, -119, -500},
-        {-500, -120, -600}, {-10000, 360, -9700}, {-100, 240, 0},
+        {-9900, -240, -10000}, {0, 120, 0},          {-500, 119, -500}, {-500, -119, -500},
+        {-500, -120, -600},    {-10000, 360, -9700}, {-100, 240, 0},
     };
     Channel = 9;
     for (const Row& r : rows) {
@@ -193,7 +213,9 @@ TEST_F(Interaction, TitleFollowsInputAndRecording)
     // The narrow title is the code page 932 text.
     char narrow[64] = {};
     GetWindowTextA(Wnd(), narrow, sizeof narrow);
-    EXPECT_STREQ(narrow, "Vireska\x81\x40" "12ch");
+    EXPECT_STREQ(narrow,
+                 "Vireska\x81\x40"
+                 "12ch");
 }
 
 TEST_F(Interaction, PictureShowsTheTunedChannel)
@@ -202,11 +224,13 @@ TEST_F(Interaction, PictureShowsTheTunedChannel)
     Channel = 6;
     RefreshTitle(Wnd());
     auto tagSays = [](int channel) {
-        return InProcessApp::WaitFor([&] {
-            picture::PatternTag tag;
-            return ReadTagFromScreen(Screenshot::OfClient(Wnd()), 1280, 720, &tag) && tag.channel == channel &&
-                   tag.inputCode == 1;
-        }, 8000);
+        return InProcessApp::WaitFor(
+            [&] {
+                picture::PatternTag tag;
+                return ReadTagFromScreen(Screenshot::OfClient(Wnd()), 1280, 720, &tag) &&
+                       tag.channel == channel && tag.inputCode == 1;
+            },
+            8000);
     };
     EXPECT_TRUE(tagSays(6)) << "the picture does not show channel 6";
     Screenshot::OfClient(Wnd()).Save("interaction-channel-6");

@@ -42,9 +42,9 @@ SIZE ClientSize(HWND hwnd)
 
 LRESULT Wheel(HWND hwnd, int delta, WORD keys = 0)
 {
-    return SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))), 0);
+    return SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))),
+                        0);
 }
-
 
 const std::wstring Space = L"\u3000";
 
@@ -78,14 +78,18 @@ HWND StartAndWait(ProcessDriver& app, const TempDir& dir)
 
 TEST(Window, DragFollowsTheMouseOnlyWhenDragDisablerAllows)
 {
-    struct Row { const char* file; bool drags; };
+    struct Row {
+        const char* file;
+        bool drags;
+    };
     const Row rows[] = {{nullptr, true}, {"1", true}, {"0", false}, {"2", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file ? r.file : "no DragDisabler.ini");
         TempDir dir;
         HideAllBoards(dir);
         WriteText(dir.File("Setting.ini"), "[Main]\r\nWndPosLeft=200\r\nWndPosTop=150\r\n");
-        if (r.file) WriteText(dir.File("DragDisabler.ini"), std::string("[DragEna]\r\nEna=") + r.file + "\r\n");
+        if (r.file)
+            WriteText(dir.File("DragDisabler.ini"), std::string("[DragEna]\r\nEna=") + r.file + "\r\n");
         ProcessDriver app;
         HWND hwnd = StartAndWait(app, dir);
         ASSERT_TRUE(hwnd);
@@ -94,7 +98,7 @@ TEST(Window, DragFollowsTheMouseOnlyWhenDragDisablerAllows)
         SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 35));
         const RECT moved = WindowRect(hwnd);
         SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 35));
-        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(90, 90));   // released: no more moving
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(90, 90));  // released: no more moving
         const RECT after = WindowRect(hwnd);
         const int dx = r.drags ? 30 : 0, dy = r.drags ? 15 : 0;
         EXPECT_EQ(moved.left - before.left, dx);
@@ -110,7 +114,10 @@ TEST(Window, DragFollowsTheMouseOnlyWhenDragDisablerAllows)
 
 TEST(Window, SwitchFileSwapsTheWheelRoles)
 {
-    struct Row { const char* file; bool swapped; };
+    struct Row {
+        const char* file;
+        bool swapped;
+    };
     const Row rows[] = {{nullptr, false}, {"1", true}, {"2", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file ? r.file : "no ChannelVolumeOperationSwitch.ini");
@@ -123,8 +130,8 @@ TEST(Window, SwitchFileSwapsTheWheelRoles)
         HWND hwnd = StartAndWait(app, dir);
         ASSERT_TRUE(hwnd);
         EXPECT_EQ(Title(hwnd), L"Vireska" + Space + L"10ch");
-        Wheel(hwnd, r.swapped ? 240 : 120);              // plain: volume when swapped
-        Wheel(hwnd, -120, MK_CONTROL);                   // Ctrl: channel when swapped
+        Wheel(hwnd, r.swapped ? 240 : 120);  // plain: volume when swapped
+        Wheel(hwnd, -120, MK_CONTROL);       // Ctrl: channel when swapped
         const int channel = r.swapped ? 9 : 11, volume = r.swapped ? -800 : -1100;
         EXPECT_EQ(Title(hwnd), L"Vireska" + Space + std::to_wstring(channel) + L"ch");
         ASSERT_EQ(app.Close(), 0);
@@ -142,7 +149,7 @@ TEST(Window, DoubleClickGoesFullScreenAndBackToTheSizeBefore)
     HWND hwnd = StartAndWait(app, dir);
     ASSERT_TRUE(hwnd);
     const SIZE half = ClientSize(hwnd);
-    EXPECT_EQ(half.cx, 426);   // 480i, 16:9, x0.5
+    EXPECT_EQ(half.cx, 426);  // 480i, 16:9, x0.5
     EXPECT_EQ(half.cy, 240);
     const RECT before = WindowRect(hwnd);
 
@@ -196,7 +203,7 @@ TEST(Window, ShortcutsRecordingTitleAndEscapeWithItsQuestion)
     // A bare WM_KEYDOWN of 'R' does not look like Ctrl+R.
     SendMessageA(hwnd, WM_KEYDOWN, 'R', 0);
     EXPECT_EQ(Title(hwnd), idle);
-    CtrlKey(hwnd, 'S');   // Ctrl+S only stops
+    CtrlKey(hwnd, 'S');  // Ctrl+S only stops
     Sleep(300);
     EXPECT_EQ(Title(hwnd), idle);
     CtrlKey(hwnd, 'R');

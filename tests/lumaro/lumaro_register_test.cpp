@@ -34,30 +34,24 @@ MapperEntry FindInMapper()
 {
     MapperEntry entry;
     ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devices.PutVoid())))
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devices.PutVoid())))
         return entry;
     ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.Put(), 0) != S_OK)
-        return entry;
+    if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.Put(), 0) != S_OK) return entry;
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.Put(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid())))
-            continue;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) continue;
         VARIANT v;
         VariantInit(&v);
-        if (FAILED(bag->Read(L"CLSID", &v, nullptr)))
-            continue;
+        if (FAILED(bag->Read(L"CLSID", &v, nullptr))) continue;
         CLSID clsid = {};
-        bool ours = v.vt == VT_BSTR && SUCCEEDED(CLSIDFromString(v.bstrVal, &clsid)) &&
-                    clsid == CLSID_Lumaro;
+        bool ours = v.vt == VT_BSTR && SUCCEEDED(CLSIDFromString(v.bstrVal, &clsid)) && clsid == CLSID_Lumaro;
         VariantClear(&v);
-        if (!ours)
-            continue;
+        if (!ours) continue;
         entry.found = true;
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR)
-            entry.name = v.bstrVal;
+        if (SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) entry.name = v.bstrVal;
         VariantClear(&v);
         // The mapper's binary filter data opens with version, merit and pin count.
         if (SUCCEEDED(bag->Read(L"FilterData", &v, nullptr)) && v.vt == (VT_ARRAY | VT_UI1)) {
@@ -78,18 +72,18 @@ MapperEntry FindInMapper()
 HRESULT CreateFilter()
 {
     ComPtr<IBaseFilter> filter;
-    return CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                            filter.PutVoid());
+    return CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid());
 }
 
 void ExpectRegistered()
 {
     EXPECT_EQ(L"Tamsel Lumaro", RegString(HKEY_CLASSES_ROOT, kClassKey, nullptr));
-    std::wstring server = RegString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr);
+    std::wstring server =
+        RegString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr);
     ASSERT_GE(server.size(), 10u) << "no in-process server";
     EXPECT_EQ(0, _wcsicmp(server.substr(server.size() - 10).c_str(), L"Lumaro.dll")) << server.c_str();
-    EXPECT_EQ(L"Both", RegString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32",
-                                 L"ThreadingModel"));
+    EXPECT_EQ(L"Both",
+              RegString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", L"ThreadingModel"));
     EXPECT_EQ(S_OK, CreateFilter());
 
     MapperEntry m = FindInMapper();

@@ -21,15 +21,23 @@ namespace {
 using peers::VideoType;
 
 // The expansion as written down, with super-white and super-black saturated.
-uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-uint8_t Luma(int y) { return Clamp((y - 16) * 255 / 219); }
-uint8_t Chroma(int c) { return Clamp((c - 128) * 255 / 224 + 128); }
+uint8_t Clamp(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+uint8_t Luma(int y)
+{
+    return Clamp((y - 16) * 255 / 219);
+}
+uint8_t Chroma(int c)
+{
+    return Clamp((c - 128) * 255 / 224 + 128);
+}
 
 std::vector<uint8_t> Expanded(const std::vector<uint8_t>& in)
 {
     std::vector<uint8_t> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i)
-        out[i] = (i % 2) ? Luma(in[i]) : Chroma(in[i]);
+    for (size_t i = 0; i < in.size(); ++i) out[i] = (i % 2) ? Luma(in[i]) : Chroma(in[i]);
     return out;
 }
 
@@ -48,8 +56,8 @@ struct Graph {
     HRESULT Build(const CMediaType& in, long sourceBuffer, const AM_MEDIA_TYPE* out = nullptr,
                   const CMediaType* padded = nullptr)
     {
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IGraphBuilder, graph.PutVoid());
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      graph.PutVoid());
         if (FAILED(hr)) return hr;
         graph.QueryTo(control);
         hr = CoCreateInstance(CLSID_Lumaro, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
@@ -109,14 +117,16 @@ TEST_F(LumaroTest, CreatedByClassWithItsPinsAndInterface)
     ASSERT_EQ(S_OK, filter.QueryTo(ycex));
     EXPECT_EQ(S_OK, ycex->SetYCEx(true));
     EXPECT_EQ(S_OK, ycex->SetYCEx(false));
-    ComPtr<IBaseFilter> back;   // the interface part leads back to the same object
+    ComPtr<IBaseFilter> back;  // the interface part leads back to the same object
     ASSERT_EQ(S_OK, ycex.QueryTo(back));
     EXPECT_EQ(filter.Get(), back.Get());
     back = nullptr;
     ycex = nullptr;
 
-    const struct { const wchar_t* name; PIN_DIRECTION dir; } pins[] = {
-        {L"Input", PINDIR_INPUT}, {L"Output", PINDIR_OUTPUT}};
+    const struct {
+        const wchar_t* name;
+        PIN_DIRECTION dir;
+    } pins[] = {{L"Input", PINDIR_INPUT}, {L"Output", PINDIR_OUTPUT}};
     ComPtr<IEnumPins> e;
     ASSERT_EQ(S_OK, filter->EnumPins(e.Put()));
     for (const auto& want : pins) {
@@ -148,10 +158,10 @@ TEST_F(LumaroTest, CreatedByClassWithItsPinsAndInterface)
 // orders. The switch takes effect from the next sample.
 TEST_F(LumaroTest, ExpandsEveryValueWhenOnAndCopiesWhenOff)
 {
-    std::vector<uint8_t> frame = {128, 16, 128, 235, 16, 126, 240, 125, 128, 128, 128, 128,
-                                  64, 100, 192, 200, 240, 235, 16, 16};
-    const std::vector<uint8_t> examples = {128, 0, 128, 255, 1, 128, 255, 126, 128, 130, 128, 130,
-                                           56, 97, 200, 214, 255, 255, 1, 0};
+    std::vector<uint8_t> frame = {128, 16,  128, 235, 16,  126, 240, 125, 128, 128,
+                                  128, 128, 64,  100, 192, 200, 240, 235, 16,  16};
+    const std::vector<uint8_t> examples = {128, 0,   128, 255, 1,   128, 255, 126, 128, 130,
+                                           128, 130, 56,  97,  200, 214, 255, 255, 1,   0};
     for (int i = 0; i < 256; ++i) {
         const uint8_t mp[4] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3), uint8_t(i * 13 + 5)};
         frame.insert(frame.end(), mp, mp + 4);
@@ -159,14 +169,15 @@ TEST_F(LumaroTest, ExpandsEveryValueWhenOnAndCopiesWhenOff)
     // 261 macropixels: 9 rows of 58 pixels.
     ASSERT_EQ(frame.size(), 58u * 2 * 9);
 
-    for (const auto& order : {std::make_pair(MEDIASUBTYPE_UYVY, video::FourccUyvy), std::make_pair(video::SubtypeHdyc, video::FourccHdyc)}) {
+    for (const auto& order : {std::make_pair(MEDIASUBTYPE_UYVY, video::FourccUyvy),
+                              std::make_pair(video::SubtypeHdyc, video::FourccHdyc)}) {
         SCOPED_TRACE(order.second == video::FourccUyvy ? "UYVY" : "HDYC");
         Graph g;
         ASSERT_EQ(S_OK, g.Build(VideoType(order.first, order.second, 58, 9), long(frame.size())));
         ASSERT_TRUE(g.ycex);
         ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
 
-        ASSERT_EQ(S_OK, g.source->Push({frame}));       // a new filter starts switched off
+        ASSERT_EQ(S_OK, g.source->Push({frame}));  // a new filter starts switched off
         g.ycex->SetYCEx(true);
         ASSERT_EQ(S_OK, g.source->Push({frame}));
         g.ycex->SetYCEx(false);
@@ -238,8 +249,8 @@ TEST_F(LumaroTest, TypeAttachedToABufferSetsTheRowsFromThenOn)
     const CMediaType padded = VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, Padded, H);
 
     Graph g;
-    ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, W, H), long(frame.size()), nullptr,
-                            &padded));
+    ASSERT_EQ(S_OK, g.Build(VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, W, H), long(frame.size()),
+                            nullptr, &padded));
     ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
     ASSERT_EQ(S_OK, g.source->Push({frame}));
     g.ycex->SetYCEx(true);
@@ -253,11 +264,12 @@ TEST_F(LumaroTest, TypeAttachedToABufferSetsTheRowsFromThenOn)
         const peers::ReceivedSample& s = samples[n];
         ASSERT_EQ(s.length, PaddedRow * H);
         const std::vector<uint8_t>& want = n == 0 ? frame : expanded;
-        const uint8_t blackLuma = n == 0 ? 16 : 0;   // black in the range of the frame
+        const uint8_t blackLuma = n == 0 ? 16 : 0;  // black in the range of the frame
         for (LONG y = 0; y < H; ++y) {
             EXPECT_EQ(0, std::memcmp(&s.bytes[y * PaddedRow], &want[y * Row], Row)) << "row " << y;
             for (LONG x = Row; x < PaddedRow; ++x)
-                ASSERT_EQ(s.bytes[y * PaddedRow + x], (x & 1) ? blackLuma : 0x80) << "row " << y << " byte " << x;
+                ASSERT_EQ(s.bytes[y * PaddedRow + x], (x & 1) ? blackLuma : 0x80)
+                    << "row " << y << " byte " << x;
         }
     }
 
@@ -281,7 +293,11 @@ TEST_F(LumaroTest, InputTypesAcceptedBySubtypeAndWholePixelPairs)
     CMediaType noFormat;
     noFormat.SetType(&MEDIATYPE_Video);
     noFormat.SetSubtype(&video::SubtypeHdyc);
-    const struct { const char* label; CMediaType mt; HRESULT want; } cases[] = {
+    const struct {
+        const char* label;
+        CMediaType mt;
+        HRESULT want;
+    } cases[] = {
         {"UYVY", VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 64, 32), S_OK},
         {"HDYC", VideoType(video::SubtypeHdyc, video::FourccHdyc, 64, 32), S_OK},
         {"UYVY with another major type", stream, S_OK},
@@ -291,8 +307,7 @@ TEST_F(LumaroTest, InputTypesAcceptedBySubtypeAndWholePixelPairs)
         {"UYVY of odd width", VideoType(MEDIASUBTYPE_UYVY, video::FourccUyvy, 63, 32), S_FALSE},
         {"HDYC of odd width", VideoType(video::SubtypeHdyc, video::FourccHdyc, 1279, 720), S_FALSE},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.want, input->QueryAccept(&c.mt)) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(c.want, input->QueryAccept(&c.mt)) << c.label;
     input = nullptr;
     EXPECT_EQ(0u, filter.Detach()->Release());
 }
@@ -312,15 +327,15 @@ TEST_F(LumaroTest, OutputTypesThatPassTheTransformCheck)
     vih2.SetFormat(reinterpret_cast<BYTE*>(&v2), sizeof(v2));
     CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, video::FourccYuy2, 1280, 720);
 
-    const struct { const char* label; CMediaType mt; bool connects; } cases[] = {
-        {"same size", out(1280, 720), true},
-        {"wider", out(1440, 720), true},
-        {"top-down", out(1280, -720), true},
-        {"any subtype", yuy2, true},
-        {"narrower", out(1278, 720), false},
-        {"shorter", out(1280, 719), false},
-        {"taller", out(1280, 721), false},
-        {"VIDEOINFOHEADER2", vih2, false},
+    const struct {
+        const char* label;
+        CMediaType mt;
+        bool connects;
+    } cases[] = {
+        {"same size", out(1280, 720), true}, {"wider", out(1440, 720), true},
+        {"top-down", out(1280, -720), true}, {"any subtype", yuy2, true},
+        {"narrower", out(1278, 720), false}, {"shorter", out(1280, 719), false},
+        {"taller", out(1280, 721), false},   {"VIDEOINFOHEADER2", vih2, false},
     };
     for (const auto& c : cases) {
         Graph g;
@@ -350,7 +365,7 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(10 + 13 * i);
     const std::vector<uint8_t> x = Expanded(frame);
     auto bytes = [&](std::initializer_list<std::pair<int, int>> runs) {
-        std::vector<uint8_t> v;   // expanded input bytes [from, to), or black (-1)
+        std::vector<uint8_t> v;  // expanded input bytes [from, to), or black (-1)
         for (auto run : runs) {
             for (int i = run.first; i < run.second; ++i)
                 v.push_back(run.first < 0 ? ((i & 1) ? 0 : 128) : x[i]);
@@ -367,12 +382,12 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
 
     const struct {
         const char* label;
-        LONG height;               // of the input
-        const CMediaType* out;     // null: the filter's own output type
-        size_t sample;             // bytes pushed
-        long length;               // delivered
-        long buffer;               // size of the output buffer
-        std::vector<uint8_t> want; // leading output bytes
+        LONG height;                // of the input
+        const CMediaType* out;      // null: the filter's own output type
+        size_t sample;              // bytes pushed
+        long length;                // delivered
+        long buffer;                // size of the output buffer
+        std::vector<uint8_t> want;  // leading output bytes
     } cases[] = {
         {"whole frame", 2, nullptr, 16, 16, 16, bytes({{0, 16}})},
         {"longer sample, frame-size buffer", 2, nullptr, 20, 16, 16, bytes({{0, 16}})},
@@ -380,8 +395,7 @@ TEST_F(LumaroTest, ShortSamplesSmallBuffersAndOtherLayouts)
         {"top-down frame", -2, nullptr, 16, 16, 16, bytes({{0, 16}})},
         {"buffer smaller than the frame", 2, &fixed8, 16, 8, 8, bytes({{0, 8}})},
         {"variable-size output type", 2, &variable, 16, 16, 16, bytes({{0, 16}})},
-        {"wider output keeps its rows", 2, &wide, 16, 24, 24,
-         bytes({{0, 8}, {-4, 0}, {8, 16}, {-4, 0}})},
+        {"wider output keeps its rows", 2, &wide, 16, 24, 24, bytes({{0, 8}, {-4, 0}, {8, 16}, {-4, 0}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -52,7 +52,7 @@ AviWalk WalkAvi(const std::string& path)
                 for (uint64_t m = o + 12; m + 8 <= mend && m + 8 <= d.size();) {
                     std::string mid = Id(d, m);
                     uint32_t msize = U32(d, m + 4);
-                    if (m + 8 + msize > d.size()) break;   // a chunk still being written
+                    if (m + 8 + msize > d.size()) break;  // a chunk still being written
                     w.chunks[mid]++;
                     if (mid == "00dc") w.firstBytes.push_back(U32(d, m + 8));
                     m += 8 + msize + (msize & 1);

@@ -4,8 +4,10 @@
 #include <mmreg.h>
 
 CSyntheticAudio::CSyntheticAudio(HRESULT* phr, CSource* filter, const AudioShape& shape, int buffers)
-    : CSourceStream("synthetic audio", phr, filter, L"Audio"), format_(shape.format),
-      blocks_(shape.blocksPerBuffer), buffers_(buffers)
+    : CSourceStream("synthetic audio", phr, filter, L"Audio"),
+      format_(shape.format),
+      blocks_(shape.blocksPerBuffer),
+      buffers_(buffers)
 {
     if (format_.empty()) {
         WAVEFORMATEX wf = {WAVE_FORMAT_PCM, 2, 48000, 48000 * 4, 4, 16, 0};

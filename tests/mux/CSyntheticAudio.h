@@ -7,7 +7,7 @@
 #include <vector>
 
 struct AudioShape {
-    std::vector<BYTE> format;        // a WAVEFORMATEX (+ extra); empty: 48 kHz 16-bit stereo PCM
+    std::vector<BYTE> format;  // a WAVEFORMATEX (+ extra); empty: 48 kHz 16-bit stereo PCM
     DWORD blocksPerBuffer = 1600;
 };
 
@@ -17,7 +17,12 @@ public:
     HRESULT GetMediaType(int position, CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
-    HRESULT OnThreadStart() override { next_ = 0; sent = 0; return S_OK; }   // every run from the start
+    HRESULT OnThreadStart() override
+    {
+        next_ = 0;
+        sent = 0;
+        return S_OK;
+    }  // every run from the start
 
     const WAVEFORMATEX& Format() const { return *reinterpret_cast<const WAVEFORMATEX*>(format_.data()); }
     std::atomic<int> sent{0};
@@ -28,5 +33,5 @@ private:
     std::vector<BYTE> format_;
     const DWORD blocks_;
     const int buffers_;
-    int next_ = 0;                   // streaming thread only
+    int next_ = 0;  // streaming thread only
 };

@@ -5,8 +5,7 @@
 
 CSyntheticVideo::CSyntheticVideo(HRESULT* phr, CSource* filter, const VideoShape& shape, int frames)
     : CSourceStream("synthetic video", phr, filter, L"Video"), shape_(shape), frames_(frames)
-{
-}
+{}
 
 DWORD CSyntheticVideo::FrameBytes() const
 {
@@ -19,7 +18,8 @@ HRESULT CSyntheticVideo::GetMediaType(int position, CMediaType* mt)
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
     GUID subtype = MEDIASUBTYPE_UYVY;
     subtype.Data1 = shape_.fourcc;
-    RETURN_IF_FAILED(mt->SetVideoInfo(subtype, shape_.width, shape_.height, shape_.bitCount, shape_.fourcc, shape_.frameTime));
+    RETURN_IF_FAILED(mt->SetVideoInfo(subtype, shape_.width, shape_.height, shape_.bitCount, shape_.fourcc,
+                                      shape_.frameTime));
     mt->VideoInfo()->bmiHeader.biSizeImage = FrameBytes();
     mt->SetSampleSize(FrameBytes());
     return S_OK;

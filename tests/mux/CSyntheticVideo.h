@@ -12,9 +12,9 @@ struct VideoShape {
     REFERENCE_TIME frameTime = 333667;
     DWORD fourcc = video::FourccUyvy;
     WORD bitCount = video::PackedBitCount;
-    DWORD frameBytes = 0;            // 0: width * height * bitCount / 8
-    bool everyOtherKey = false;      // sync point on even frames only
-    DWORD pacingMs = 0;              // wait before each frame
+    DWORD frameBytes = 0;        // 0: width * height * bitCount / 8
+    bool everyOtherKey = false;  // sync point on even frames only
+    DWORD pacingMs = 0;          // wait before each frame
 };
 
 class CSyntheticVideo : public CSourceStream {
@@ -23,7 +23,12 @@ public:
     HRESULT GetMediaType(int position, CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
-    HRESULT OnThreadStart() override { next_ = 0; sent = 0; return S_OK; }   // every run from the start
+    HRESULT OnThreadStart() override
+    {
+        next_ = 0;
+        sent = 0;
+        return S_OK;
+    }  // every run from the start
 
     DWORD FrameBytes() const;
     std::atomic<int> sent{0};
@@ -31,5 +36,5 @@ public:
 private:
     const VideoShape shape_;
     const int frames_;
-    int next_ = 0;                   // streaming thread only
+    int next_ = 0;  // streaming thread only
 };

@@ -35,10 +35,13 @@ ULONG MuxGraph::ReleaseMuxLast()
 
 HRESULT MuxGraph::Build(const std::wstring& path)
 {
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph_.PutVoid()));
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      graph_.PutVoid()));
     RETURN_IF_FAILED(graph_.QueryTo(control_));
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux_.PutVoid()));
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer_.PutVoid()));
+    RETURN_IF_FAILED(
+        CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux_.PutVoid()));
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      writer_.PutVoid()));
     RETURN_IF_FAILED(graph_->AddFilter(source_, L"Source"));
     RETURN_IF_FAILED(graph_->AddFilter(mux_.Get(), L"AVI Mux"));
     RETURN_IF_FAILED(graph_->AddFilter(writer_.Get(), L"File Writer"));
@@ -70,7 +73,8 @@ HRESULT MuxGraph::RenderSourceToMux()
                                       IID_ICaptureGraphBuilder2, builder.PutVoid()));
     RETURN_IF_FAILED(builder->SetFiltergraph(graph_.Get()));
     for (int i = 0; i < source_->GetPinCount(); ++i)
-        RETURN_IF_FAILED(builder->RenderStream(nullptr, nullptr, static_cast<IPin*>(source_->GetPin(i)), nullptr, mux_.Get()));
+        RETURN_IF_FAILED(builder->RenderStream(nullptr, nullptr, static_cast<IPin*>(source_->GetPin(i)),
+                                               nullptr, mux_.Get()));
     return S_OK;
 }
 

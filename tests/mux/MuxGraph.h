@@ -38,7 +38,7 @@ private:
     ComPtr<IMediaControl> control_;
     ComPtr<IBaseFilter> mux_;
     ComPtr<IBaseFilter> writer_;
-    CSyntheticSource* source_;        // one reference, released last
+    CSyntheticSource* source_;  // one reference, released last
 };
 
 // The filter's first free input pin; null if none.

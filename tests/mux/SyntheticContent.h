@@ -6,7 +6,13 @@
 
 namespace synthetic {
 
-constexpr uint8_t FrameFill(uint32_t n) { return uint8_t(n % 251); }
-constexpr int16_t AudioValue(uint64_t k) { return int16_t(k % 32768); }
+constexpr uint8_t FrameFill(uint32_t n)
+{
+    return uint8_t(n % 251);
+}
+constexpr int16_t AudioValue(uint64_t k)
+{
+    return int16_t(k % 32768);
+}
 
 }  // namespace synthetic

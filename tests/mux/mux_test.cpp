@@ -28,13 +28,23 @@ std::string TempFile(const char* name)
     return path;
 }
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
 
 // Deletes the files of a test at its end.
 struct Cleanup {
     std::vector<std::string> files;
-    ~Cleanup() { for (auto& f : files) DeleteFileA(f.c_str()); }
-    std::string Add(const char* name) { files.push_back(TempFile(name)); return files.back(); }
+    ~Cleanup()
+    {
+        for (auto& f : files) DeleteFileA(f.c_str());
+    }
+    std::string Add(const char* name)
+    {
+        files.push_back(TempFile(name));
+        return files.back();
+    }
 };
 
 std::wstring PinName(IPin* pin)
@@ -117,7 +127,8 @@ CMediaType Audio(WORD tag, WORD blockAlign, WORD extra = 0, ULONG cut = 0)
 TEST_F(ComTest, InputPinTakesVideoAndAudioStreamsOnly)
 {
     ComPtr<IBaseFilter> mux;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.PutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.PutVoid()));
     ComPtr<IPin> in;
     ASSERT_EQ(S_OK, mux->FindPin(L"Input 01", in.Put()));
     CMediaType stream;
@@ -125,7 +136,11 @@ TEST_F(ComTest, InputPinTakesVideoAndAudioStreamsOnly)
     stream.SetSubtype(&MEDIASUBTYPE_Avi);
     CMediaType interleaved = Video(FORMAT_VideoInfo, MAKEFOURCC('d', 'v', 's', 'd'));
     interleaved.SetType(&MEDIATYPE_Interleaved);
-    struct Row { const char* label; CMediaType mt; HRESULT expected; } rows[] = {
+    struct Row {
+        const char* label;
+        CMediaType mt;
+        HRESULT expected;
+    } rows[] = {
         {"UYVY, VIDEOINFOHEADER", Video(FORMAT_VideoInfo, video::FourccUyvy), S_OK},
         {"MJPG, VIDEOINFOHEADER", Video(FORMAT_VideoInfo, MAKEFOURCC('M', 'J', 'P', 'G')), S_OK},
         {"UYVY, VIDEOINFOHEADER2", Video(FORMAT_VideoInfo2, video::FourccUyvy), S_OK},
@@ -151,7 +166,8 @@ TEST_F(ComTest, EachConnectedStreamGetsAnInputAndAFreeOneFollows)
     ASSERT_EQ(S_OK, g.Build(Wide(files.Add("pins.avi"))));
     EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01"}), PinNames(g.Mux().Get()));
     ASSERT_EQ(S_OK, g.RenderSourceToMux());
-    EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02", L"Input 03"}), PinNames(g.Mux().Get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02", L"Input 03"}),
+              PinNames(g.Mux().Get()));
     ComPtr<IPin> free = FreeInput(g.Mux().Get());
     ASSERT_TRUE(free);
     EXPECT_EQ(L"Input 03", PinName(free.Get()));
@@ -167,7 +183,8 @@ TEST_F(ComTest, EachConnectedStreamGetsAnInputAndAFreeOneFollows)
 TEST_F(ComTest, InterleavingAndMuxSettingsAreKeptAndDroppedFramesAreNotOnTheMux)
 {
     ComPtr<IBaseFilter> mux;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.PutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.PutVoid()));
     ComPtr<IConfigInterleaving> interleaving;
     ASSERT_EQ(S_OK, mux.QueryTo(interleaving));
     InterleavingMode mode = INTERLEAVE_FULL;
@@ -216,7 +233,8 @@ void ExpectFramesInOrder(const AviWalk& w)
 TEST_F(ComTest, EveryInterleavingModeRunsAndWritesAFinishedFile)
 {
     Cleanup files;
-    for (InterleavingMode mode : {INTERLEAVE_NONE, INTERLEAVE_CAPTURE, INTERLEAVE_FULL, INTERLEAVE_NONE_BUFFERED}) {
+    for (InterleavingMode mode :
+         {INTERLEAVE_NONE, INTERLEAVE_CAPTURE, INTERLEAVE_FULL, INTERLEAVE_NONE_BUFFERED}) {
         std::string path = files.Add(("mode" + std::to_string(int(mode)) + ".avi").c_str());
         MuxGraph g;
         VideoShape small;
@@ -335,7 +353,7 @@ TEST_F(ComTest, PauseFinishesTheFileAndRunGoesOnInIt)
     AviWalk done = WalkAvi(path);
     EXPECT_TRUE(done.complete);
     EXPECT_GT(done.chunks["00dc"], paused.chunks["00dc"]);
-    EXPECT_EQ(2, done.chunks["ix00"]);    // one for each time the file was finished
+    EXPECT_EQ(2, done.chunks["ix00"]);  // one for each time the file was finished
     EXPECT_EQ(1, done.chunks["idx1"]);
     EXPECT_EQ(uint32_t(done.chunks["00dc"]), done.avihFrames);
     ExpectFramesInOrder(done);
@@ -362,7 +380,10 @@ TEST_F(ComTest, RunAfterStopWritesTheNextFileAndLeavesTheFirst)
     ASSERT_EQ(S_OK, sink->SetFileName(Wide(second).c_str(), nullptr));
     ASSERT_EQ(S_OK, g.RunToEnd(20000));
     AviWalk two = WalkAvi(second), firstAgain = WalkAvi(first);
-    struct { const char* label; AviWalk& w; } walks[] = {{"first", one}, {"second", two}, {"first after the second", firstAgain}};
+    struct {
+        const char* label;
+        AviWalk& w;
+    } walks[] = {{"first", one}, {"second", two}, {"first after the second", firstAgain}};
     for (auto& f : walks) {
         EXPECT_TRUE(f.w.complete) << f.label;
         EXPECT_EQ(30, f.w.chunks["00dc"]) << f.label;

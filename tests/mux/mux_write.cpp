@@ -54,7 +54,8 @@ int wmain(int argc, wchar_t** argv)
         double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
         double bytes = double(frames) * (argc == 6 ? video.frameBytes : video.width * video.height * 2) +
                        double(buffers) * audio.blocksPerBuffer * (argc == 6 ? 512 : 4);
-        printf("mux_write: %08lx, %.1f MB in %.1f s, %.0f MB/s\n", hr, bytes / 1e6, seconds, bytes / 1e6 / seconds);
+        printf("mux_write: %08lx, %.1f MB in %.1f s, %.0f MB/s\n", hr, bytes / 1e6, seconds,
+               bytes / 1e6 / seconds);
         status = SUCCEEDED(hr) ? 0 : 1;
     }
     CoUninitialize();

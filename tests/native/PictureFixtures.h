@@ -16,7 +16,10 @@ struct Buffer {
     int stride;
     std::vector<uint8_t> bytes;
     Buffer(picture::FrameGeometry geometry, int pad, uint8_t fill = 0)
-        : g(geometry), stride(geometry.rowBytes + pad), bytes(static_cast<size_t>(stride) * geometry.rows, fill) {}
+        : g(geometry),
+          stride(geometry.rowBytes + pad),
+          bytes(static_cast<size_t>(stride) * geometry.rows, fill)
+    {}
     picture::FrameIn In() const { return picture::FrameIn{bytes.data(), stride}; }
     picture::FrameOut Out() { return picture::FrameOut{bytes.data(), stride}; }
     uint8_t& At(int x, int y) { return bytes[static_cast<size_t>(y) * stride + x]; }

@@ -31,12 +31,19 @@ Buffer Changed(const Buffer& base, uint32_t seed)
     std::mt19937 rng(seed);
     for (int y = 0; y < b.g.rows; ++y)
         for (int x = 0; x < b.g.rowBytes; ++x)
-            if (((x / 24) + (y / 5)) % 3 == 0) b.At(x, y) = static_cast<uint8_t>(b.At(x, y) + rng() % 40 - 20);
+            if (((x / 24) + (y / 5)) % 3 == 0)
+                b.At(x, y) = static_cast<uint8_t>(b.At(x, y) + rng() % 40 - 20);
     return b;
 }
 
-int Above(int y, int rows) { return y > 0 ? y - 1 : (rows > 1 ? 1 : 0); }
-int Below(int y, int rows) { return y + 1 < rows ? y + 1 : (rows > 1 ? rows - 2 : 0); }
+int Above(int y, int rows)
+{
+    return y > 0 ? y - 1 : (rows > 1 ? 1 : 0);
+}
+int Below(int y, int rows)
+{
+    return y + 1 < rows ? y + 1 : (rows > 1 ? rows - 2 : 0);
+}
 
 void ExpectSameBytes(const Buffer& a, const Buffer& b, const char* what)
 {
@@ -145,7 +152,7 @@ TEST(DeintKernels, MotionAdaptiveKeepsStillAreasAndInterpolatesMotion)
     auto box = [&](Buffer& b, int left) {
         for (int y = 8; y < 24; ++y)
             for (int x = left * 2; x < (left + 10) * 2; ++x)
-                if (x & 1) b.At(x, y) = (y & 1) ? 235 : 16;   // combs when woven with a move
+                if (x & 1) b.At(x, y) = (y & 1) ? 235 : 16;  // combs when woven with a move
     };
     box(prev, 4);
     box(cur, 30);

@@ -98,7 +98,8 @@ TEST(InverseTelecine, RestoresEveryFilmFrameInEveryPhase)
         ASSERT_EQ(out.size(), expected.size());
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_TRUE(out[i].frame == FilmFrame(expected[i]))
-                << "output " << i << " is not film frame " << expected[i] << " (it is labelled " << int(out[i].frame[0]) << ")";
+                << "output " << i << " is not film frame " << expected[i] << " (it is labelled "
+                << int(out[i].frame[0]) << ")";
         EXPECT_TRUE(ivtc.Locked());
         // Once locked, frames follow each other at the film rate.
         for (size_t i = out.size() - 12; i < out.size(); ++i) {
@@ -127,8 +128,10 @@ TEST(InverseTelecine, VideoWithoutCadenceComesOutFieldByField)
         for (int y = field; y < Rows; y += 2)
             ASSERT_EQ(0, std::memcmp(&out[i].frame[y * kG.rowBytes], &src[y * kG.rowBytes], kG.rowBytes))
                 << "output " << i << " row " << y;
-        EXPECT_LE(CombScore(FrameIn{out[i].frame.data(), kG.rowBytes}, FrameIn{out[i].frame.data(), kG.rowBytes}, kG),
-                  InverseTelecine::CleanComb) << "output " << i;
+        EXPECT_LE(CombScore(FrameIn{out[i].frame.data(), kG.rowBytes},
+                            FrameIn{out[i].frame.data(), kG.rowBytes}, kG),
+                  InverseTelecine::CleanComb)
+            << "output " << i;
     }
 }
 
@@ -143,8 +146,9 @@ TEST(InverseTelecine, RelocksAfterACadenceBreak)
     std::vector<int> labels;
     int fields = 0;
     for (const auto& d : out) {
-        if (d.picture == InverseTelecine::Picture::TopField || d.picture == InverseTelecine::Picture::BottomField) {
-            ++fields;   // the orphan field at the edit
+        if (d.picture == InverseTelecine::Picture::TopField ||
+            d.picture == InverseTelecine::Picture::BottomField) {
+            ++fields;  // the orphan field at the edit
             continue;
         }
         const int label = d.frame[0];
@@ -153,7 +157,8 @@ TEST(InverseTelecine, RelocksAfterACadenceBreak)
     }
     EXPECT_LE(fields, 2);
     EXPECT_TRUE(ivtc.Locked());
-    for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(out[i - 1].stop, out[i].start) << "time went back at " << i;
+    for (size_t i = 1; i < out.size(); ++i)
+        EXPECT_LE(out[i - 1].stop, out[i].start) << "time went back at " << i;
     // Every film frame on both sides of the edit, once each, in order.
     const size_t splice = std::find(labels.begin(), labels.end(), 19) - labels.begin();
     ASSERT_LT(splice + 1, labels.size());

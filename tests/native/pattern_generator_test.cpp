@@ -16,8 +16,9 @@ struct Picture {
     std::ptrdiff_t stride;
     std::vector<uint8_t> bytes;
 
-    Picture(int w, int h, int pad = 0) : width(w), height(h), stride(2 * w + pad),
-        bytes(static_cast<size_t>(stride) * h + 64, 0xEE) {}
+    Picture(int w, int h, int pad = 0)
+        : width(w), height(h), stride(2 * w + pad), bytes(static_cast<size_t>(stride) * h + 64, 0xEE)
+    {}
     uint8_t* Data() { return bytes.data(); }
     uint8_t Luma(int x, int y) const { return bytes[stride * y + 2 * x + 1]; }
 };
@@ -47,15 +48,20 @@ bool SameRows(const Picture& a, const Picture& b, int y0, int y1)
 
 TEST(PatternTag, CarriesSizeInputChannelAndFrameForEveryBoardSize)
 {
-    const struct { int w, h; } sizes[] = {{1920, 1080}, {1280, 720}, {720, 480}, {640, 480}, {720, 486}};
-    const struct { int input, channel; uint64_t frame; } scenes[] = {
-        {2, 12, 0}, {3, 0, 1}, {1, 62, 123456}, {0, 1, 0x1234567},   // frame keeps its low 24 bits
+    const struct {
+        int w, h;
+    } sizes[] = {{1920, 1080}, {1280, 720}, {720, 480}, {640, 480}, {720, 486}};
+    const struct {
+        int input, channel;
+        uint64_t frame;
+    } scenes[] = {
+        {2, 12, 0}, {3, 0, 1}, {1, 62, 123456}, {0, 1, 0x1234567},  // frame keeps its low 24 bits
     };
     TestPattern pattern;
     for (auto size : sizes) {
         for (auto sc : scenes) {
-            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " input " << sc.input
-                                            << " ch " << sc.channel << " frame " << sc.frame);
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " input " << sc.input << " ch "
+                                            << sc.channel << " frame " << sc.frame);
             PatternScene s = Scene(size.w, size.h, sc.frame);
             s.inputCode = sc.input;
             s.channel = sc.channel;
@@ -90,8 +96,8 @@ TEST(PatternTag, RefusesDamagedOrMissingStrips)
     std::fill(blank.bytes.begin(), blank.bytes.end(), 16);
     EXPECT_FALSE(ReadPatternTag(blank.Data(), blank.stride, 640, 480, &tag));
     EXPECT_FALSE(ReadPatternTag(nullptr, 1280, 640, 480, &tag));
-    EXPECT_FALSE(ReadPatternTag(pic.Data(), pic.stride, 100, 480, &tag));    // too narrow
-    EXPECT_FALSE(ReadPatternTag(pic.Data(), 100, 640, 480, &tag));           // stride short
+    EXPECT_FALSE(ReadPatternTag(pic.Data(), pic.stride, 100, 480, &tag));  // too narrow
+    EXPECT_FALSE(ReadPatternTag(pic.Data(), 100, 640, 480, &tag));         // stride short
 }
 
 TEST(PatternLevels, StayInLimitedRangeAndShowBlack16AndWhite235)
@@ -102,8 +108,10 @@ TEST(PatternLevels, StayInLimitedRangeAndShowBlack16AndWhite235)
     for (int y = 0; y < 1080; ++y) {
         const uint8_t* p = &pic.bytes[pic.stride * y];
         for (int x = 0; x < 1920; x += 2, p += 4) {
-            ASSERT_GE(p[0], 16); ASSERT_LE(p[0], 240);
-            ASSERT_GE(p[2], 16); ASSERT_LE(p[2], 240);
+            ASSERT_GE(p[0], 16);
+            ASSERT_LE(p[0], 240);
+            ASSERT_GE(p[2], 16);
+            ASSERT_LE(p[2], 240);
             lumaMin = std::min({lumaMin, int(p[1]), int(p[3])});
             lumaMax = std::max({lumaMax, int(p[1]), int(p[3])});
         }
@@ -128,7 +136,7 @@ TEST(PatternMotion, FieldsDifferAndTheBoxMovesEveryFrame)
     pattern.Render(Scene(w, h, 40), a.Data(), a.stride);
     pattern.Render(Scene(w, h, 41), b.Data(), b.stride);
 
-    int y = bands.motion + 4;   // an even row and the odd row below it
+    int y = bands.motion + 4;  // an even row and the odd row below it
     EXPECT_NE(std::memcmp(&a.bytes[a.stride * y], &a.bytes[a.stride * (y + 1)], 2 * w), 0)
         << "the two fields are alike";
     EXPECT_NE(MovingBoxLeft(w, 40, 0), MovingBoxLeft(w, 40, 1));
@@ -158,9 +166,10 @@ TEST(PatternText, ShowsTheInputChannelSizeAndCounter)
     EXPECT_EQ(lines[2], "1920X1080 23.98 FPS");
 
     // Every connector name and every text sign has a glyph.
-    const char* names[] = {"Tuner", "Composite", "SVideo", "RGB", "YRYBY", "SerialDigital",
-                           "ParallelDigital", "SCSI", "AUX", "1394", "USB", "VideoDecoder",
-                           "VideoEncoder", "SCART", "INPUT NONE CH -- 0123456789X.FPS"};
+    const char* names[] = {
+        "Tuner",         "Composite",       "SVideo",       "RGB",   "YRYBY",
+        "SerialDigital", "ParallelDigital", "SCSI",         "AUX",   "1394",
+        "USB",           "VideoDecoder",    "VideoEncoder", "SCART", "INPUT NONE CH -- 0123456789X.FPS"};
     for (const char* n : names)
         for (const char* c = n; *c; ++c) EXPECT_NE(FindGlyph(*c), nullptr) << "'" << *c << "' in " << n;
 }
@@ -184,7 +193,9 @@ TEST(PatternText, ChangesOfInputAndChannelReachThePicture)
 
 TEST(PatternBounds, WritesOnlyInsideTheFrame)
 {
-    const struct { int w, h, pad; } cases[] = {{640, 480, 64}, {721, 486, 6}, {3, 3, 2}, {1, 1, 0}, {0, 10, 0}};
+    const struct {
+        int w, h, pad;
+    } cases[] = {{640, 480, 64}, {721, 486, 6}, {3, 3, 2}, {1, 1, 0}, {0, 10, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad);
         Picture pic(c.w, c.h, c.pad);

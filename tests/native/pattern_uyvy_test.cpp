@@ -10,7 +10,11 @@ using namespace picture;
 
 TEST(UyvyToRgb, KnownColours)
 {
-    const struct { const char* name; uint8_t y, u, v; int r, g, b; } cases[] = {
+    const struct {
+        const char* name;
+        uint8_t y, u, v;
+        int r, g, b;
+    } cases[] = {
         {"black", 16, 128, 128, 0, 0, 0},
         {"white", 235, 128, 128, 255, 255, 255},
         {"mid grey", 126, 128, 128, 128, 128, 128},
@@ -38,13 +42,14 @@ TEST(UyvyToRgb, KnownColours)
 TEST(UyvyToRgb, RowOrderPaddingAndOddWidth)
 {
     // Three pixels wide (two pairs in the source), two rows: top black, bottom white.
-    const uint8_t src[2][8] = {{128, 16, 128, 16, 128, 16, 128, 99},
-                               {128, 235, 128, 235, 128, 235, 128, 99}};
+    const uint8_t src[2][8] = {{128, 16, 128, 16, 128, 16, 128, 99}, {128, 235, 128, 235, 128, 235, 128, 99}};
     std::vector<uint8_t> dst(2 * 16, 0xEE);
     ASSERT_TRUE(UyvyToRgb(&src[0][0], 8, dst.data(), 16, 3, 2, 4, true));
     // Bottom-up: the first stored row is the white one; the fourth byte is 0.
-    EXPECT_EQ(dst[0], 255); EXPECT_EQ(dst[3], 0);
-    EXPECT_EQ(dst[16], 0);  EXPECT_EQ(dst[19], 0);
+    EXPECT_EQ(dst[0], 255);
+    EXPECT_EQ(dst[3], 0);
+    EXPECT_EQ(dst[16], 0);
+    EXPECT_EQ(dst[19], 0);
     EXPECT_EQ(dst[12], 0xEE) << "wrote past three pixels";
     EXPECT_EQ(dst[28], 0xEE);
 
@@ -60,9 +65,9 @@ TEST(UyvyToRgb, RefusesBadArgumentsWithoutWriting)
     std::vector<uint8_t> dst(64, 0xEE);
     EXPECT_FALSE(UyvyToRgb(nullptr, 8, dst.data(), 12, 4, 2, 3, false));
     EXPECT_FALSE(UyvyToRgb(src, 8, nullptr, 12, 4, 2, 3, false));
-    EXPECT_FALSE(UyvyToRgb(src, 8, dst.data(), 12, 4, 2, 2, false));   // 16-bit output
-    EXPECT_FALSE(UyvyToRgb(src, 6, dst.data(), 12, 4, 2, 3, false));   // source row too short
-    EXPECT_FALSE(UyvyToRgb(src, 8, dst.data(), 11, 4, 2, 3, false));   // destination row too short
+    EXPECT_FALSE(UyvyToRgb(src, 8, dst.data(), 12, 4, 2, 2, false));  // 16-bit output
+    EXPECT_FALSE(UyvyToRgb(src, 6, dst.data(), 12, 4, 2, 3, false));  // source row too short
+    EXPECT_FALSE(UyvyToRgb(src, 8, dst.data(), 11, 4, 2, 3, false));  // destination row too short
     EXPECT_FALSE(UyvyToRgb(src, 8, dst.data(), 12, 0, 2, 3, false));
     for (uint8_t b : dst) ASSERT_EQ(b, 0xEE);
 }

@@ -51,7 +51,8 @@ Buffer Noisy(FrameGeometry g, int pad, uint32_t seed, double sigma, int base = 1
     for (int y = 0; y < g.rows; ++y)
         for (int x = 0; x < g.rowBytes; ++x) {
             const int level = (x & 1) ? base : 128;
-            b.At(x, y) = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(level + noise(rng))), 0, 255));
+            b.At(x, y) =
+                static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(level + noise(rng))), 0, 255));
         }
     return b;
 }
@@ -123,7 +124,12 @@ TEST(Smooth, KeepsFlatAreasAndStrongEdgesAndReducesNoise)
 
 TEST(Smooth, FlagsChooseTheRegion)
 {
-    struct Case { int flags; FrameGeometry g; SmoothRegion expected; const char* label; };
+    struct Case {
+        int flags;
+        FrameGeometry g;
+        SmoothRegion expected;
+        const char* label;
+    };
     const Case cases[] = {
         {0, {3840, 1080}, {0, 3840, 0, 1080, 1080}, "whole frame"},
         {1, {3840, 1080}, {0, 3840, 0, 540, 540}, "upper half only, black half never read"},
@@ -145,10 +151,12 @@ TEST(Smooth, FlagsChooseTheRegion)
     const FrameGeometry g{64, 8};
     Buffer src(g, 0);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < g.rowBytes; ++x) src.At(x, y) = y < 4 ? ((x & 1) ? 100 + (y + x) % 3 : 128) : ((x & 1) ? 16 : 128);
+        for (int x = 0; x < g.rowBytes; ++x)
+            src.At(x, y) = y < 4 ? ((x & 1) ? 100 + (y + x) % 3 : 128) : ((x & 1) ? 16 : 128);
     Buffer out(g, 0);
     SmoothFrame(src.In(), out.Out(), g, SmoothRegionFor(1, g));
-    for (int x = 1; x < g.rowBytes; x += 2) EXPECT_GE(out.At(x, 3), 99) << "black mixed into the last field line";
+    for (int x = 1; x < g.rowBytes; x += 2)
+        EXPECT_GE(out.At(x, 3), 99) << "black mixed into the last field line";
     for (int y = 4; y < 8; ++y)
         for (int x = 0; x < g.rowBytes; ++x) EXPECT_EQ(out.At(x, y), src.At(x, y));
 }

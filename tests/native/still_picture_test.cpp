@@ -14,7 +14,9 @@ using namespace picture;
 
 namespace {
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+    int r, g, b;
+};
 
 // The conversion of one pixel, written out the plain way: each term in double
 // precision from the single-precision coefficient, truncated, then clamped.
@@ -42,36 +44,38 @@ TEST(StillConversion, EveryChromaPairAndASpreadOfLumaMatchThePlainFormulas)
     const int n = sizeof lumas / sizeof lumas[0];
     using Path = StillConverter::Path;
     for (Path path : {Path::Best, Path::Sse2, Path::Plain})
-    for (int height : {480, 720}) {
-        const bool bt709 = height >= 720;
-        const StillConverter conv(StillCoefficientsFor(height), path);
-        for (int k = 0; k < n; ++k) {
-            const int y0 = lumas[k], y1 = lumas[(k + 5) % n];
-            std::vector<uint8_t> src(256 * 256 * 4);
-            for (int u = 0; u < 256; ++u)
-                for (int v = 0; v < 256; ++v) {
-                    uint8_t* s = &src[(u * 256 + v) * 4];
-                    s[0] = uint8_t(u), s[1] = uint8_t(y0), s[2] = uint8_t(v), s[3] = uint8_t(y1);
-                }
-            std::vector<uint8_t> dst(512 * 3 * 256);
-            conv.Convert(src.data(), 1024, 512, 256, dst.data());
-            int wrong = 0;
-            for (int u = 0; u < 256; ++u)
-                for (int v = 0; v < 256; ++v)
-                    for (int p = 0; p < 2; ++p) {
-                        const Rgb want = Plain(u, v, p ? y1 : y0, bt709);
-                        // Source row u is the picture's row u from the top: buffer row 255 - u.
-                        const uint8_t* d = &dst[((255 - u) * 512 + v * 2 + p) * 3];
-                        if (d[0] != want.b || d[1] != want.g || d[2] != want.r) {
-                            if (++wrong <= 3)
-                                ADD_FAILURE() << "path " << int(path) << " h " << height << " U " << u << " V " << v << " Y " << (p ? y1 : y0)
-                                              << ": got " << int(d[2]) << "," << int(d[1]) << "," << int(d[0])
-                                              << " want " << want.r << "," << want.g << "," << want.b;
-                        }
+        for (int height : {480, 720}) {
+            const bool bt709 = height >= 720;
+            const StillConverter conv(StillCoefficientsFor(height), path);
+            for (int k = 0; k < n; ++k) {
+                const int y0 = lumas[k], y1 = lumas[(k + 5) % n];
+                std::vector<uint8_t> src(256 * 256 * 4);
+                for (int u = 0; u < 256; ++u)
+                    for (int v = 0; v < 256; ++v) {
+                        uint8_t* s = &src[(u * 256 + v) * 4];
+                        s[0] = uint8_t(u), s[1] = uint8_t(y0), s[2] = uint8_t(v), s[3] = uint8_t(y1);
                     }
-            EXPECT_EQ(wrong, 0) << "path " << int(path) << " height " << height << " luma " << y0 << "/" << y1;
+                std::vector<uint8_t> dst(512 * 3 * 256);
+                conv.Convert(src.data(), 1024, 512, 256, dst.data());
+                int wrong = 0;
+                for (int u = 0; u < 256; ++u)
+                    for (int v = 0; v < 256; ++v)
+                        for (int p = 0; p < 2; ++p) {
+                            const Rgb want = Plain(u, v, p ? y1 : y0, bt709);
+                            // Source row u is the picture's row u from the top: buffer row 255 - u.
+                            const uint8_t* d = &dst[((255 - u) * 512 + v * 2 + p) * 3];
+                            if (d[0] != want.b || d[1] != want.g || d[2] != want.r) {
+                                if (++wrong <= 3)
+                                    ADD_FAILURE() << "path " << int(path) << " h " << height << " U " << u
+                                                  << " V " << v << " Y " << (p ? y1 : y0) << ": got "
+                                                  << int(d[2]) << "," << int(d[1]) << "," << int(d[0])
+                                                  << " want " << want.r << "," << want.g << "," << want.b;
+                            }
+                        }
+                EXPECT_EQ(wrong, 0) << "path " << int(path) << " height " << height << " luma " << y0 << "/"
+                                    << y1;
+            }
         }
-    }
 }
 
 TEST(StillConversion, CoefficientsSwitchAt720LinesAndKnownPixels)
@@ -81,14 +85,17 @@ TEST(StillConversion, CoefficientsSwitchAt720LinesAndKnownPixels)
     EXPECT_EQ(StillCoefficientsFor(1080).greenFromCb, 0.1873f);
     EXPECT_EQ(StillCoefficientsFor(480).blueFromCb, 1.772f);
     // Worked by hand: neutral chroma is grey; the extremes clamp.
-    struct Row { int u, v, y, height; Rgb want; };
+    struct Row {
+        int u, v, y, height;
+        Rgb want;
+    };
     const Row rows[] = {
         {128, 128, 77, 480, {77, 77, 77}},
         {128, 128, 0, 1080, {0, 0, 0}},
         {128, 128, 255, 1080, {255, 255, 255}},
-        {255, 255, 255, 480, {255, 121, 255}},   // Rd 178, Gd 134, Bd 225
-        {0, 0, 0, 480, {0, 135, 0}},             // Rd -179, Gd -135, Bd -226
-        {0, 255, 128, 1080, {255, 93, 0}},       // Rd 199, Gd 35 (59.45 - 23.97), Bd -237
+        {255, 255, 255, 480, {255, 121, 255}},  // Rd 178, Gd 134, Bd 225
+        {0, 0, 0, 480, {0, 135, 0}},            // Rd -179, Gd -135, Bd -226
+        {0, 255, 128, 1080, {255, 93, 0}},      // Rd 199, Gd 35 (59.45 - 23.97), Bd -237
     };
     for (const Row& r : rows) {
         const uint8_t src[4] = {uint8_t(r.u), uint8_t(r.y), uint8_t(r.v), uint8_t(r.y)};
@@ -129,7 +136,7 @@ TEST(StillSteps, FieldStretchBuildsTheFullHeightFromTheTopHalf)
     ASSERT_TRUE(FieldStretch(src, &out));
     ASSERT_EQ(out.Width(), 2);
     ASSERT_EQ(out.Height(), 6);
-    const int want[6] = {60, 60, 55, 50, 45, 40};   // s0, s0, avg, s1, avg, s2
+    const int want[6] = {60, 60, 55, 50, 45, 40};  // s0, s0, avg, s1, avg, s2
     for (int t = 0; t < 6; ++t)
         for (size_t i = 0; i < out.Stride(); ++i) EXPECT_EQ(out.Row(5 - t)[i], want[t]) << "row " << t;
     // Averages round down: 61 and 50 give 55.
@@ -165,9 +172,16 @@ TEST(StillSteps, SqueezeWidthsAndInterpolation)
     std::memcpy(&bits, &r852, 4);
     EXPECT_EQ(bits, 0x3F404CEBu);
     EXPECT_EQ(SqueezeRatio43(), 1.3333334f);
-    struct Row { int w; float r; int want; };
-    const Row rows[] = {{1920, SqueezeRatio43(), 1440}, {1280, SqueezeRatio43(), 960}, {480, SqueezeRatio43(), 360},
-                        {640, r852, 852},                {720, r852, 959}};
+    struct Row {
+        int w;
+        float r;
+        int want;
+    };
+    const Row rows[] = {{1920, SqueezeRatio43(), 1440},
+                        {1280, SqueezeRatio43(), 960},
+                        {480, SqueezeRatio43(), 360},
+                        {640, r852, 852},
+                        {720, r852, 959}};
     for (const Row& r : rows) EXPECT_EQ(SqueezedWidth(r.w, r.r), r.want) << r.w;
 
     // One row 0, 30, 60, ... at 4/3: output x reads pos = x * 4/3 + 0.5.
@@ -215,8 +229,8 @@ TEST(StillSteps, SqueezeToWiderStaysInsideTheRow)
     ASSERT_TRUE(Squeeze(src, SqueezeRatio640To852(), &out));
     ASSERT_EQ(out.Width(), 959);
     const uint8_t* row = out.Row(0);
-    EXPECT_EQ(row[957 * 3], 200);   // pos 719.37: the last pixel and itself
-    EXPECT_EQ(row[958 * 3], 200);   // copy of the one before
+    EXPECT_EQ(row[957 * 3], 200);  // pos 719.37: the last pixel and itself
+    EXPECT_EQ(row[958 * 3], 200);  // copy of the one before
     EXPECT_EQ(out.Row(1)[958 * 3], 99);
 }
 
@@ -244,10 +258,12 @@ TEST(StillBmp, HeaderOfAFullHdPictureByteForByte)
     f.clrImportant = 6;
     const auto h = BmpHeader(1920, 1080, f);
     const uint8_t want[54] = {
-        'B', 'M', 0x36, 0xEC, 0x5E, 0x00, 0, 0, 0, 0, 54, 0, 0, 0,      // 6220854 bytes, pixels at 54
-        40, 0, 0, 0, 0x80, 0x07, 0, 0, 0x38, 0x04, 0, 0, 1, 0, 24, 0,    // 1920 x 1080, 1 plane, 24 bits
-        0, 0, 0, 0, 0x00, 0xEC, 0x5E, 0x00,                              // BI_RGB, 6220800 bytes
-        0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 6, 0, 0, 0};
+        'B',  'M',  0x36, 0xEC, 0x5E, 0x00, 0,    0,    0,    0,    54, 0, 0, 0,  // 6220854 bytes, pixels at 54
+        40,   0,    0,    0,    0x80, 0x07, 0,    0,    0x38, 0x04, 0,  0, 1, 0, 24,
+        0,                                               // 1920 x 1080, 1 plane, 24 bits
+        0,    0,    0,    0,    0x00, 0xEC, 0x5E, 0x00,  // BI_RGB, 6220800 bytes
+        0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 5,    0,    0,  0, 6, 0, 0,
+        0};
     EXPECT_EQ(std::memcmp(h.data(), want, 54), 0);
     // Rows padded to whole 32-bit words: 959 pixels take 2880 bytes.
     EXPECT_EQ(BmpRowBytes(959), 2880u);

@@ -20,10 +20,8 @@ struct NamedKernel {
 std::vector<NamedKernel> Kernels()
 {
     std::vector<NamedKernel> k = {{"table", YcExpandTable}, {"best", YcBestKernel().fn}};
-    if (YcExpandFn f = YcExpandSse2Kernel())
-        k.push_back({"sse2", f});
-    if (YcExpandFn f = YcExpandAvx2Kernel())
-        k.push_back({"avx2", f});
+    if (YcExpandFn f = YcExpandSse2Kernel()) k.push_back({"sse2", f});
+    if (YcExpandFn f = YcExpandAvx2Kernel()) k.push_back({"avx2", f});
     return k;
 }
 
@@ -44,7 +42,10 @@ std::vector<uint8_t> AllValues(size_t macropixels)
 
 TEST(YcExpandFormula, WorkedExamplesAndSaturation)
 {
-    const struct { const char* label; uint8_t in[4], out[4]; } cases[] = {
+    const struct {
+        const char* label;
+        uint8_t in[4], out[4];
+    } cases[] = {
         {"black and white", {128, 16, 128, 235}, {128, 0, 128, 255}},
         {"chroma ends", {16, 126, 240, 125}, {1, 128, 255, 126}},
         {"mid grey", {128, 128, 128, 128}, {128, 130, 128, 130}},
@@ -144,8 +145,7 @@ TEST(YcProcessFrame, LengthAndLayoutRules)
 {
     const FrameCase cases[] = {
         {"whole frame", {4, 2, 4}, 16, 16, true, 16, "xxxxxxxxxxxxxxxx"},
-        {"sample longer than the frame", {4, 2, 4}, 20, 24, true, 20,
-         "xxxxxxxxxxxxxxxx........"},
+        {"sample longer than the frame", {4, 2, 4}, 20, 24, true, 20, "xxxxxxxxxxxxxxxx........"},
         {"copy of a longer sample", {4, 2, 4}, 20, 24, false, 20, "cccccccccccccccccccc...."},
         {"top-down frame", {4, -2, 4}, 16, 16, true, 16, "xxxxxxxxxxxxxxxx"},
         {"short sample", {4, 2, 4}, 10, 16, true, 8, "xxxxxxxx........"},
@@ -156,8 +156,7 @@ TEST(YcProcessFrame, LengthAndLayoutRules)
         {"zero height writes nothing", {4, 0, 4}, 8, 8, true, 8, "........"},
         {"wider output", {4, 2, 6}, 16, 24, true, 24, "xxxxxxxxkkkkxxxxxxxxkkkk"},
         {"wider output, copy", {4, 2, 6}, 16, 24, false, 24, "cccccccckkkkcccccccckkkk"},
-        {"wider output, short sample", {4, 2, 6}, 14, 24, true, 16,
-         "xxxxxxxxkkkkxxxx........"},
+        {"wider output, short sample", {4, 2, 6}, 14, 24, true, 16, "xxxxxxxxkkkkxxxx........"},
         {"wider output, small buffer", {4, 2, 6}, 16, 18, true, 16, "xxxxxxxxkkkkxxxx.."},
         {"wider output, buffer ends in padding", {4, 2, 6}, 16, 10, false, 10, "cccccccckk"},
     };
@@ -169,8 +168,8 @@ TEST(YcProcessFrame, LengthAndLayoutRules)
         YcExpandReference(src.data(), expanded.data(), src.size() / 4);
         std::vector<uint8_t> dst(c.dstSize + 16, Unwritten);
 
-        size_t length = YcProcessFrame(src.data(), c.srcLen, dst.data(), c.dstSize, c.layout,
-                                       c.expand, nullptr);
+        size_t length =
+            YcProcessFrame(src.data(), c.srcLen, dst.data(), c.dstSize, c.layout, c.expand, nullptr);
         EXPECT_EQ(length, c.wantLength);
 
         size_t in = 0;

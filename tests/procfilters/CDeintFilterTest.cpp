@@ -22,7 +22,8 @@ Frame Labelled(int n)
 {
     Frame f(RowBytes * H);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < RowBytes; ++x) f[y * RowBytes + x] = (x & 1) ? static_cast<uint8_t>(20 + (n * 37 + y * 4) % 200) : 128;
+        for (int x = 0; x < RowBytes; ++x)
+            f[y * RowBytes + x] = (x & 1) ? static_cast<uint8_t>(20 + (n * 37 + y * 4) % 200) : 128;
     return f;
 }
 
@@ -53,7 +54,8 @@ Frame FilmFrame(int i)
 Frame Interlace(const Frame& top, const Frame& bottom)
 {
     Frame f(top.size());
-    for (int y = 0; y < H; ++y) std::memcpy(&f[y * RowBytes], &(y & 1 ? bottom : top)[y * RowBytes], RowBytes);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(&f[y * RowBytes], &(y & 1 ? bottom : top)[y * RowBytes], RowBytes);
     return f;
 }
 
@@ -61,7 +63,12 @@ Frame Interlace(const Frame& top, const Frame& bottom)
 
 TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
 {
-    struct Case { bool hdyc; LONG sinkWidth; LONG height; const char* label; };
+    struct Case {
+        bool hdyc;
+        LONG sinkWidth;
+        LONG height;
+        const char* label;
+    };
     const Case cases[] = {
         {false, 0, H, "UYVY"},
         {true, 0, H, "HDYC in, UYVY out"},
@@ -72,7 +79,8 @@ TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
         SCOPED_TRACE(c.label);
         std::vector<Frame> frames;
         for (int n = 0; n < 4; ++n) frames.push_back(Labelled(n));
-        const RunResult r = RunFilter({CLSID_Deint, Mode(0), VideoType(W, c.height, c.hdyc), Timed(frames), c.sinkWidth});
+        const RunResult r =
+            RunFilter({CLSID_Deint, Mode(0), VideoType(W, c.height, c.hdyc), Timed(frames), c.sinkWidth});
         ASSERT_EQ(r.upstream, S_OK);
         ASSERT_EQ(r.downstream, S_OK);
         EXPECT_TRUE(r.ended);
@@ -89,15 +97,18 @@ TEST(CDeintFilter, Mode0PutsEachFieldInTheUpperHalfAtTwiceTheRate)
             const Frame& in = frames[i / 2];
             ASSERT_EQ(s.bytes.size(), static_cast<size_t>(stride * H)) << "sample " << i;
             EXPECT_EQ(s.timeResult, S_OK);
-            EXPECT_EQ(s.start, static_cast<REFERENCE_TIME>(i / 2) * Duration + field * (Duration / 2)) << "sample " << i;
-            EXPECT_EQ(s.stop, field ? static_cast<REFERENCE_TIME>(i / 2 + 1) * Duration : s.start + Duration / 2);
+            EXPECT_EQ(s.start, static_cast<REFERENCE_TIME>(i / 2) * Duration + field * (Duration / 2))
+                << "sample " << i;
+            EXPECT_EQ(s.stop,
+                      field ? static_cast<REFERENCE_TIME>(i / 2 + 1) * Duration : s.start + Duration / 2);
             EXPECT_TRUE(s.sync);
             for (int y = 0; y < H / 2; ++y)
                 ASSERT_EQ(0, std::memcmp(&s.bytes[y * stride], &in[(2 * y + field) * RowBytes], RowBytes))
                     << "sample " << i << " row " << y << " is not field line " << y;
             for (int y = H / 2; y < H; ++y)
                 for (int x = 0; x < RowBytes; ++x)
-                    ASSERT_EQ(s.bytes[y * stride + x], (x & 1) ? 0x10 : 0x80) << "lower half not black at row " << y;
+                    ASSERT_EQ(s.bytes[y * stride + x], (x & 1) ? 0x10 : 0x80)
+                        << "lower half not black at row " << y;
         }
     }
 }
@@ -131,9 +142,11 @@ TEST(CDeintFilter, Mode1BlendsBothFieldsWithScanLines)
         Frame restored = out;
         for (int y = 1; y < H; y += 2)
             for (int x = 1; x < RowBytes; x += 2)
-                restored[y * RowBytes + x] = static_cast<uint8_t>((out[y * RowBytes + x] * 256 - 16 * 64) / 192);
+                restored[y * RowBytes + x] =
+                    static_cast<uint8_t>((out[y * RowBytes + x] * 256 - 16 * 64) / 192);
         EXPECT_GE(picture::CombScore(View(frames[i], RowBytes), View(frames[i], RowBytes), g), 40);
-        EXPECT_LE(picture::CombScore(View(restored, RowBytes), View(restored, RowBytes), g), 4) << "frame " << i;
+        EXPECT_LE(picture::CombScore(View(restored, RowBytes), View(restored, RowBytes), g), 4)
+            << "frame " << i;
     }
 }
 
@@ -144,13 +157,15 @@ TEST(CDeintFilter, Mode2RestoresTelecinedFilmFrameByFrame)
     for (int i = 0; i < 24; ++i)
         for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
     std::vector<Frame> frames;
-    for (size_t f = 0; f + 1 < fields.size(); f += 2) frames.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1])));
+    for (size_t f = 0; f + 1 < fields.size(); f += 2)
+        frames.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1])));
     const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(W, H), Timed(frames)});
     ASSERT_EQ(r.downstream, S_OK);
     EXPECT_TRUE(r.ended);
     ASSERT_EQ(r.samples.size(), 24u) << frames.size() << " interlaced frames carry 24 film frames";
     for (size_t i = 0; i < r.samples.size(); ++i) {
-        ASSERT_TRUE(r.samples[i].bytes == FilmFrame(static_cast<int>(i))) << "output " << i << " is not film frame " << i;
+        ASSERT_TRUE(r.samples[i].bytes == FilmFrame(static_cast<int>(i)))
+            << "output " << i << " is not film frame " << i;
         if (i > 0) {
             EXPECT_LE(r.samples[i - 1].stop, r.samples[i].start);
         }
@@ -175,16 +190,19 @@ TEST(CDeintFilter, Mode2PassesVideoWithoutCadenceFieldByField)
         const int field = static_cast<int>(i % 2);
         EXPECT_EQ(r.samples[i].start, static_cast<REFERENCE_TIME>(i / 2) * Duration + field * (Duration / 2));
         for (int y = field; y < H; y += 2)
-            ASSERT_EQ(0, std::memcmp(&r.samples[i].bytes[y * RowBytes], &frames[i / 2][y * RowBytes], RowBytes));
-        EXPECT_LE(picture::CombScore(View(r.samples[i].bytes, RowBytes), View(r.samples[i].bytes, RowBytes), g), 4);
+            ASSERT_EQ(0,
+                      std::memcmp(&r.samples[i].bytes[y * RowBytes], &frames[i / 2][y * RowBytes], RowBytes));
+        EXPECT_LE(
+            picture::CombScore(View(r.samples[i].bytes, RowBytes), View(r.samples[i].bytes, RowBytes), g), 4);
     }
 }
 
 TEST(CDeintFilter, ControlInterfaceAndAwkwardSamples)
 {
     IBaseFilter* filter = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Deint, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&filter)), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_Deint, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                               IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
+              S_OK);
     {
         ComPtr<IDeintCtrl> ctrl;
         ASSERT_EQ(ComPtr<IBaseFilter>(filter).QueryTo(ctrl), S_OK);

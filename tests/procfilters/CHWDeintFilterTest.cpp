@@ -27,7 +27,8 @@ TEST(CHWDeintFilter, KeepsStillDetailAndShowsMotionWithoutCombing)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 uint8_t luma;
-                if (x < W / 2) luma = static_cast<uint8_t>((y & 1) ? 70 + x % 9 : 180 - x % 7);
+                if (x < W / 2)
+                    luma = static_cast<uint8_t>((y & 1) ? 70 + x % 9 : 180 - x % 7);
                 else {
                     const int bar = W / 2 + 4 + ((2 * n + (y & 1)) * 12) % 40;
                     luma = x >= bar && x < bar + 10 ? 220 : 50;
@@ -48,7 +49,7 @@ TEST(CHWDeintFilter, KeepsStillDetailAndShowsMotionWithoutCombing)
 
     const int half = RowBytes / 2;
     const picture::FrameGeometry right{half, H};
-    for (size_t i = 2; i < r.samples.size(); ++i) {   // from the second frame on, with history
+    for (size_t i = 2; i < r.samples.size(); ++i) {  // from the second frame on, with history
         const Frame& out = r.samples[i].bytes;
         const Frame& in = frames[i / 2];
         const int field = static_cast<int>(i % 2);
@@ -61,6 +62,7 @@ TEST(CHWDeintFilter, KeepsStillDetailAndShowsMotionWithoutCombing)
         EXPECT_EQ(picture::CombScore(movingIn, movingIn, right), 64);
         EXPECT_LE(picture::CombScore(movingOut, movingOut, right), CombLimit) << "output " << i;
         for (int y = field; y < H; y += 2)
-            ASSERT_EQ(0, std::memcmp(&out[y * RowBytes], &in[y * RowBytes], RowBytes)) << "own field line changed";
+            ASSERT_EQ(0, std::memcmp(&out[y * RowBytes], &in[y * RowBytes], RowBytes))
+                << "own field line changed";
     }
 }

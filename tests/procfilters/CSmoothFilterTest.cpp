@@ -32,11 +32,16 @@ Frame Picture(int w, int h, double sigma, bool blackLowerHalf, uint32_t seed)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &f[(static_cast<size_t>(y) * w + x) * 2];
-            if (blackLowerHalf && y >= h / 2) { p[0] = 0x80; p[1] = 0x10; continue; }
+            if (blackLowerHalf && y >= h / 2) {
+                p[0] = 0x80;
+                p[1] = 0x10;
+                continue;
+            }
             const bool square = x >= w / 4 && x < w / 2 && y >= h / 8 && y < h / 3;
             const double base = square ? 210 : 90;
             p[0] = 128;
-            p[1] = static_cast<uint8_t>(std::lround(std::clamp(base + (sigma > 0 ? noise(rng) : 0.0), 0.0, 255.0)));
+            p[1] = static_cast<uint8_t>(
+                std::lround(std::clamp(base + (sigma > 0 ? noise(rng) : 0.0), 0.0, 255.0)));
         }
     return f;
 }
@@ -74,7 +79,13 @@ TEST(CSmoothFilter, KeepsFlatAreasAndEdgesAndHalvesTheNoise)
 
 TEST(CSmoothFilter, FlagsChooseTheRegionSmoothed)
 {
-    struct Case { int flags; int w, h; bool blackHalf; int y0, y1, x0, x1; const char* label; };
+    struct Case {
+        int flags;
+        int w, h;
+        bool blackHalf;
+        int y0, y1, x0, x1;
+        const char* label;
+    };
     const Case cases[] = {
         {1, 320, 240, true, 0, 120, 0, 320, "upper half of mode-0 fields"},
         {2, 720, 480, false, 105, 375, 120, 600, "PSP window"},
@@ -109,7 +120,9 @@ TEST(CSmoothFilter, FlagsChooseTheRegionSmoothed)
 TEST(CSmoothFilter, ControlInterfaceReportsTheKnownFlagsInForce)
 {
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CoCreateInstance(CLSID_Smooth, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()), S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Smooth, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
+        S_OK);
     ComPtr<ISmoothCtrl> ctrl;
     ASSERT_EQ(filter.QueryTo(ctrl), S_OK);
     int flags = -1;

@@ -10,8 +10,8 @@
 
 CMediaType VideoType(LONG width, LONG height, bool hdyc)
 {
-    return peers::VideoType(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY, hdyc ? video::FourccHdyc : video::FourccUyvy,
-                            width, height);
+    return peers::VideoType(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY,
+                            hdyc ? video::FourccHdyc : video::FourccUyvy, width, height);
 }
 
 std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames)
@@ -40,7 +40,9 @@ RunResult RunFilter(const RunSetup& setup)
     if (setup.configure) setup.configure(filter);
     {
         ComPtr<IGraphBuilder> graph;
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   graph.PutVoid()),
+                  S_OK);
         auto* source = new peers::CFrameSource(setup.inputType, setup.frames);
         ComPtr<IBaseFilter> sourceFilter(static_cast<IBaseFilter*>(source));
         peers::SinkSetup sinkSetup;
@@ -54,9 +56,11 @@ RunResult RunFilter(const RunSetup& setup)
         EXPECT_EQ(graph->AddFilter(sourceFilter.Get(), L"Source"), S_OK);
         EXPECT_EQ(graph->AddFilter(filter, L"Filter under test"), S_OK);
         EXPECT_EQ(graph->AddFilter(sinkFilter.Get(), L"Sink"), S_OK);
-        r.upstream = graph->ConnectDirect(testsupport::FirstPin(source, PINDIR_OUTPUT).Get(), testsupport::FirstPin(filter, PINDIR_INPUT).Get(), nullptr);
+        r.upstream = graph->ConnectDirect(testsupport::FirstPin(source, PINDIR_OUTPUT).Get(),
+                                          testsupport::FirstPin(filter, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream))
-            r.downstream = graph->ConnectDirect(testsupport::FirstPin(filter, PINDIR_OUTPUT).Get(), testsupport::FirstPin(sink, PINDIR_INPUT).Get(), nullptr);
+            r.downstream = graph->ConnectDirect(testsupport::FirstPin(filter, PINDIR_OUTPUT).Get(),
+                                                testsupport::FirstPin(sink, PINDIR_INPUT).Get(), nullptr);
         if (SUCCEEDED(r.upstream) && SUCCEEDED(r.downstream)) {
             r.outputType = sink->ConnectedType();
             ComPtr<IMediaControl> control;

@@ -9,13 +9,13 @@
 #include <string>
 
 struct RunResult {
-    HRESULT upstream = E_FAIL;      // connecting source -> filter
-    HRESULT downstream = E_FAIL;    // connecting filter -> sink
-    bool ended = false;             // end of stream reached the sink
+    HRESULT upstream = E_FAIL;    // connecting source -> filter
+    HRESULT downstream = E_FAIL;  // connecting filter -> sink
+    bool ended = false;           // end of stream reached the sink
     std::vector<peers::ReceivedSample> samples;
-    CMediaType outputType;          // the sink's connection type before the run
-    CMediaType outputAfterStop;     // the filter output's connection type after Stop
-    ULONG lastRelease = 99;         // what the filter's last Release returned
+    CMediaType outputType;       // the sink's connection type before the run
+    CMediaType outputAfterStop;  // the filter output's connection type after Stop
+    ULONG lastRelease = 99;      // what the filter's last Release returned
 };
 
 struct RunSetup {
@@ -24,7 +24,7 @@ struct RunSetup {
     std::function<void(IBaseFilter*)> configure;
     CMediaType inputType;
     std::vector<peers::PushedFrame> frames;
-    LONG sinkWidth = 0;             // > 0: the sink asks for this (wider) width
+    LONG sinkWidth = 0;  // > 0: the sink asks for this (wider) width
     // Not null: the sink's allocator attaches this type to its first buffer, as a
     // renderer padding rows does.
     const CMediaType* rendererType = nullptr;
@@ -39,4 +39,7 @@ using Frame = std::vector<uint8_t>;
 // Frames n = 0, 1, ... at n x 333667, each lasting 333667, each a sync point.
 std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames);
 
-inline picture::FrameIn View(const std::vector<uint8_t>& f, int stride) { return picture::FrameIn{f.data(), stride}; }
+inline picture::FrameIn View(const std::vector<uint8_t>& f, int stride)
+{
+    return picture::FrameIn{f.data(), stride};
+}

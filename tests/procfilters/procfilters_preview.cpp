@@ -25,7 +25,8 @@ namespace {
 constexpr int W = 720, H = 480;
 constexpr int RowBytes = W * 2;
 constexpr REFERENCE_TIME FrameTime = 333667;
-const CLSID CLSID_MovingSource = {0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x03}};
+const CLSID CLSID_MovingSource = {
+    0x6c1d2e40, 0x51a7, 0x4d5e, {0x9a, 0x01, 0x3b, 0x7e, 0x10, 0x22, 0x51, 0x03}};
 
 // The scene at time t (in fields): a white disc circling, a bar sweeping
 // sideways, diagonal stripes and a grey ramp at the bottom.
@@ -38,11 +39,22 @@ void Scene(double t, uint8_t* dst, int parity)
         for (int x = 0; x < W; ++x) {
             int Y = ((x + y) / 24) % 2 ? 90 : 60, U = 128, V = 128;
             if (y > H - 60) Y = 16 + x * 219 / W;
-            if (x >= bar && x < bar + 40 && y < H - 60) { Y = 170; U = 90; V = 200; }
+            if (x >= bar && x < bar + 40 && y < H - 60) {
+                Y = 170;
+                U = 90;
+                V = 200;
+            }
             const double dx = x - cx, dy = y - cy;
-            if (dx * dx + dy * dy < 60 * 60) { Y = 235; U = 128; V = 128; }
+            if (dx * dx + dy * dy < 60 * 60) {
+                Y = 235;
+                U = 128;
+                V = 128;
+            }
             row[2 * x + 1] = static_cast<uint8_t>(Y);
-            if ((x & 1) == 0) { row[2 * x] = static_cast<uint8_t>(U); row[2 * x + 2] = static_cast<uint8_t>(V); }
+            if ((x & 1) == 0) {
+                row[2 * x] = static_cast<uint8_t>(U);
+                row[2 * x + 2] = static_cast<uint8_t>(V);
+            }
         }
     }
 }
@@ -57,13 +69,16 @@ public:
 
 class CMovingPin : public CSourceStream {
 public:
-    CMovingPin(HRESULT* phr, CMovingSource* f) : CSourceStream("Moving pin", phr, f, L"Out"), film_(f->film_) {}
-    HRESULT GetMediaType(int position, CMediaType* mt) override {
+    CMovingPin(HRESULT* phr, CMovingSource* f) : CSourceStream("Moving pin", phr, f, L"Out"), film_(f->film_)
+    {}
+    HRESULT GetMediaType(int position, CMediaType* mt) override
+    {
         if (position < 0) return E_INVALIDARG;
         if (position > 0) return VFW_S_NO_MORE_ITEMS;
         return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, W, H, 16, video::FourccUyvy, FrameTime);
     }
-    HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* p) override {
+    HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* p) override
+    {
         p->cBuffers = 3;
         p->cbBuffer = RowBytes * H;
         p->cbAlign = 1;
@@ -71,7 +86,8 @@ public:
         RETURN_IF_FAILED(a->SetProperties(p, &actual));
         return actual.cbBuffer < RowBytes * H ? E_FAIL : S_OK;
     }
-    HRESULT FillBuffer(IMediaSample* s) override {
+    HRESULT FillBuffer(IMediaSample* s) override
+    {
         if (n_ > 0 && WaitForStop(33)) return S_FALSE;
         BYTE* p = nullptr;
         RETURN_IF_FAILED(s->GetPointer(&p));
@@ -123,17 +139,21 @@ int main(int argc, char** argv)
     wc.lpszClassName = L"ProcFiltersPreview";
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RegisterClassW(&wc);
-    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"preview", WS_POPUP | WS_VISIBLE, 0, 0, 960, 640, nullptr,
-                               nullptr, wc.hInstance, nullptr);
+    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"preview", WS_POPUP | WS_VISIBLE, 0, 0, 960, 640,
+                               nullptr, nullptr, wc.hInstance, nullptr);
 
     int rc = 0;
     {
         ComPtr<IGraphBuilder> graph;
-        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()))) return 3;
+        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                    graph.PutVoid())))
+            return 3;
         auto* src = new CMovingSource(method == "ivtc-film");
         ComPtr<IBaseFilter> source(static_cast<IBaseFilter*>(src));
         ComPtr<IBaseFilter> vmr, filter;
-        if (FAILED(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, vmr.PutVoid()))) return 4;
+        if (FAILED(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    vmr.PutVoid())))
+            return 4;
         graph->AddFilter(source.Get(), L"Source");
         graph->AddFilter(vmr.Get(), L"VMR7");
         ComPtr<IVMRFilterConfig> config;
@@ -145,7 +165,8 @@ int main(int argc, char** argv)
 
         if (method != "none") {
             const CLSID& clsid = method == "hw" ? CLSID_HWDeint : CLSID_Deint;
-            if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()))) {
+            if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                        filter.PutVoid()))) {
                 std::fprintf(stderr, "filter not registered\n");
                 return 5;
             }
@@ -156,11 +177,18 @@ int main(int argc, char** argv)
         }
         IBaseFilter* last = source.Get();
         if (filter) {
-            if (FAILED(graph->ConnectDirect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(), testsupport::FirstPin(filter.Get(), PINDIR_INPUT).Get(), nullptr))) return 6;
+            if (FAILED(graph->ConnectDirect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(),
+                                            testsupport::FirstPin(filter.Get(), PINDIR_INPUT).Get(),
+                                            nullptr)))
+                return 6;
             last = filter.Get();
         }
-        HRESULT hr = graph->Connect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(), testsupport::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
-        if (FAILED(hr)) { std::fprintf(stderr, "connect to VMR failed 0x%08lx\n", hr); return 7; }
+        HRESULT hr = graph->Connect(testsupport::FirstPin(last, PINDIR_OUTPUT).Get(),
+                                    testsupport::FirstPin(vmr.Get(), PINDIR_INPUT).Get());
+        if (FAILED(hr)) {
+            std::fprintf(stderr, "connect to VMR failed 0x%08lx\n", hr);
+            return 7;
+        }
         RECT srcRect{0, 0, W, method == "fields" ? H / 2 : H};
         RECT dst{0, 0, 960, 640};
         windowless->SetVideoPosition(&srcRect, &dst);

@@ -55,8 +55,8 @@ std::string RunUnix(const std::string& command)
     // end (the process handle is signalled at once): the script writes both
     // into files. The line is split into arguments by the Windows rules, so
     // the script goes in double quotes with its own double quotes escaped.
-    const std::string script = "(" + command + ") > " + Quote(UnixPath(file)) + " 2>&1; touch " +
-                               Quote(UnixPath(file) + ".done");
+    const std::string script =
+        "(" + command + ") > " + Quote(UnixPath(file)) + " 2>&1; touch " + Quote(UnixPath(file) + ".done");
     std::string escaped;
     for (char c : script) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
     std::string line = "Z:\\bin\\sh -c \"" + escaped + "\"";
@@ -66,8 +66,8 @@ std::string RunUnix(const std::string& command)
     if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
-        for (DWORD start = GetTickCount(); GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                                           GetTickCount() - start < 600000;)
+        for (DWORD start = GetTickCount();
+             GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 600000;)
             Sleep(20);
         std::ifstream in(file, std::ios::binary);
         output.assign(std::istreambuf_iterator<char>(in), {});
@@ -101,7 +101,8 @@ std::vector<std::string> RecFolder::Recordings() const
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((path_ + "\\Cap*.avi").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName); while (FindNextFileA(h, &fd));
+    do names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
     FindClose(h);
     std::sort(names.begin(), names.end());
     return names;
@@ -121,7 +122,8 @@ TmpfsMount::~TmpfsMount()
 std::string RecName(const SYSTEMTIME& t)
 {
     char name[64];
-    wsprintfA(name, "Cap%d%02d%02d%02d%02d%02d.avi", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    wsprintfA(name, "Cap%d%02d%02d%02d%02d%02d.avi", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+              t.wSecond);
     return name;
 }
 
@@ -131,10 +133,12 @@ AviInfo ProbeAvi(const std::string& windowsPath)
     const std::string file = Quote(UnixPath(windowsPath));
     const std::string video = RunUnix(
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=width,height,codec_tag_string,r_frame_rate,nb_read_frames,duration -of default=nw=1 " + file);
+        "stream=width,height,codec_tag_string,r_frame_rate,nb_read_frames,duration -of default=nw=1 " +
+        file);
     const std::string audio = RunUnix(
         "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,duration "
-        "-of default=nw=1 " + file);
+        "-of default=nw=1 " +
+        file);
     info.read = !ValueOf(video, "width").empty();
     info.width = std::atoi(ValueOf(video, "width").c_str());
     info.height = std::atoi(ValueOf(video, "height").c_str());
@@ -147,8 +151,11 @@ AviInfo ProbeAvi(const std::string& windowsPath)
     info.sampleRate = std::atoi(ValueOf(audio, "sample_rate").c_str());
     info.channels = std::atoi(ValueOf(audio, "channels").c_str());
     // The AVI reader gives no duration for PCM: the stream's bytes tell it.
-    const double audioBytes = std::atof(RunUnix("ffprobe -v error -select_streams a:0 -show_entries packet=size "
-                                                "-of csv=p=0 " + file + " | awk '{s+=$1} END {print s+0}'").c_str());
+    const double audioBytes =
+        std::atof(RunUnix("ffprobe -v error -select_streams a:0 -show_entries packet=size "
+                          "-of csv=p=0 " +
+                          file + " | awk '{s+=$1} END {print s+0}'")
+                      .c_str());
     if (info.sampleRate > 0 && info.channels > 0)
         info.audioSeconds = audioBytes / (2.0 * info.channels * info.sampleRate);
     return info;
@@ -175,7 +182,7 @@ BoxAnswerer::BoxAnswerer(int button, DWORD pid)
     thread_ = std::thread([this, button, pid] {
         while (!stop_) {
             if (HWND box = testsupport::FindMessageBox(pid)) {
-                Sleep(100);   // let the box finish drawing its text
+                Sleep(100);  // let the box finish drawing its text
                 WCHAR text[512] = {};
                 GetDlgItemTextW(box, 0xFFFF, text, 512);
                 text_ = text;

@@ -23,10 +23,11 @@ public:
     ~RecFolder();
     RecFolder(const RecFolder&) = delete;
     RecFolder& operator=(const RecFolder&) = delete;
-    const std::string& Path() const { return path_; }   // Windows path
+    const std::string& Path() const { return path_; }  // Windows path
     const std::string& Unix() const { return unix_; }
     // The Cap*.avi files in it, sorted by name.
     std::vector<std::string> Recordings() const;
+
 private:
     std::string path_, unix_;
 };
@@ -40,6 +41,7 @@ public:
     TmpfsMount& operator=(const TmpfsMount&) = delete;
     bool Mounted() const { return mounted_; }
     const std::string& Output() const { return output_; }
+
 private:
     std::string unix_, output_;
     bool mounted_ = false;
@@ -49,20 +51,21 @@ private:
 std::string RecName(const SYSTEMTIME& t);
 
 struct AviInfo {
-    bool read = false;            // ffprobe read the file
+    bool read = false;  // ffprobe read the file
     int width = 0, height = 0;
-    std::string videoCodec;       // codec tag as ffprobe names it, e.g. "UYVY"
-    std::string frameRate;        // r_frame_rate, e.g. "30000/1001"
-    long frames = -1;             // frames counted by decoding
+    std::string videoCodec;  // codec tag as ffprobe names it, e.g. "UYVY"
+    std::string frameRate;   // r_frame_rate, e.g. "30000/1001"
+    long frames = -1;        // frames counted by decoding
     double videoSeconds = 0;
-    std::string audioCodec;       // e.g. "pcm_s16le", "" without audio
+    std::string audioCodec;  // e.g. "pcm_s16le", "" without audio
     int sampleRate = 0, channels = 0;
-    double audioSeconds = 0;      // for 16-bit PCM, from the stream's bytes
+    double audioSeconds = 0;  // for 16-bit PCM, from the stream's bytes
 };
 AviInfo ProbeAvi(const std::string& windowsPath);
 
 // The board's tag strip of one frame of the file (0: first), decoded to UYVY.
-bool FileFrameTag(const std::string& windowsPath, long frame, int width, int height, picture::PatternTag* tag);
+bool FileFrameTag(const std::string& windowsPath, long frame, int width, int height,
+                  picture::PatternTag* tag);
 
 // Answers the next message box of a process with a button, from a thread of
 // its own, so a box the test's own thread runs modally can be read and closed.
@@ -72,6 +75,7 @@ public:
     ~BoxAnswerer();
     bool Answered() const { return answered_; }
     std::wstring Text() const;
+
 private:
     std::atomic<bool> answered_{false}, stop_{false};
     std::wstring text_;

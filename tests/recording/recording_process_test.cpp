@@ -22,7 +22,10 @@ std::wstring Title(HWND hwnd)
     return text;
 }
 
-bool Recording(HWND hwnd) { return Title(hwnd).find(L"録画中") != std::wstring::npos; }
+bool Recording(HWND hwnd)
+{
+    return Title(hwnd).find(L"録画中") != std::wstring::npos;
+}
 
 SYSTEMTIME Later(const SYSTEMTIME& t, int seconds)
 {

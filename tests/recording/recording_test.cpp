@@ -61,9 +61,18 @@ InProcessApp& App()
     return *app;
 }
 
-HWND Wnd() { return App().Window(); }
-void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
-bool Recording() { return TheMenu->RecState == Cmd::RecStop; }
+HWND Wnd()
+{
+    return App().Window();
+}
+void Command(int id)
+{
+    SendMessageA(Wnd(), WM_COMMAND, id, 0);
+}
+bool Recording()
+{
+    return TheMenu->RecState == Cmd::RecStop;
+}
 
 std::string ItemText(int id)
 {
@@ -188,7 +197,9 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
     auto withoutMux = [&](std::vector<std::string> lines) {
         const std::string mux = MuxName();
         lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [&](const std::string& c) { return !mux.empty() && c.find(mux + ".") != std::string::npos; }),
+                                   [&](const std::string& c) {
+                                       return !mux.empty() && c.find(mux + ".") != std::string::npos;
+                                   }),
                     lines.end());
         return lines;
     };
@@ -196,7 +207,7 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
     const size_t filesBefore = Folder().Recordings().size();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Sleep(1100);   // a new second, a new name
+        Sleep(1100);  // a new second, a new name
         Start();
         EXPECT_EQ(CountFiltersOfClass(graph, CLSID_AviDest), 1);
         EXPECT_EQ(CountFiltersOfClass(graph, CLSID_FileWriter), 1);
@@ -239,15 +250,18 @@ TEST_F(Rec, NoPreviewCutsPictureAndSoundUntilTheStop)
     EXPECT_FALSE(InputConnected("VMR7"));
     EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"mux"});
     // The window repaints black; the renderer gets no frame to draw over it.
-    EXPECT_TRUE(App().WaitFor([] {
-        const Screenshot s = Screenshot::OfClient(Wnd());
-        return s.MeanLuma(0, 0, s.Width(), s.Height()) < 2.0;
-    }, 5000)) << "the window still shows a picture";
+    EXPECT_TRUE(App().WaitFor(
+        [] {
+            const Screenshot s = Screenshot::OfClient(Wnd());
+            return s.MeanLuma(0, 0, s.Width(), s.Height()) < 2.0;
+        },
+        5000))
+        << "the window still shows a picture";
     App().Pump(1000);
     const Screenshot dark = Screenshot::OfClient(Wnd());
     EXPECT_LT(dark.MeanLuma(0, 0, dark.Width(), dark.Height()), 2.0);
     Command(Cmd::RecStop);
-    Command(Cmd::NoPreview);   // back to the default for the other tests
+    Command(Cmd::NoPreview);  // back to the default for the other tests
 
     EXPECT_TRUE(InputConnected("VMR7"));
     EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"renderer"});
@@ -266,10 +280,13 @@ TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
     ASSERT_GE(dropped, 0);
     kit::RigConfig::Set(L"InjectDrops", DWORD(3));
     // At least the injected ones (a loaded machine may add its own).
-    EXPECT_TRUE(App().WaitFor([&] {
-        const std::string text = ItemText(Cmd::CounterDropped), head = "欠落フレーム数　";
-        return text.rfind(head, 0) == 0 && std::atoi(text.c_str() + head.size()) >= dropped + 3;
-    }, 3000)) << ItemText(Cmd::CounterDropped);
+    EXPECT_TRUE(App().WaitFor(
+        [&] {
+            const std::string text = ItemText(Cmd::CounterDropped), head = "欠落フレーム数　";
+            return text.rfind(head, 0) == 0 && std::atoi(text.c_str() + head.size()) >= dropped + 3;
+        },
+        3000))
+        << ItemText(Cmd::CounterDropped);
     App().Pump(600);
     EXPECT_TRUE(Recording());
     Command(Cmd::RecStop);
@@ -306,7 +323,11 @@ TEST_F(Rec, UnwritableFoldersAreRefusedAndLeaveTheProgramIdle)
     RecFolder readOnly;
     const reckit::TmpfsMount mount(readOnly, "ro,size=1m");
     const std::string longPath = Folder().Path() + "\\" + std::string(240 - Folder().Path().size(), 'x');
-    struct Row { const char* label; std::string folder; const wchar_t* text; };
+    struct Row {
+        const char* label;
+        std::string folder;
+        const wchar_t* text;
+    };
     const Row rows[] = {
         {"too long", longPath, L"録画ファイルのパスが長すぎるため録画できません。"},
         {"missing", Folder().Path() + "\\missing", L"録画の保存先フォルダが見つからないため録画できません。"},
@@ -330,7 +351,8 @@ TEST_F(Rec, UnwritableFoldersAreRefusedAndLeaveTheProgramIdle)
         EXPECT_FALSE(Recording());
         EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
         EXPECT_EQ(ItemText(Cmd::CounterRecorded), "<absent>");
-        EXPECT_EQ(GetMenuState(TheMenu->PopupMenu, Cmd::Smooth, MF_BYCOMMAND) & MF_GRAYED, 0u) << "lock left on";
+        EXPECT_EQ(GetMenuState(TheMenu->PopupMenu, Cmd::Smooth, MF_BYCOMMAND) & MF_GRAYED, 0u)
+            << "lock left on";
         EXPECT_EQ(App().TitleW().find(L"録画中"), std::wstring::npos);
         EXPECT_TRUE(CRecRsrv::Instance()->RsrvEna);
         EXPECT_FALSE(KillTimer(Wnd(), 2)) << "the counter timer runs";
@@ -397,7 +419,6 @@ TEST_F(Rec, ASmallVolumeStopsAtTheReserveWithAFinishedFile)
     EXPECT_TRUE(reckit::FileFrameTag(file, avi.frames - 1, 640, 480, &last)) << "the last frame is not whole";
     lstrcpynA(TheMenu->RecPath, saved.c_str(), MAX_PATH);
 }
-
 
 // A board with only a capture pin: the capture graph builder's own tee sits on
 // it; the recording's tee is chained behind it, and after the stop the preview

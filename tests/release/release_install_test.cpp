@@ -61,7 +61,8 @@ TEST(InstalledProgram, FromAUserFolderShowsTheLivePictureAndKeepsItsSettingsTher
     EXPECT_GT(tb.frame, ta.frame) << "the picture does not move";
 
     EXPECT_EQ(vireska.Close(), 0);
-    EXPECT_TRUE(FileExists(work.File("Setting.ini"))) << "the settings were not written to the working folder";
+    EXPECT_TRUE(FileExists(work.File("Setting.ini")))
+        << "the settings were not written to the working folder";
     EXPECT_FALSE(FileExists(installDir + "\\Setting.ini")) << "the settings went to the program's folder";
     DeleteFileA(work.File("Setting.ini").c_str());
     DeleteFileA(work.File("Vireska.tmp").c_str());

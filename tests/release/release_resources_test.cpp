@@ -33,7 +33,10 @@ std::string PackageVersion()
     return line;
 }
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Widen(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
 
 struct Binary {
     const wchar_t* file;
@@ -50,7 +53,8 @@ std::wstring StringValue(const std::vector<BYTE>& info, const wchar_t* block, co
     wchar_t* text = nullptr;
     UINT len = 0;
     std::wstring path = std::wstring(L"\\StringFileInfo\\") + block + L"\\" + name;
-    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &len) || !text) return L"<none>";
+    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &len) || !text)
+        return L"<none>";
     return text;
 }
 
@@ -81,7 +85,9 @@ TEST(ReleaseResources, EveryBinaryCarriesThePackageVersion)
         EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask & VS_FF_DEBUG, 0u);
 
         // The strings of the block that the translation table names.
-        struct { WORD language, codePage; }* translation = nullptr;
+        struct {
+            WORD language, codePage;
+        }* translation = nullptr;
         ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
                                    reinterpret_cast<void**>(&translation), &len));
         ASSERT_GE(len, 4u);
@@ -98,7 +104,8 @@ TEST(ReleaseResources, EveryBinaryCarriesThePackageVersion)
 // The manifest resource of the program, as text.
 std::string ManifestText(const std::wstring& exe)
 {
-    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) return "";
     std::string text;
     if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
@@ -122,7 +129,10 @@ public:
         ctx.lpResourceName = MAKEINTRESOURCEW(1);
         handle_ = CreateActCtxW(&ctx);
     }
-    ~ProgramActCtx() { if (Valid()) ReleaseActCtx(handle_); }
+    ~ProgramActCtx()
+    {
+        if (Valid()) ReleaseActCtx(handle_);
+    }
     ProgramActCtx(const ProgramActCtx&) = delete;
     ProgramActCtx& operator=(const ProgramActCtx&) = delete;
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
@@ -134,6 +144,7 @@ public:
         if (!QueryActCtxSettingsW(0, handle_, ns, name, value, 64, &written)) return L"<none>";
         return value;
     }
+
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
@@ -144,13 +155,17 @@ struct SupportedOs {
     const char* text;
 };
 const SupportedOs Systems[] = {
-    {"Windows 7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}},
+    {"Windows 7",
+     {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}},
      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
-    {"Windows 8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}},
+    {"Windows 8",
+     {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}},
      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
-    {"Windows 8.1", {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}},
+    {"Windows 8.1",
+     {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}},
      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
-    {"Windows 10 and 11", {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}},
+    {"Windows 10 and 11",
+     {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}},
      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
 };
 
@@ -172,8 +187,8 @@ TEST(ReleaseResources, ProgramManifestNamesWindows7To11AndSystemDpiAwareness)
     QueryActCtxW(0, ctx.Get(), nullptr, CompatibilityInformationInActivationContext, nullptr, 0, &needed);
     ASSERT_GE(needed, sizeof(DWORD));
     std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(QueryActCtxW(0, ctx.Get(), nullptr, CompatibilityInformationInActivationContext, buffer.data(),
-                             buffer.size(), &needed));
+    ASSERT_TRUE(QueryActCtxW(0, ctx.Get(), nullptr, CompatibilityInformationInActivationContext,
+                             buffer.data(), buffer.size(), &needed));
     // A count, then the elements: GUID and type (20 bytes) in the toolchain's
     // header; newer systems add a 64-bit MaxVersionTested (32 bytes, the count
     // padded to 8). Either layout is read.
@@ -193,7 +208,8 @@ TEST(ReleaseResources, ProgramManifestNamesWindows7To11AndSystemDpiAwareness)
     }
 
     EXPECT_EQ(ctx.Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true");
-    EXPECT_EQ(ctx.Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"system");
+    EXPECT_EQ(ctx.Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+              L"system");
 }
 
 }  // namespace

@@ -23,36 +23,52 @@ std::string IniMutator::Garbage(size_t length)
 
 std::string IniMutator::Number(const Key& key)
 {
-    static const char* const odd[] = {
-        "2147483647", "-2147483648", "4294967295", "99999999999999", "-1", "0", "8", "1",
-        "", " ", "abc", "12abc", "0x10", "+5", "--3", "1e9", "\"4002\"", "4002 ; comment"};
+    static const char* const odd[] = {"2147483647", "-2147483648",
+                                      "4294967295", "99999999999999",
+                                      "-1",         "0",
+                                      "8",          "1",
+                                      "",           " ",
+                                      "abc",        "12abc",
+                                      "0x10",       "+5",
+                                      "--3",        "1e9",
+                                      "\"4002\"",   "4002 ; comment"};
     switch (Below(6)) {
     case 0:
-    case 1: return key.good.empty() ? "0" : std::to_string(key.good[Below(static_cast<int>(key.good.size()))]);
-    case 2: {   // a neighbour of a good value: one past either end of a group
+    case 1:
+        return key.good.empty() ? "0" : std::to_string(key.good[Below(static_cast<int>(key.good.size()))]);
+    case 2: {  // a neighbour of a good value: one past either end of a group
         int base = key.good.empty() ? 0 : key.good[Below(static_cast<int>(key.good.size()))];
         return std::to_string(base + Below(101) - 50);
     }
-    case 3: return odd[Below(sizeof(odd) / sizeof(odd[0]))];
-    case 4: return std::to_string(static_cast<int32_t>(rng_()));
-    default: return OneIn(2) ? std::string(300, '7') : Garbage(1 + Below(40));
+    case 3:
+        return odd[Below(sizeof(odd) / sizeof(odd[0]))];
+    case 4:
+        return std::to_string(static_cast<int32_t>(rng_()));
+    default:
+        return OneIn(2) ? std::string(300, '7') : Garbage(1 + Below(40));
     }
 }
 
 std::string IniMutator::PathValue(const std::string& existingDir)
 {
     switch (Below(7)) {
-    case 0: return existingDir;
-    case 1: return existingDir + "\\missing\\folder";
-    case 2: return std::string(300, 'p');
-    case 3: {   // multi-byte CP932 ("録画" repeated) around the 260-character limit
+    case 0:
+        return existingDir;
+    case 1:
+        return existingDir + "\\missing\\folder";
+    case 2:
+        return std::string(300, 'p');
+    case 3: {  // multi-byte CP932 ("録画" repeated) around the 260-character limit
         std::string s = existingDir + "\\";
         while (s.size() < 250 + static_cast<size_t>(Below(40))) s += "\x98\x5e\x89\xe6";
         return s;
     }
-    case 4: return "C:\\\x81";                      // a lead byte with no trail byte
-    case 5: return "";
-    default: return Garbage(1 + Below(300));
+    case 4:
+        return "C:\\\x81";  // a lead byte with no trail byte
+    case 5:
+        return "";
+    default:
+        return Garbage(1 + Below(300));
     }
 }
 
@@ -66,16 +82,16 @@ std::string IniMutator::File(const std::vector<Key>& keys, const std::string& ex
         if (!section || std::string(section) != key.section) {
             section = key.section;
             if (!OneIn(20)) text += std::string("[") + section + "]" + Eol;
-            if (OneIn(30)) text += std::string("[") + section + "]" + Eol;   // duplicated section
+            if (OneIn(30)) text += std::string("[") + section + "]" + Eol;  // duplicated section
         }
-        if (OneIn(10)) continue;                                              // missing key
+        if (OneIn(10)) continue;  // missing key
         bool path = std::string(key.name) == "RecPath" || std::string(key.name) == "PicPath";
-        int copies = OneIn(15) ? 2 : 1;                                       // duplicated key
+        int copies = OneIn(15) ? 2 : 1;  // duplicated key
         for (int c = 0; c < copies; ++c)
             text += std::string(key.name) + "=" + (path ? PathValue(existingDir) : Number(key)) + Eol;
-        if (OneIn(40)) text += Garbage(1 + Below(80)) + Eol;                  // a stray line
+        if (OneIn(40)) text += Garbage(1 + Below(80)) + Eol;  // a stray line
     }
-    if (OneIn(20)) text.resize(text.size() / 2);                              // cut off mid-line
+    if (OneIn(20)) text.resize(text.size() / 2);  // cut off mid-line
     return text;
 }
 
@@ -115,9 +131,12 @@ std::vector<IniFile> IniMutator::NextSet(const std::string& existingDir)
         {"CapDevEna", "CapDev1", {0, 1}}, {"CapDevEna", "CapDev2", {0, 1}}, {"CapDevEna", "CapDev3", {0, 1}}};
     static const std::vector<Key> hwDeint = {{"HWDeint", "Ena", {0, 1}}};
     const std::pair<const char*, const std::vector<Key>*> files[] = {
-        {"Setting.ini", &setting},       {"DragDisabler.ini", &drag},
-        {"ChannelVolumeOperationSwitch.ini", &wheel}, {"PreviewStabilizer.ini", &stabilizer},
-        {"CapDevEna.ini", &capDevs},     {"HWDeint.ini", &hwDeint}};
+        {"Setting.ini", &setting},
+        {"DragDisabler.ini", &drag},
+        {"ChannelVolumeOperationSwitch.ini", &wheel},
+        {"PreviewStabilizer.ini", &stabilizer},
+        {"CapDevEna.ini", &capDevs},
+        {"HWDeint.ini", &hwDeint}};
 
     std::vector<IniFile> set;
     for (const auto& f : files)

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct IniFile {
-    std::string name;    // bare file name, e.g. "Setting.ini"
-    std::string bytes;   // the whole file
+    std::string name;   // bare file name, e.g. "Setting.ini"
+    std::string bytes;  // the whole file
 };
 
 class IniMutator {
@@ -26,7 +26,7 @@ private:
     struct Key {
         const char* section;
         const char* name;
-        std::vector<int> good;   // values the program itself writes
+        std::vector<int> good;  // values the program itself writes
     };
     std::string File(const std::vector<Key>& keys, const std::string& existingDir);
     std::string Number(const Key& key);

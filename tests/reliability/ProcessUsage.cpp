@@ -35,12 +35,14 @@ struct HandleEntry {
 long HandlesOf(DWORD pid)
 {
     using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    auto query = reinterpret_cast<Query>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation"));
+    auto query =
+        reinterpret_cast<Query>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation"));
     if (!query) return -1;
     std::vector<BYTE> buffer(1 << 20);
     ULONG needed = 0;
     LONG status;
-    while ((status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) == LONG(0xC0000004))
+    while ((status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+           LONG(0xC0000004))
         buffer.resize(buffer.size() * 2);
     if (status != 0) return -1;
     ULONG count = *reinterpret_cast<ULONG*>(buffer.data());
@@ -71,7 +73,8 @@ double WineAnonymousMb(const char* exe)
     do {
         if (fd.cFileName[0] < '1' || fd.cFileName[0] > '9') continue;
         std::string dir = std::string("Z:\\proc\\") + fd.cFileName;
-        if (!Contains(dir + "\\cmdline", exe) || !Contains(dir + "\\environ", std::string("WINEPREFIX=") + prefix))
+        if (!Contains(dir + "\\cmdline", exe) ||
+            !Contains(dir + "\\environ", std::string("WINEPREFIX=") + prefix))
             continue;
         std::ifstream status(dir + "\\status");
         for (std::string line; std::getline(status, line);)

@@ -14,7 +14,8 @@
 
 namespace {
 
-void Reconnect(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* board, IBaseFilter* renderer)
+void Reconnect(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* board,
+               IBaseFilter* renderer)
 {
     ComPtr<IEnumPins> pins;
     ASSERT_EQ(board->EnumPins(pins.Put()), S_OK);
@@ -36,14 +37,18 @@ TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
         ComPtr<ICaptureGraphBuilder2> builder;
         ComPtr<IBaseFilter> board, vmr;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(graph.Put())), S_OK);
+                                   reinterpret_cast<void**>(graph.Put())),
+                  S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(builder.Put())), S_OK);
+                                   IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(builder.Put())),
+                  S_OK);
         ASSERT_EQ(builder->SetFiltergraph(graph.Get()), S_OK);
         ASSERT_EQ(CoCreateInstance(standins::BoardClsid(0), nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(board.Put())), S_OK);
+                                   reinterpret_cast<void**>(board.Put())),
+                  S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(vmr.Put())), S_OK);
+                                   reinterpret_cast<void**>(vmr.Put())),
+                  S_OK);
         ASSERT_EQ(graph->AddFilter(board.Get(), L"board"), S_OK);
         ASSERT_EQ(graph->AddFilter(vmr.Get(), L"renderer"), S_OK);
         Reconnect(graph.Get(), builder.Get(), board.Get(), vmr.Get());
@@ -61,8 +66,10 @@ TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
         std::printf("figure: %d VMR-7 reconnections: %s -> %s\n", reconnections, before.Text().c_str(),
                     after.Text().c_str());
         EXPECT_EQ(after.threads - before.threads, reconnections) << "Wine's VMR-7 no longer keeps a thread";
-        EXPECT_EQ(after.handles - before.handles, 2 * reconnections) << "Wine's VMR-7 no longer keeps two handles";
-        EXPECT_GT(after.privateMb - before.privateMb, 2.0 * reconnections) << "Wine's VMR-7 no longer keeps its memory";
+        EXPECT_EQ(after.handles - before.handles, 2 * reconnections)
+            << "Wine's VMR-7 no longer keeps two handles";
+        EXPECT_GT(after.privateMb - before.privateMb, 2.0 * reconnections)
+            << "Wine's VMR-7 no longer keeps its memory";
     }
     CoUninitialize();
 }

@@ -18,12 +18,14 @@ std::string LongFolder(const std::string& base, size_t length)
 {
     std::string path = base;
     while (path.size() + 1 < length) {
-        size_t room = length - path.size() - 1;   // the separator
+        size_t room = length - path.size() - 1;  // the separator
         std::string part;
         while (part.size() + 4 <= std::min<size_t>(room, 60)) part += "\x98\x5e\x89\xe6";
         while (part.size() < std::min<size_t>(room, 60)) part += 'x';
         path += "\\" + part;
-        if (!CreateDirectoryA(path.c_str(), nullptr)) ADD_FAILURE() << "cannot make a folder of " << path.size() << " characters, error " << GetLastError();
+        if (!CreateDirectoryA(path.c_str(), nullptr))
+            ADD_FAILURE() << "cannot make a folder of " << path.size() << " characters, error "
+                          << GetLastError();
     }
     return path;
 }
@@ -35,7 +37,8 @@ void RemoveTree(const std::string& base, const std::string& leaf)
         HANDLE h = FindFirstFileA((p + "\\*").c_str(), &fd);
         if (h != INVALID_HANDLE_VALUE) {
             do
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((p + "\\" + fd.cFileName).c_str());
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((p + "\\" + fd.cFileName).c_str());
             while (FindNextFileA(h, &fd));
             FindClose(h);
         }
@@ -91,7 +94,7 @@ SIZE RunOnce(const std::string& dir, bool expectMessage, bool choose43, size_t l
     EXPECT_NE(hwnd, nullptr) << length;
     if (!hwnd) return {};
     SettledClientSize(hwnd);
-    if (choose43) SendMessageA(hwnd, WM_COMMAND, Cmd::Aspect43, 0);   // 4:3: a narrower window
+    if (choose43) SendMessageA(hwnd, WM_COMMAND, Cmd::Aspect43, 0);  // 4:3: a narrower window
     SIZE size = SettledClientSize(hwnd);
     EXPECT_EQ(vireska.Close(), 0) << length;
     return size;
@@ -108,13 +111,15 @@ TEST(LongPaths, LongWorkingDirectoriesKeepTheSettingsOrSayTheyCannot)
     for (size_t length : {200u, 240u, 247u, 248u, 250u, 258u}) {
         std::string dir = LongFolder(base.Path(), length);
         DWORD attributes = GetFileAttributesA(dir.c_str());
-        ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << length;
+        ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            << length;
         const bool fits = length + sizeof("\\Setting.ini") - 1 < MAX_PATH;
         SIZE first = RunOnce(dir, !fits, true, length);
         SIZE second = RunOnce(dir, !fits, false, length);
         EXPECT_EQ(first.cx, 640) << length;
-        EXPECT_EQ(second.cx, fits ? 640 : 853) << length << (fits ? ": the aspect ratio did not survive the restart"
-                                                                  : ": not the default aspect ratio");
+        EXPECT_EQ(second.cx, fits ? 640 : 853)
+            << length
+            << (fits ? ": the aspect ratio did not survive the restart" : ": not the default aspect ratio");
         std::vector<std::string> files = FilesIn(dir);
         if (fits)
             EXPECT_EQ(files, std::vector<std::string>{"Setting.ini"}) << length;

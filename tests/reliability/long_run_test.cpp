@@ -20,11 +20,11 @@ namespace {
 
 // Resolution, frame rate, input and deinterlace commands rebuild the graph;
 // aspect and size commands resize the window and reset the renderer's rectangles.
-const int Commands[] = {Cmd::Res720p,     Cmd::DeintLinear,  Cmd::Aspect43,    Cmd::Res480p,   Cmd::SizeX075,
-                        Cmd::DeintCrt,    Cmd::FrameRate00,  Cmd::Res1080p24,  Cmd::Aspect169, Cmd::DeintHw,
-                        Cmd::SizeX1,      Cmd::Res480i,      Cmd::InputComposite, Cmd::DeintNone, Cmd::FrameRate9x,
-                        Cmd::InputTuner,  Cmd::Res1080i,     Cmd::SizeX2,      Cmd::DeintTelecine, Cmd::ResPsp,
-                        Cmd::SizeX05,     Cmd::Res480i};
+const int Commands[] = {
+    Cmd::Res720p,        Cmd::DeintLinear, Cmd::Aspect43,    Cmd::Res480p,    Cmd::SizeX075, Cmd::DeintCrt,
+    Cmd::FrameRate00,    Cmd::Res1080p24,  Cmd::Aspect169,   Cmd::DeintHw,    Cmd::SizeX1,   Cmd::Res480i,
+    Cmd::InputComposite, Cmd::DeintNone,   Cmd::FrameRate9x, Cmd::InputTuner, Cmd::Res1080i, Cmd::SizeX2,
+    Cmd::DeintTelecine,  Cmd::ResPsp,      Cmd::SizeX05,     Cmd::Res480i};
 const int CommandCount = sizeof(Commands) / sizeof(Commands[0]);
 
 bool UnderWine()
@@ -33,11 +33,16 @@ bool UnderWine()
 }
 
 // Growth allowed for a span of n commands.
-struct Bound { long handles; double privateMb; long threads; long gui; };
+struct Bound {
+    long handles;
+    double privateMb;
+    long threads;
+    long gui;
+};
 Bound Allowed(int n, bool wholeRun)
 {
     Bound b = wholeRun ? Bound{24, 16.0, 2, 8} : Bound{4, 4.0, 0, 2};
-    if (UnderWine()) {   // at most one VMR-7 reconnection per command; 12 MB is its cost at 1080 lines
+    if (UnderWine()) {  // at most one VMR-7 reconnection per command; 12 MB is its cost at 1080 lines
         b.threads += n;
         b.handles += 2L * n;
         b.privateMb += 12.0 * n;
@@ -68,7 +73,8 @@ void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempD
     for (int i = 0; i < n; ++i) {
         if (i == n / 2) half = ProcessUsage::Of(vireska.Pid());
         DWORD_PTR answer = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, ids[i % ids.size()], 0, SMTO_NORMAL, 20000, &answer))
+        ASSERT_TRUE(
+            SendMessageTimeoutA(hwnd, WM_COMMAND, ids[i % ids.size()], 0, SMTO_NORMAL, 20000, &answer))
             << "no answer to command " << i;
         if (pauseMs) Sleep(pauseMs);
     }

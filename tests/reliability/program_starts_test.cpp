@@ -23,10 +23,11 @@ bool IsCanonicalInt(const std::string& text)
 
 // Keys the program writes, and whether each holds a path.
 const std::pair<const char*, bool> MenuKeys[] = {
-    {"CapDev", false}, {"Input", false},  {"Resolution", false}, {"FrameRate", false}, {"AudDev", false},
-    {"SampRate", false}, {"AspectRatio", false}, {"Size", false}, {"Clip", false}, {"TopMost", false},
-    {"YCEx", false},   {"Deint", false},  {"Smooth", false},     {"NoPreview", false}, {"DrpStop", false},
-    {"VideoCmp", false}, {"AudCmp", false}, {"RecPath", true},   {"PicFmt", false},    {"JpgQ", false},
+    {"CapDev", false}, {"Input", false},     {"Resolution", false},  {"FrameRate", false},
+    {"AudDev", false}, {"SampRate", false},  {"AspectRatio", false}, {"Size", false},
+    {"Clip", false},   {"TopMost", false},   {"YCEx", false},        {"Deint", false},
+    {"Smooth", false}, {"NoPreview", false}, {"DrpStop", false},     {"VideoCmp", false},
+    {"AudCmp", false}, {"RecPath", true},    {"PicFmt", false},      {"JpgQ", false},
     {"PicPath", true}};
 const char* const MainKeys[] = {"WndPosLeft", "WndPosTop", "Channel", "Volume"};
 
@@ -36,7 +37,10 @@ std::string CheckWrittenBack(const std::string& file)
     std::vector<IniLine> lines = ReadIni(file);
     auto value = [&](const char* section, const char* key, std::string* out) {
         for (const IniLine& l : lines)
-            if (l.section == section && l.key == key) { *out = l.value; return true; }
+            if (l.section == section && l.key == key) {
+                *out = l.value;
+                return true;
+            }
         return false;
     };
     std::string v;
@@ -96,7 +100,7 @@ TEST(ProgramStarts, AStoredTopWithoutAStoredLeftStillShowsTheWindow)
 {
     const char* const cases[] = {"[Main]\r\nWndPosTop=0\r\n",
                                  "[Main]\r\nWndPosLeft=-2147483648\r\nWndPosTop=0\r\n",
-                                 "[Main]\r\nWndPosTop=6\r\n"};   // SW_MINIMIZE
+                                 "[Main]\r\nWndPosTop=6\r\n"};  // SW_MINIMIZE
     for (const char* ini : cases) {
         TempDir dir;
         WriteText(dir.File("Setting.ini"), ini);

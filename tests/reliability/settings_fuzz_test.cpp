@@ -30,9 +30,9 @@ Loaded Snapshot(const CMenu& m)
     std::ostringstream n, p;
     n << m.CapDev << ' ' << m.SavedInput << ' ' << m.Resolution << ' ' << m.FrameRate << ' ' << m.AudDev
       << ' ' << m.SampRate << ' ' << m.AspectRatio << ' ' << m.Size << ' ' << m.Clip << ' ' << m.TopMost
-      << ' ' << m.YCEx << ' ' << m.Deint << ' ' << m.Smooth << ' ' << m.NoPreview << ' ' << m.DrpStop
-      << ' ' << m.VideoCmp << ' ' << m.AudCmp << ' ' << m.PicFmt << ' ' << JpgQ << ' ' << SavedWindowRect.left
-      << ' ' << SavedWindowRect.top << ' ' << Channel << ' ' << Volume << ' ' << DragEna << ' '
+      << ' ' << m.YCEx << ' ' << m.Deint << ' ' << m.Smooth << ' ' << m.NoPreview << ' ' << m.DrpStop << ' '
+      << m.VideoCmp << ' ' << m.AudCmp << ' ' << m.PicFmt << ' ' << JpgQ << ' ' << SavedWindowRect.left << ' '
+      << SavedWindowRect.top << ' ' << Channel << ' ' << Volume << ' ' << DragEna << ' '
       << ChannelVolumeOperationSwitch;
     p << "[" << m.RecPath << "] [" << m.PicPath << "]";
     return {n.str(), p.str()};
@@ -74,7 +74,7 @@ protected:
             menu.PopupMenu = GetSubMenu(bar, 0);
             menu.LoadMenuSettings();
             seen = Snapshot(menu);
-        }   // the record saves [Menu] as it goes
+        }  // the record saves [Menu] as it goes
         SaveMainSettings();
         DestroyMenu(bar);
         return seen;
@@ -95,7 +95,8 @@ TEST_F(SettingsFuzz, HandEditedFilesLoadAndSaveIntoValuesThatReadBack)
     for (int round = 0; round < rounds; ++round, ++done) {
         TempDir dir;
         ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
-        for (const IniFile& f : mutator.NextSet(dir.Path())) testsupport::WriteText(dir.File(f.name), f.bytes);
+        for (const IniFile& f : mutator.NextSet(dir.Path()))
+            testsupport::WriteText(dir.File(f.name), f.bytes);
 
         Loaded first = LoadAndSave();
         Loaded second = LoadAndSave();
@@ -105,8 +106,10 @@ TEST_F(SettingsFuzz, HandEditedFilesLoadAndSaveIntoValuesThatReadBack)
         bool same = first.numbers == second.numbers && second.numbers == third.numbers &&
                     second.paths == third.paths && written == rewritten;
         if (!same) ++unstable;
-        EXPECT_EQ(first.numbers, second.numbers) << "seed " << seed << " round " << round << ": a number written back read as another";
-        EXPECT_EQ(second.paths, third.paths) << "seed " << seed << " round " << round << ": a path written back read as another";
+        EXPECT_EQ(first.numbers, second.numbers)
+            << "seed " << seed << " round " << round << ": a number written back read as another";
+        EXPECT_EQ(second.paths, third.paths)
+            << "seed " << seed << " round " << round << ": a path written back read as another";
         EXPECT_EQ(written, rewritten) << "seed " << seed << " round " << round;
         SetCurrentDirectoryA("C:\\");
         if (HasFatalFailure() || unstable > 5) break;

@@ -58,7 +58,8 @@ TEST(NoSignal, StillsReturnWithTheirMessageAndRecordingsLeaveAFileThatReads)
     Rig rig({{L"NoFrames", L"1"}});
     TempDir dir, pics;
     reckit::RecFolder folder;
-    WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\nPicPath=" + pics.Path() + "\r\n");
+    WriteText(dir.File("Setting.ini"),
+              "[Menu]\r\nRecPath=" + folder.Path() + "\r\nPicPath=" + pics.Path() + "\r\n");
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
@@ -93,7 +94,7 @@ TEST(BoardGone, AStoredBoardMissingAtTheNextStartLeavesAWorkingProgram)
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = vireska.WaitForWindow();
         ASSERT_NE(hwnd, nullptr);
-        SendMessageA(hwnd, WM_COMMAND, Cmd::CapDevFirst + 1, 0);   // the second board
+        SendMessageA(hwnd, WM_COMMAND, Cmd::CapDevFirst + 1, 0);  // the second board
         EXPECT_EQ(vireska.Close(), 0);
     }
     // The second board is gone now; the stored choice still names it.

@@ -114,7 +114,8 @@ public:
         // Wine tears a killed process down after its handle is signalled: the next
         // start waits until its mutex and its file are let go, as they are long
         // before a person starts the program again.
-        EXPECT_TRUE(WaitFor([&] { return Released(k.path); }, 10000)) << "the killed process still holds its file";
+        EXPECT_TRUE(WaitFor([&] { return Released(k.path); }, 10000))
+            << "the killed process still holds its file";
         return k;
     }
 

@@ -49,7 +49,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&shown));
     if (script->next < script->steps.size()) {
         if (GetTickCount() > script->deadline) {
-            script->next = script->steps.size() + 1;   // failed
+            script->next = script->steps.size() + 1;  // failed
         } else {
             script->busy = true;
             if (script->steps[script->next](shown.dialog, shown.box)) ++script->next;
@@ -59,8 +59,10 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     }
     // Done or out of time: whatever the script left open is closed.
     // IDNO ends a box of either kind without answering a question with yes.
-    if (shown.box) PostMessageA(shown.box, WM_COMMAND, IDNO, 0);
-    else if (shown.dialog) PostMessageA(shown.dialog, WM_COMMAND, IDCANCEL, 0);
+    if (shown.box)
+        PostMessageA(shown.box, WM_COMMAND, IDNO, 0);
+    else if (shown.dialog)
+        PostMessageA(shown.dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
 int Index(int value, int base, int step)
@@ -139,8 +141,8 @@ std::string ItemText(const Entry& e)
 {
     char text[128];
     wsprintfA(text, "%02d/%02d/%02d %02d：%02d　～　%02d/%02d/%02d %02d：%02d　%02dch", e.start.year,
-              e.start.month, e.start.day, e.start.hour, e.start.minute, e.end.year, e.end.month,
-              e.end.day, e.end.hour, e.end.minute, e.ch);
+              e.start.month, e.start.day, e.start.hour, e.start.minute, e.end.year, e.end.month, e.end.day,
+              e.end.hour, e.end.minute, e.ch);
     return text;
 }
 
@@ -169,7 +171,7 @@ bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD 
 Outcome Add(const std::function<void()>& open, const Entry& e)
 {
     Outcome out;
-    bool refused = false;   // a message instead of the dialog
+    bool refused = false;  // a message instead of the dialog
     auto enter = [&](HWND dialog, HWND box) {
         if (box && !dialog) {
             out.message = BoxText(box);

@@ -50,9 +50,9 @@ bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD 
 
 // What the dialog made of one entry.
 struct Outcome {
-    bool shown = false;        // the dialog opened
-    std::string message;       // the message box's text; empty when the dialog closed at once
-    bool keptAsEntered = false;// after the message, the dialog was open with the entry unchanged
+    bool shown = false;          // the dialog opened
+    std::string message;         // the message box's text; empty when the dialog closed at once
+    bool keptAsEntered = false;  // after the message, the dialog was open with the entry unchanged
 };
 // Opens the dialog through open(), enters e and presses "追加する". After a
 // message the dialog is cancelled.

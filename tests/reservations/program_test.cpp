@@ -59,7 +59,7 @@ public:
         TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
         FILETIME want, faked;
         SystemTimeToFileTime(&utc, &want);
-        GetSystemTimeAsFileTime(&faked);   // this process runs under the same clock
+        GetSystemTimeAsFileTime(&faked);  // this process runs under the same clock
         const long long real = UnixSeconds(faked) - offset_;
         offset_ = UnixSeconds(want) - real;
         // Replaced by a rename, so no reader sees half a line.
@@ -88,20 +88,27 @@ bool Recording(HWND hwnd)
 // A shown dialog-class window of the process with the given caption.
 HWND FindDialog(DWORD pid, const char* caption)
 {
-    struct Args { DWORD pid; const char* caption; HWND found; } a = {pid, caption, nullptr};
-    EnumWindows([](HWND w, LPARAM lp) -> BOOL {
-        auto* a = reinterpret_cast<Args*>(lp);
-        char cls[16] = {}, text[64] = {};
-        DWORD p = 0;
-        GetWindowThreadProcessId(w, &p);
-        GetClassNameA(w, cls, sizeof cls);
-        GetWindowTextA(w, text, sizeof text);
-        if (p == a->pid && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w) && lstrcmpA(text, a->caption) == 0) {
-            a->found = w;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&a));
+    struct Args {
+        DWORD pid;
+        const char* caption;
+        HWND found;
+    } a = {pid, caption, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* a = reinterpret_cast<Args*>(lp);
+            char cls[16] = {}, text[64] = {};
+            DWORD p = 0;
+            GetWindowThreadProcessId(w, &p);
+            GetClassNameA(w, cls, sizeof cls);
+            GetWindowTextA(w, text, sizeof text);
+            if (p == a->pid && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w) &&
+                lstrcmpA(text, a->caption) == 0) {
+                a->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&a));
     return a.found;
 }
 
@@ -118,7 +125,8 @@ int RecordedChannel(const std::string& file)
 int ShownChannel(HWND hwnd)
 {
     picture::PatternTag tag;
-    if (!interaction::ReadTagFromScreen(Screenshot::OfClient(hwnd), SourceWidth, SourceHeight, &tag)) return -1;
+    if (!interaction::ReadTagFromScreen(Screenshot::OfClient(hwnd), SourceWidth, SourceHeight, &tag))
+        return -1;
     return tag.channel;
 }
 
@@ -130,8 +138,9 @@ protected:
         if (!clock->Usable()) return;
         dir = new TempDir;
         recordings = new reckit::RecFolder;
-        WriteText(dir->File("Setting.ini"), "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" +
-                                                 recordings->Path() + "\r\n");
+        WriteText(dir->File("Setting.ini"),
+                  "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" +
+                      recordings->Path() + "\r\n");
         // Timer 1 starts with the window: its ticks come 20 s apart from then on.
         clock->Set(2031, 5, 6, 7, 0, 0);
         app = new ProcessDriver;
@@ -192,8 +201,8 @@ protected:
         EXPECT_EQ(info.width, SourceWidth);
         EXPECT_EQ(info.height, SourceHeight);
         const double seconds = (stopped - started) / 1000.0;
-        std::printf("%s: %.2f s in the file, %.2f s from the start to the stop\n", name.c_str(), info.videoSeconds,
-                    seconds);
+        std::printf("%s: %.2f s in the file, %.2f s from the start to the stop\n", name.c_str(),
+                    info.videoSeconds, seconds);
         // Never longer than the program recorded; a loaded machine may drop
         // frames, which shortens the file, so the low bound is loose.
         EXPECT_LE(info.videoSeconds, seconds + 1.5);
@@ -234,7 +243,8 @@ TEST_F(ProgramTest, AReservationTunesItsChannelRecordsAndStops)
     DWORD started = 0, stopped = 0;
     ASSERT_TRUE(NextTickMakes(true, &started)) << "the reservation started";
     EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch\u3000録画中");
-    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, 5000)) << "the board's picture shows the channel";
+    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, 5000))
+        << "the board's picture shows the channel";
     Screenshot::OfClient(hwnd).Save("reservation-recording");
 
     clock->Set(2031, 5, 6, 7, 10, 0);

@@ -68,10 +68,7 @@ protected:
         return texts;
     }
     // The submenu's items in order: reservations by identifier, then "新規".
-    std::vector<int> SubmenuIds() const
-    {
-        return ItemIds(SubmenuWith(Popup(), Cmd::RsrvNew));
-    }
+    std::vector<int> SubmenuIds() const { return ItemIds(SubmenuWith(Popup(), Cmd::RsrvNew)); }
     // One check of timer 1 at the given minute; channel -1 when none was given.
     bool CheckAt(const When& w, int* channel)
     {
@@ -99,10 +96,10 @@ TEST_F(RsrvTest, DialogOpensAtNowRoundedDownWithTheTunedChannel)
     std::vector<std::vector<std::string>> texts;
     std::vector<int> selections;
     std::string addText, cancelText;
-    const int combos[] = {IDC_RSRV_START_YEAR, IDC_RSRV_START_MONTH, IDC_RSRV_START_DAY,
+    const int combos[] = {IDC_RSRV_START_YEAR, IDC_RSRV_START_MONTH,  IDC_RSRV_START_DAY,
                           IDC_RSRV_START_HOUR, IDC_RSRV_START_MINUTE, IDC_RSRV_CHANNEL,
-                          IDC_RSRV_END_YEAR, IDC_RSRV_END_MONTH, IDC_RSRV_END_DAY,
-                          IDC_RSRV_END_HOUR, IDC_RSRV_END_MINUTE};
+                          IDC_RSRV_END_YEAR,   IDC_RSRV_END_MONTH,    IDC_RSRV_END_DAY,
+                          IDC_RSRV_END_HOUR,   IDC_RSRV_END_MINUTE};
     bool done = RunModal([&] { list->NewRsrv(); }, {[&](HWND d, HWND) {
                              if (!d) return false;
                              char text[64] = {};
@@ -131,14 +128,14 @@ TEST_F(RsrvTest, DialogOpensAtNowRoundedDownWithTheTunedChannel)
         size_t count;
         const char* first;
         const char* last;
-        int selected;   // now is 2026-04-30 10:07
+        int selected;  // now is 2026-04-30 10:07
     };
     const Range expected[] = {
-        {"start year", 100, "00", "99", 26},  {"start month", 12, "01", "12", 3},
-        {"start day", 31, "01", "31", 29},    {"start hour", 24, "00", "23", 10},
-        {"start minute", 12, "00", "55", 1},  {"channel", 62, "01", "62", 22},
-        {"end year", 100, "00", "99", 26},    {"end month", 12, "01", "12", 3},
-        {"end day", 31, "01", "31", 29},      {"end hour", 24, "00", "23", 10},
+        {"start year", 100, "00", "99", 26}, {"start month", 12, "01", "12", 3},
+        {"start day", 31, "01", "31", 29},   {"start hour", 24, "00", "23", 10},
+        {"start minute", 12, "00", "55", 1}, {"channel", 62, "01", "62", 22},
+        {"end year", 100, "00", "99", 26},   {"end month", 12, "01", "12", 3},
+        {"end day", 31, "01", "31", 29},     {"end hour", 24, "00", "23", 10},
         {"end minute", 12, "00", "55", 1},
     };
     ASSERT_EQ(texts.size(), std::size(expected));
@@ -158,14 +155,15 @@ TEST_F(RsrvTest, DialogOpensAtNowRoundedDownWithTheTunedChannel)
 TEST_F(RsrvTest, AddWithoutChangesSaysStartEqualsEnd)
 {
     std::string message;
-    bool done = RunModal([&] { list->NewRsrv(); },
-                         {[](HWND d, HWND) { return d && PostMessageA(d, WM_COMMAND, IDOK, 0); },
-                          [&](HWND, HWND box) {
-                              if (!box) return false;
-                              message = BoxText(box);
-                              return PostMessageA(box, WM_COMMAND, IDOK, 0) != 0;
-                          },
-                          [](HWND d, HWND box) { return d && !box && PostMessageA(d, WM_COMMAND, IDCANCEL, 0); }});
+    bool done =
+        RunModal([&] { list->NewRsrv(); },
+                 {[](HWND d, HWND) { return d && PostMessageA(d, WM_COMMAND, IDOK, 0); },
+                  [&](HWND, HWND box) {
+                      if (!box) return false;
+                      message = BoxText(box);
+                      return PostMessageA(box, WM_COMMAND, IDOK, 0) != 0;
+                  },
+                  [](HWND d, HWND box) { return d && !box && PostMessageA(d, WM_COMMAND, IDCANCEL, 0); }});
     EXPECT_TRUE(done) << "the dialog stays open after the message";
     EXPECT_EQ(message, Msg1);
     EXPECT_EQ(UsedCount(), 0);
@@ -178,7 +176,7 @@ TEST_F(RsrvTest, RefusedEntriesKeepTheDialogOpenAsEntered)
         const char* label;
         Entry e;
         int nowMinute;
-        const char* message;   // "" when kept
+        const char* message;  // "" when kept
     };
     const Row rows[] = {
         {"start = end", {{26, 5, 1, 9, 0}, {26, 5, 1, 9, 0}, 4}, 7, Msg1},
@@ -205,7 +203,8 @@ TEST_F(RsrvTest, RefusedEntriesKeepTheDialogOpenAsEntered)
             ASSERT_EQ(UsedCount(), 1);
             const RsrvRec& s = list->RsrvTable[0];
             EXPECT_EQ((Entry{{s.StartYear, s.StartMonth, s.StartDay, s.StartHour, s.StartMin},
-                             {s.EndYear, s.EndMonth, s.EndDay, s.EndHour, s.EndMin}, s.Ch}),
+                             {s.EndYear, s.EndMonth, s.EndDay, s.EndHour, s.EndMin},
+                             s.Ch}),
                       r.e);
             EXPECT_FALSE(s.Active);
         }
@@ -221,12 +220,9 @@ TEST_F(RsrvTest, ConflictsWithAStoredReservationKeepNothing)
         const char* message;
     };
     const Row rows[] = {
-        {"starts inside", May1(20, 30, 22, 0), Msg5},
-        {"ends inside", May1(19, 0, 20, 5), Msg5},
-        {"covers it", May1(19, 0, 22, 0), Msg5},
-        {"inside it", May1(20, 10, 20, 20), Msg5},
-        {"same times", May1(20, 0, 21, 0), Msg5},
-        {"ends as it starts", May1(19, 0, 20, 0), ""},
+        {"starts inside", May1(20, 30, 22, 0), Msg5},  {"ends inside", May1(19, 0, 20, 5), Msg5},
+        {"covers it", May1(19, 0, 22, 0), Msg5},       {"inside it", May1(20, 10, 20, 20), Msg5},
+        {"same times", May1(20, 0, 21, 0), Msg5},      {"ends as it starts", May1(19, 0, 20, 0), ""},
         {"starts as it ends", May1(21, 0, 22, 0), ""},
     };
     for (const Row& r : rows) {
@@ -277,7 +273,7 @@ TEST_F(RsrvTest, LaterReservationInAnEarlierFreeSlotIsSortedBehind)
     ASSERT_EQ(AnswerBox([&] { list->CancelRsrv(First + 1); }, IDYES), CancelQuestion);
     ASSERT_EQ(AnswerBox([&] { list->CancelRsrv(First); }, IDYES), CancelQuestion);
     Keep(May1(10, 0, 11, 0));
-    Keep(b);   // slot 1
+    Keep(b);  // slot 1
     ASSERT_EQ(AnswerBox([&] { list->CancelRsrv(First); }, IDYES), CancelQuestion);
     Outcome o = Reserve(May1(14, 30, 16, 0));
     EXPECT_EQ(o.message, Msg5);
@@ -349,13 +345,16 @@ TEST_F(RsrvTest, ARunningReservationEndsAtTheFirstCheckAfterAMissedEndMinute)
     struct Row {
         const char* label;
         Entry e;
-        When lastBefore;   // a check before the end: still running
-        When firstAfter;   // the first check after the missed end minute
+        When lastBefore;  // a check before the end: still running
+        When firstAfter;  // the first check after the missed end minute
     };
     const Row rows[] = {
         {"same hour", May1(10, 10, 10, 20), {26, 5, 1, 10, 19}, {26, 5, 1, 10, 21}},
         {"next day", {{26, 5, 1, 23, 50}, {26, 5, 2, 0, 10}, 3}, {26, 5, 2, 0, 9}, {26, 5, 2, 7, 0}},
-        {"next year", {{26, 12, 31, 23, 50}, {26, 12, 31, 23, 55}, 3}, {26, 12, 31, 23, 54}, {27, 1, 1, 0, 1}},
+        {"next year",
+         {{26, 12, 31, 23, 50}, {26, 12, 31, 23, 55}, 3},
+         {26, 12, 31, 23, 54},
+         {27, 1, 1, 0, 1}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
@@ -377,7 +376,7 @@ TEST_F(RsrvTest, NoStartOrEndWhileReservationsAreHeldButExpiryGoesOn)
     Keep(May1(10, 10, 10, 20, 17));
     Keep(May1(11, 0, 11, 30, 41));
     int ch = 0;
-    list->RsrvEna = false;   // a recording started by the user runs
+    list->RsrvEna = false;  // a recording started by the user runs
     EXPECT_FALSE(CheckAt({26, 5, 1, 10, 10}, &ch));
     EXPECT_FALSE(list->RsrvTable[0].Active);
     EXPECT_TRUE(list->RsrvTable[0].Used) << "a start in the current minute is not expired";
@@ -385,7 +384,7 @@ TEST_F(RsrvTest, NoStartOrEndWhileReservationsAreHeldButExpiryGoesOn)
     EXPECT_FALSE(list->RsrvTable[0].Used) << "expired in a later minute";
     EXPECT_FALSE(Exists(Popup(), First));
 
-    list->EndActive();   // the user stops: reservations may start again
+    list->EndActive();  // the user stops: reservations may start again
     EXPECT_TRUE(list->RsrvEna);
     ASSERT_TRUE(CheckAt({26, 5, 1, 11, 0}, &ch));
     EXPECT_EQ(ch, 41);

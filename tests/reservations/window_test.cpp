@@ -27,11 +27,23 @@ InProcessApp& App()
     return *app;
 }
 
-HWND Wnd() { return App().Window(); }
-HMENU Popup() { return TheMenu->PopupMenu; }
-CRecRsrv* List() { return CRecRsrv::Instance(); }
+HWND Wnd()
+{
+    return App().Window();
+}
+HMENU Popup()
+{
+    return TheMenu->PopupMenu;
+}
+CRecRsrv* List()
+{
+    return CRecRsrv::Instance();
+}
 
-void Command(int id) { SendMessageA(Wnd(), WM_COMMAND, id, 0); }
+void Command(int id)
+{
+    SendMessageA(Wnd(), WM_COMMAND, id, 0);
+}
 
 // One tick of timer 1 at 1 May 2026, hh:mm.
 void TickAt(int hour, int minute)
@@ -52,9 +64,18 @@ void Reserve(const Entry& e)
     ASSERT_EQ(o.message, "") << ItemText(e);
 }
 
-bool Exists(int id) { return GetMenuState(Popup(), id, MF_BYCOMMAND) != static_cast<UINT>(-1); }
-bool Grayed(int id) { return Exists(id) && (GetMenuState(Popup(), id, MF_BYCOMMAND) & MF_GRAYED); }
-bool Recording() { return TheMenu->RecState == Cmd::RecStop; }
+bool Exists(int id)
+{
+    return GetMenuState(Popup(), id, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+bool Grayed(int id)
+{
+    return Exists(id) && (GetMenuState(Popup(), id, MF_BYCOMMAND) & MF_GRAYED);
+}
+bool Recording()
+{
+    return TheMenu->RecState == Cmd::RecStop;
+}
 
 std::string ItemString(int id)
 {
@@ -88,7 +109,7 @@ protected:
         SetNow(2026, 5, 1, 9, 0);
         Channel = 3;
         TunedChannel = 3;
-        Command(Cmd::Version);   // any command re-tunes the current channel
+        Command(Cmd::Version);  // any command re-tunes the current channel
         ASSERT_EQ(App().TunerChannel(), 3);
     }
     void TearDown() override
@@ -141,7 +162,7 @@ TEST_F(RsrvWindowTest, AMissedEndMinuteStopsTheRecordingAtTheNextCheck)
     ASSERT_TRUE(Recording());
     TickAt(9, 19);
     EXPECT_TRUE(Recording());
-    TickAt(9, 23);   // no check fell inside 9:20
+    TickAt(9, 23);  // no check fell inside 9:20
     EXPECT_FALSE(Recording());
     EXPECT_FALSE(Exists(First));
 }
@@ -220,7 +241,7 @@ TEST_F(RsrvWindowTest, TimerOneRunsWhileTheDialogIsOpenAndTheSubmenuIsRenumbered
                               secondItemInDialog = ItemString(First + 1);
                               WriteEntry(d, c);
                               PostMessageA(d, WM_COMMAND, IDOK, 0);
-                              return true;   // the dialog closes and its loop ends
+                              return true;  // the dialog closes and its loop ends
                           }},
                          15000);
     SetTimer(Wnd(), 1, 20000, nullptr);

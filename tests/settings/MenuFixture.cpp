@@ -99,8 +99,7 @@ HMENU SubmenuWith(HMENU popup, int id)
     return nullptr;
 }
 
-bool WithDialog(const std::function<void()>& open, const std::function<void(HWND)>& act,
-                DWORD timeoutMs)
+bool WithDialog(const std::function<void()>& open, const std::function<void(HWND)>& act, DWORD timeoutMs)
 {
     DialogDriver d;
     d.act = act;
@@ -133,8 +132,8 @@ void MenuTest::SetUp()
     GetCurrentDirectoryA(MAX_PATH, savedCwd);
     dir = std::make_unique<testsupport::TempDir>();
     ASSERT_TRUE(SetCurrentDirectoryA(dir->Path().c_str()));
-    window = CreateWindowExA(0, WindowClass, "menu test", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window = CreateWindowExA(0, WindowClass, "menu test", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
 }
 

@@ -12,14 +12,14 @@
 
 namespace menutest {
 
-HMENU LoadBar();                   // "VIRESKA_MENU"; its first submenu is the popup
+HMENU LoadBar();  // "VIRESKA_MENU"; its first submenu is the popup
 
 bool Exists(HMENU m, int id);
 bool Checked(HMENU m, int id);
 bool Grayed(HMENU m, int id);
-bool Disabled(HMENU m, int id);    // MF_DISABLED without MF_GRAYED
+bool Disabled(HMENU m, int id);  // MF_DISABLED without MF_GRAYED
 std::string Text(HMENU m, int id);
-std::vector<int> ItemIds(HMENU m); // by position; submenus read as -1, separators 0
+std::vector<int> ItemIds(HMENU m);  // by position; submenus read as -1, separators 0
 HMENU SubmenuWith(HMENU popup, int id);
 
 // Runs open() (which must enter a modal loop) and, once a dialog of this thread

@@ -62,11 +62,12 @@ TEST_F(MenuTest, JpgAsksTheQualityEveryTime)
         SCOPED_TRACE(s.label);
         HWND owner = nullptr;
         char caption[64] = {};
-        bool shown = WithDialog([&] { menu->UpdateState(Cmd::PicJpg); }, [&](HWND d) {
-            owner = GetWindow(d, GW_OWNER);
-            GetWindowTextA(d, caption, sizeof(caption));
-            s.act(d);
-        });
+        bool shown = WithDialog([&] { menu->UpdateState(Cmd::PicJpg); },
+                                [&](HWND d) {
+                                    owner = GetWindow(d, GW_OWNER);
+                                    GetWindowTextA(d, caption, sizeof(caption));
+                                    s.act(d);
+                                });
         EXPECT_TRUE(shown);
         EXPECT_EQ(owner, window);
         EXPECT_STREQ(caption, "JPEG品質設定");
@@ -116,11 +117,12 @@ TEST_F(MenuTest, CancelledFolderPickerChangesNothing)
         SCOPED_TRACE(r.title);
         bool titled = false;
         HWND owner = nullptr;
-        bool shown = WithDialog([&] { (menu.get()->*r.choose)(); }, [&](HWND d) {
-            titled = HasText(d, r.title);
-            owner = GetWindow(d, GW_OWNER);
-            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
-        });
+        bool shown = WithDialog([&] { (menu.get()->*r.choose)(); },
+                                [&](HWND d) {
+                                    titled = HasText(d, r.title);
+                                    owner = GetWindow(d, GW_OWNER);
+                                    PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                });
         EXPECT_TRUE(shown);
         EXPECT_TRUE(titled);
         EXPECT_EQ(owner, window);

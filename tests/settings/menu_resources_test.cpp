@@ -12,8 +12,8 @@ enum Kind { Item, Separator, Sub };
 
 struct Entry {
     Kind kind;
-    int id;               // items
-    const char* text;     // items and submenu titles
+    int id;                                          // items
+    const char* text;                                // items and submenu titles
     std::vector<std::pair<int, const char*>> items;  // submenu contents
 };
 
@@ -22,22 +22,41 @@ const std::vector<Entry>& MenuTable()
     static const std::vector<Entry> table = {
         {Sub, 0, "キャプチャデバイス", {{Cmd::CapDevNone, ""}}},
         {Sub, 0, "入力信号", {{Cmd::InputNone, "-"}}},
-        {Sub, 0, "解像度", {{Cmd::Res1080p24, "1080p24"}, {Cmd::Res1080i, "1080i"}, {Cmd::Res720p, "720p"}, {Cmd::Res480p, "480p"},
-                          {Cmd::Res480i, "480i"}, {Cmd::ResPsp, "PSP"}}},
+        {Sub,
+         0,
+         "解像度",
+         {{Cmd::Res1080p24, "1080p24"},
+          {Cmd::Res1080i, "1080i"},
+          {Cmd::Res720p, "720p"},
+          {Cmd::Res480p, "480p"},
+          {Cmd::Res480i, "480i"},
+          {Cmd::ResPsp, "PSP"}}},
         {Sub, 0, "フレームレート調整", {{Cmd::FrameRate00, "xx.00 fps"}, {Cmd::FrameRate9x, "xx.9x fps"}}},
         {Separator, 0, nullptr, {}},
         {Sub, 0, "オーディオデバイス", {{Cmd::AudDevNone, "使わない"}}},
         {Sub, 0, "サンプリングレート", {{Cmd::Samp48, "48.0kHz"}, {Cmd::Samp441, "44.1kHz"}}},
         {Separator, 0, nullptr, {}},
         {Sub, 0, "アスペクト比", {{Cmd::Aspect169, "16：9"}, {Cmd::Aspect43, "4：3"}}},
-        {Sub, 0, "表示サイズ", {{Cmd::SizeFull, "フルスクリーン"}, {Cmd::SizeX2, "×2"}, {Cmd::SizeX1, "×1"},
-                              {Cmd::SizeX075, "×0.75"}, {Cmd::SizeX05, "×0.5"}}},
+        {Sub,
+         0,
+         "表示サイズ",
+         {{Cmd::SizeFull, "フルスクリーン"},
+          {Cmd::SizeX2, "×2"},
+          {Cmd::SizeX1, "×1"},
+          {Cmd::SizeX075, "×0.75"},
+          {Cmd::SizeX05, "×0.5"}}},
         {Item, Cmd::Clip, "クリッピング", {}},
         {Item, Cmd::TopMost, "常に最前面表示", {}},
         {Separator, 0, nullptr, {}},
         {Item, Cmd::YCEx, "YC伸張", {}},
-        {Sub, 0, "インタレース解除", {{Cmd::DeintLinear, "線形補間"}, {Cmd::DeintCrt, "ブラウン管ＴＶ"}, {Cmd::DeintTelecine, "逆テレシネ"},
-                                  {Cmd::DeintHw, "HWデインタレース"}, {Cmd::DeintNone, "なし"}}},
+        {Sub,
+         0,
+         "インタレース解除",
+         {{Cmd::DeintLinear, "線形補間"},
+          {Cmd::DeintCrt, "ブラウン管ＴＶ"},
+          {Cmd::DeintTelecine, "逆テレシネ"},
+          {Cmd::DeintHw, "HWデインタレース"},
+          {Cmd::DeintNone, "なし"}}},
         {Item, Cmd::Smooth, "スムージング", {}},
         {Separator, 0, nullptr, {}},
         {Item, Cmd::RecStart, "録画開始　　　　Ctrl+R", {}},
@@ -52,7 +71,7 @@ const std::vector<Entry>& MenuTable()
         {Sub, 0, "形式", {{Cmd::PicBmp, "BMP"}, {Cmd::PicJpg, "JPG"}}},
         {Sub, 0, "保存先", {{Cmd::PicPath, "パス"}}},
         {Separator, 0, nullptr, {}},
-        {Item, Cmd::Version, nullptr, {}},   // the version and credit line, checked below
+        {Item, Cmd::Version, nullptr, {}},  // the version and credit line, checked below
         {Separator, 0, nullptr, {}},
         {Item, Cmd::Exit, "終了　　　　　　　　　Esc", {}},
     };
@@ -147,11 +166,11 @@ TEST(MenuResource, TextsAreStoredAsUtf16)
 namespace {
 
 struct Control {
-    WORD cls;         // predefined class atom: 0x80 button, 0x82 static, 0x85 combo box
+    WORD cls;  // predefined class atom: 0x80 button, 0x82 static, 0x85 combo box
     int id;
     const char* text;
-    int x, y, w, h;   // dialog units
-    DWORD style;      // bits that must be set
+    int x, y, w, h;  // dialog units
+    DWORD style;     // bits that must be set
 };
 
 struct Template {
@@ -176,17 +195,36 @@ Template ReadTemplate(const char* name)
     HRSRC res = FindResourceA(nullptr, name, reinterpret_cast<LPCSTR>(RT_DIALOG));
     if (!res) return t;
     auto* p = static_cast<const WORD*>(LockResource(LoadResource(nullptr, res)));
-    auto dword = [&] { DWORD v = p[0] | (DWORD(p[1]) << 16); p += 2; return v; };
+    auto dword = [&] {
+        DWORD v = p[0] | (DWORD(p[1]) << 16);
+        p += 2;
+        return v;
+    };
     auto word = [&] { return *p++; };
-    auto text = [&] { std::wstring s; while (*p) s += static_cast<wchar_t>(*p++); ++p; return s; };
-    auto align = [&] { p = reinterpret_cast<const WORD*>((reinterpret_cast<UINT_PTR>(p) + 3) & ~UINT_PTR(3)); };
+    auto text = [&] {
+        std::wstring s;
+        while (*p) s += static_cast<wchar_t>(*p++);
+        ++p;
+        return s;
+    };
+    auto align = [&] {
+        p = reinterpret_cast<const WORD*>((reinterpret_cast<UINT_PTR>(p) + 3) & ~UINT_PTR(3));
+    };
     t.style = dword();
     dword();
     const int count = word();
-    t.x = static_cast<short>(word()); t.y = static_cast<short>(word());
-    t.w = static_cast<short>(word()); t.h = static_cast<short>(word());
-    if (*p == 0xFFFF) p += 2; else text();   // menu
-    if (*p == 0xFFFF) p += 2; else text();   // class
+    t.x = static_cast<short>(word());
+    t.y = static_cast<short>(word());
+    t.w = static_cast<short>(word());
+    t.h = static_cast<short>(word());
+    if (*p == 0xFFFF)
+        p += 2;
+    else
+        text();  // menu
+    if (*p == 0xFFFF)
+        p += 2;
+    else
+        text();  // class
     t.caption = text();
     if (t.style & DS_SETFONT) {
         t.pointSize = word();
@@ -197,13 +235,22 @@ Template ReadTemplate(const char* name)
         Template::Item item;
         item.style = dword();
         dword();
-        item.x = static_cast<short>(word()); item.y = static_cast<short>(word());
-        item.w = static_cast<short>(word()); item.h = static_cast<short>(word());
+        item.x = static_cast<short>(word());
+        item.y = static_cast<short>(word());
+        item.w = static_cast<short>(word());
+        item.h = static_cast<short>(word());
         item.id = static_cast<short>(word());
         item.cls = 0;
-        if (*p == 0xFFFF) { item.cls = p[1]; p += 2; } else text();
-        if (*p == 0xFFFF) p += 2; else item.text = text();
-        p += 1 + *p / sizeof(WORD);   // creation data
+        if (*p == 0xFFFF) {
+            item.cls = p[1];
+            p += 2;
+        } else
+            text();
+        if (*p == 0xFFFF)
+            p += 2;
+        else
+            item.text = text();
+        p += 1 + *p / sizeof(WORD);  // creation data
         t.items.push_back(item);
     }
     return t;
@@ -242,8 +289,9 @@ void CheckDialog(const char* name, const char* caption, int w, int h, const std:
     }
 
     // Created for real: the caption reads back in code page 932.
-    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), name, nullptr,
-                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND dialog = CreateDialogParamA(
+        GetModuleHandleA(nullptr), name, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; },
+        0);
     ASSERT_NE(dialog, nullptr);
     char text[256] = {};
     GetWindowTextA(dialog, text, sizeof(text));

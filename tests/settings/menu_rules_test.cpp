@@ -21,14 +21,22 @@ std::vector<int> CheckedIn(HMENU m, std::initializer_list<int> ids)
 TEST_F(MenuTest, RadioCommandMovesTheCheckMarkAndSetsTheField)
 {
     Start();
-    struct Row { int id; const int* field; std::initializer_list<int> group; };
+    struct Row {
+        int id;
+        const int* field;
+        std::initializer_list<int> group;
+    };
     const Row rows[] = {
-        {Cmd::Res720p, &menu->Resolution, {Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp}},
+        {Cmd::Res720p,
+         &menu->Resolution,
+         {Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp}},
         {Cmd::FrameRate00, &menu->FrameRate, {Cmd::FrameRate00, Cmd::FrameRate9x}},
         {Cmd::Samp441, &menu->SampRate, {Cmd::Samp48, Cmd::Samp441}},
         {Cmd::Aspect43, &menu->AspectRatio, {Cmd::Aspect169, Cmd::Aspect43}},
         {Cmd::SizeX05, &menu->Size, {Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05}},
-        {Cmd::DeintLinear, &menu->Deint, {Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone}},
+        {Cmd::DeintLinear,
+         &menu->Deint,
+         {Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone}},
         {Cmd::PicBmp, &menu->PicFmt, {Cmd::PicBmp, Cmd::PicJpg}},
         {Cmd::VideoCmpNone, &menu->VideoCmp, {Cmd::VideoCmpNone}},
         {Cmd::AudCmpNone, &menu->AudCmp, {Cmd::AudCmpNone}},
@@ -45,7 +53,12 @@ TEST_F(MenuTest, RadioCommandMovesTheCheckMarkAndSetsTheField)
 TEST_F(MenuTest, ClippingFollowsFullScreen)
 {
     Start();
-    struct Step { int id; int clip; bool grayed, checked; const char* label; };
+    struct Step {
+        int id;
+        int clip;
+        bool grayed, checked;
+        const char* label;
+    };
     const Step steps[] = {
         {Cmd::SizeFull, 0, false, false, "x1 to full screen: available, off"},
         {9, 8, false, true, "clipping on"},
@@ -70,8 +83,9 @@ TEST_F(MenuTest, ClippingFollowsFullScreen)
 TEST_F(MenuTest, InverseTelecineGraysTheStillItem)
 {
     Start();
-    const std::pair<int, bool> steps[] = {{Cmd::DeintTelecine, true}, {Cmd::DeintTelecine, true}, {Cmd::DeintLinear, false}, {Cmd::DeintTelecine, true},
-                                          {Cmd::DeintNone, false}, {Cmd::DeintHw, false}};
+    const std::pair<int, bool> steps[] = {{Cmd::DeintTelecine, true}, {Cmd::DeintTelecine, true},
+                                          {Cmd::DeintLinear, false},  {Cmd::DeintTelecine, true},
+                                          {Cmd::DeintNone, false},    {Cmd::DeintHw, false}};
     for (const auto& [id, grayed] : steps) {
         menu->UpdateState(id);
         EXPECT_EQ(Grayed(Popup(), Cmd::Still), grayed) << id;
@@ -82,9 +96,9 @@ TEST_F(MenuTest, InverseTelecineGraysTheStillItem)
 TEST_F(MenuTest, TogglesFlipBetweenZeroAndEight)
 {
     Start("[Menu]\r\nSize=8000\r\nClip=0\r\n");
-    const std::pair<int, const int*> toggles[] = {{Cmd::Clip, &menu->Clip},       {Cmd::YCEx, &menu->YCEx},
-                                                  {Cmd::Smooth, &menu->Smooth},    {Cmd::TopMost, &menu->TopMost},
-                                                  {Cmd::NoPreview, &menu->NoPreview}, {Cmd::DrpStop, &menu->DrpStop}};
+    const std::pair<int, const int*> toggles[] = {
+        {Cmd::Clip, &menu->Clip},       {Cmd::YCEx, &menu->YCEx},           {Cmd::Smooth, &menu->Smooth},
+        {Cmd::TopMost, &menu->TopMost}, {Cmd::NoPreview, &menu->NoPreview}, {Cmd::DrpStop, &menu->DrpStop}};
     for (const auto& [id, field] : toggles) {
         for (int want : {8, 0, 8}) {
             menu->UpdateState(id);
@@ -97,10 +111,15 @@ TEST_F(MenuTest, TogglesFlipBetweenZeroAndEight)
 namespace {
 
 // Identifiers the lock grays, as they exist in the menu of the scenario below.
-const int Locked[] = {Cmd::CapDevNone, Cmd::InputTuner, Cmd::InputSVideo, Cmd::FrameRate00, Cmd::FrameRate9x, Cmd::Res1080p24, Cmd::Res1080i, Cmd::Res720p, Cmd::Res480p, Cmd::Res480i, Cmd::ResPsp, Cmd::AudDevNone,
-                      Cmd::Smooth, Cmd::YCEx, Cmd::DeintLinear, Cmd::DeintCrt, Cmd::DeintTelecine, Cmd::DeintHw, Cmd::DeintNone, Cmd::NoPreview, Cmd::DrpStop, Cmd::VideoCmpNone, Cmd::AudCmpNone, Cmd::RecPath, Cmd::Still,
-                      Cmd::PicBmp, Cmd::PicJpg, Cmd::PicPath};
-const int Free[] = {Cmd::Aspect169, Cmd::Aspect43, Cmd::SizeFull, Cmd::SizeX2, Cmd::SizeX1, Cmd::SizeX075, Cmd::SizeX05, Cmd::Clip, Cmd::TopMost, Cmd::RsrvNew, Cmd::Exit};
+const int Locked[] = {Cmd::CapDevNone,    Cmd::InputTuner,   Cmd::InputSVideo, Cmd::FrameRate00,
+                      Cmd::FrameRate9x,   Cmd::Res1080p24,   Cmd::Res1080i,    Cmd::Res720p,
+                      Cmd::Res480p,       Cmd::Res480i,      Cmd::ResPsp,      Cmd::AudDevNone,
+                      Cmd::Smooth,        Cmd::YCEx,         Cmd::DeintLinear, Cmd::DeintCrt,
+                      Cmd::DeintTelecine, Cmd::DeintHw,      Cmd::DeintNone,   Cmd::NoPreview,
+                      Cmd::DrpStop,       Cmd::VideoCmpNone, Cmd::AudCmpNone,  Cmd::RecPath,
+                      Cmd::Still,         Cmd::PicBmp,       Cmd::PicJpg,      Cmd::PicPath};
+const int Free[] = {Cmd::Aspect169, Cmd::Aspect43, Cmd::SizeFull, Cmd::SizeX2,  Cmd::SizeX1, Cmd::SizeX075,
+                    Cmd::SizeX05,   Cmd::Clip,     Cmd::TopMost,  Cmd::RsrvNew, Cmd::Exit};
 
 }  // namespace
 
@@ -129,7 +148,7 @@ TEST_F(MenuTest, RecordingLocksAndReleases)
         menu->SetSampRateAvailability(sc.rate441, sc.rate48);
         menu->UpdateState(sc.deint);
 
-        for (int repeat = 0; repeat < 2; ++repeat) {   // a repeated start changes nothing
+        for (int repeat = 0; repeat < 2; ++repeat) {  // a repeated start changes nothing
             menu->UpdateState(Cmd::RecStart);
             EXPECT_EQ(menu->RecState, Cmd::RecStop);
             EXPECT_FALSE(Exists(Popup(), Cmd::RecStart));
@@ -182,10 +201,12 @@ TEST_F(MenuTest, InputListOrderAndCheckMark)
         menu->AddInputItem("C", Cmd::InputSVideo);
         HMENU inputs = SubmenuWith(Popup(), Cmd::InputTuner);
         ASSERT_NE(inputs, nullptr);
-        EXPECT_EQ(ItemIds(inputs), (std::vector<int>{Cmd::InputSVideo, Cmd::InputComposite, Cmd::InputTuner})) << "C, B, A";
+        EXPECT_EQ(ItemIds(inputs), (std::vector<int>{Cmd::InputSVideo, Cmd::InputComposite, Cmd::InputTuner}))
+            << "C, B, A";
         EXPECT_EQ(Text(Popup(), Cmd::InputSVideo), "C");
         EXPECT_EQ(menu->Input, r.expectedInput);
-        EXPECT_EQ(CheckedIn(Popup(), {Cmd::InputTuner, Cmd::InputComposite, Cmd::InputSVideo}), std::vector<int>{r.expectedInput});
+        EXPECT_EQ(CheckedIn(Popup(), {Cmd::InputTuner, Cmd::InputComposite, Cmd::InputSVideo}),
+                  std::vector<int>{r.expectedInput});
         EXPECT_TRUE(menu->InputListBuilt);
         EXPECT_EQ(menu->InputAnchor, Cmd::InputSVideo);
         EXPECT_FALSE(Exists(Popup(), Cmd::InputNone));
@@ -198,10 +219,10 @@ TEST_F(MenuTest, InputRememberedAcrossADeviceWithoutInputs)
     menu->ClearInputList();
     menu->AddInputItem("A", Cmd::InputTuner);
     menu->AddInputItem("B", Cmd::InputComposite);
-    menu->UpdateState(Cmd::InputTuner);                       // the user picks A
+    menu->UpdateState(Cmd::InputTuner);  // the user picks A
     EXPECT_EQ(CheckedIn(Popup(), {Cmd::InputTuner, Cmd::InputComposite}), std::vector<int>{Cmd::InputTuner});
 
-    menu->ClearInputList();                        // a device without inputs
+    menu->ClearInputList();  // a device without inputs
     HMENU inputs = SubmenuWith(Popup(), Cmd::InputNone);
     ASSERT_NE(inputs, nullptr);
     EXPECT_EQ(ItemIds(inputs), std::vector<int>{Cmd::InputNone});
@@ -211,7 +232,7 @@ TEST_F(MenuTest, InputRememberedAcrossADeviceWithoutInputs)
     EXPECT_EQ(menu->SavedInput, Cmd::InputTuner);
     EXPECT_FALSE(menu->InputListBuilt);
 
-    menu->ClearInputList();                        // examined again: still remembered
+    menu->ClearInputList();  // examined again: still remembered
     EXPECT_EQ(menu->SavedInput, Cmd::InputTuner);
     EXPECT_EQ(ItemIds(inputs), std::vector<int>{Cmd::InputNone});
 
@@ -239,8 +260,8 @@ TEST_F(MenuTest, InputItemsTheClearCannotRemoveAreNotAdded)
     Start();
     menu->ClearInputList();
     menu->AddInputItem("Composite 1", Cmd::InputSVideo);
-    menu->AddInputItem("Composite 2", Cmd::InputSVideo);       // one connector type twice
-    menu->AddInputItem("Black", (Cmd::InputLast + 1));             // outside 2001 to 2014: never cleared
+    menu->AddInputItem("Composite 2", Cmd::InputSVideo);  // one connector type twice
+    menu->AddInputItem("Black", (Cmd::InputLast + 1));    // outside 2001 to 2014: never cleared
     menu->ClearInputList();
     HMENU inputs = SubmenuWith(Popup(), Cmd::InputNone);
     ASSERT_NE(inputs, nullptr);
@@ -250,12 +271,16 @@ TEST_F(MenuTest, InputItemsTheClearCannotRemoveAreNotAdded)
 TEST_F(MenuTest, SamplingRateAvailability)
 {
     Start();
-    struct Step { bool a441, b48; int sampRate; bool gray441, gray48; };
+    struct Step {
+        bool a441, b48;
+        int sampRate;
+        bool gray441, gray48;
+    };
     const Step steps[] = {
-        {false, false, Cmd::SampNone, true, true},     // no audio device: nothing checked
-        {true, true, Cmd::Samp48, false, false},     // a device with both rates
+        {false, false, Cmd::SampNone, true, true},  // no audio device: nothing checked
+        {true, true, Cmd::Samp48, false, false},    // a device with both rates
         {true, false, Cmd::Samp441, false, true},
-        {true, true, Cmd::Samp441, false, false},     // both again: the choice stays
+        {true, true, Cmd::Samp441, false, false},  // both again: the choice stays
         {false, true, Cmd::Samp48, true, false},
     };
     for (const Step& s : steps) {
@@ -277,7 +302,7 @@ TEST_F(MenuTest, FrameCounterItems)
     Start();
     menu->UpdateState(Cmd::RecStart);
     menu->InsertCounterItems();
-    menu->InsertCounterItems();                    // a second insert adds no second pair
+    menu->InsertCounterItems();  // a second insert adds no second pair
     std::vector<int> top = ItemIds(Popup());
     auto at = std::find(top.begin(), top.end(), Cmd::CounterRecorded);
     ASSERT_NE(at, top.end());
@@ -285,9 +310,14 @@ TEST_F(MenuTest, FrameCounterItems)
     EXPECT_EQ(at[1], Cmd::CounterDropped);
     EXPECT_EQ(at[2], Cmd::NoPreview);
     EXPECT_EQ(std::count(top.begin(), top.end(), Cmd::CounterRecorded), 1);
-    for (int id : {Cmd::CounterRecorded, Cmd::CounterDropped}) EXPECT_TRUE(Disabled(Popup(), id)) << "disabled, not grayed: " << id;
+    for (int id : {Cmd::CounterRecorded, Cmd::CounterDropped})
+        EXPECT_TRUE(Disabled(Popup(), id)) << "disabled, not grayed: " << id;
 
-    struct Row { int recorded, dropped; const char* rec; const char* drop; };
+    struct Row {
+        int recorded, dropped;
+        const char* rec;
+        const char* drop;
+    };
     const Row rows[] = {
         {-1, 0, "録画フレーム数　-", "欠落フレーム数　-"},
         {0, 0, "録画フレーム数　0", "欠落フレーム数　0"},

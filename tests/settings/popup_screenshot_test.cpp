@@ -68,7 +68,7 @@ TEST(RunningProgram, RightClickOpensThePopupMenu)
     PostMessageA(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(click.x, click.y));
     HWND popup = WaitForPopup(vireska.Pid(), 10000);
     ASSERT_NE(popup, nullptr) << "no popup menu shown";
-    Sleep(500);   // let it paint
+    Sleep(500);  // let it paint
 
     RECT rect;
     GetWindowRect(popup, &rect);

@@ -8,8 +8,10 @@
 
 namespace kit {
 
-constexpr CLSID ClsidSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-constexpr CLSID ClsidNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+constexpr CLSID ClsidSampleGrabber = {
+    0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+constexpr CLSID ClsidNullRenderer = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 struct GrabbedSample {
     REFERENCE_TIME start = 0, stop = 0;
@@ -59,7 +61,7 @@ public:
     std::mutex mutex;
     std::vector<GrabbedSample> samples;
     std::vector<BYTE> last;
-    IReferenceClock* clock = nullptr;   // not owned; set by the test when timing matters
+    IReferenceClock* clock = nullptr;  // not owned; set by the test when timing matters
     REFERENCE_TIME runStart = 0;
 };
 

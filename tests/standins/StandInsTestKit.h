@@ -68,7 +68,8 @@ public:
     {
         HKEY key;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Vireska\\TestRig", 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr), ERROR_SUCCESS);
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
         RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         RegCloseKey(key);
     }
@@ -76,7 +77,8 @@ public:
     {
         HKEY key;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Vireska\\TestRig", 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr), ERROR_SUCCESS);
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
@@ -87,7 +89,8 @@ public:
         std::string path = BinPath("StandIns.dll");
         HMODULE dll = LoadLibraryA(path.c_str());
         if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-        auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
+        auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
         HRESULT hr = reg ? reg() : E_FAIL;
         FreeLibrary(dll);
         return hr;
@@ -138,9 +141,11 @@ struct Graph {
     Graph()
     {
         EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.PutVoid()), S_OK);
+                                   graph.PutVoid()),
+                  S_OK);
         EXPECT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICaptureGraphBuilder2, builder.PutVoid()), S_OK);
+                                   IID_ICaptureGraphBuilder2, builder.PutVoid()),
+                  S_OK);
         if (builder) builder->SetFiltergraph(graph.Get());
         if (graph) graph.QueryTo(control);
     }

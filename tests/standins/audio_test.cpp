@@ -21,7 +21,9 @@ protected:
     {
         ComPtr<IBaseFilter> dev = BindDevice(CLSID_AudioInputDeviceCategory, name);
         EXPECT_TRUE(dev) << "not listed";
-        if (dev) { EXPECT_EQ(g.graph->AddFilter(dev.Get(), L"AudDev"), S_OK); }
+        if (dev) {
+            EXPECT_EQ(g.graph->AddFilter(dev.Get(), L"AudDev"), S_OK);
+        }
         return dev;
     }
     // The program's probe: GetFormat, fill in 16-bit stereo PCM at rate, SetFormat.
@@ -60,25 +62,38 @@ protected:
 
 TEST_F(Audio, RatesAcceptedAsConfigured)
 {
-    Configure({{L"AudioDevices", L"both, 48:Only 48k, 44:Only 44k, noconfig:No Config, mx, mx2, both:MX A/D audio capture"}});
+    Configure({{L"AudioDevices",
+                L"both, 48:Only 48k, 44:Only 44k, noconfig:No Config, mx, mx2, both:MX A/D audio capture"}});
     auto names = DeviceNames(CLSID_AudioInputDeviceCategory);
-    for (const wchar_t* n : {L"Stand-in Audio Capture", L"Only 48k", L"Only 44k", L"No Config", L"MX A/D Audio Capture",
-                             L"MX A/D Audio Capture Secondary", L"MX A/D audio capture"})
-        EXPECT_EQ(std::count(names.begin(), names.end(), std::wstring(n)), 1) << "listed once: " << std::string(n, n + wcslen(n));
+    for (const wchar_t* n :
+         {L"Stand-in Audio Capture", L"Only 48k", L"Only 44k", L"No Config", L"MX A/D Audio Capture",
+          L"MX A/D Audio Capture Secondary", L"MX A/D audio capture"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::wstring(n)), 1)
+            << "listed once: " << std::string(n, n + wcslen(n));
 
-    const struct { const wchar_t* device; DWORD rate; bool accepted; } cases[] = {
-        {L"Stand-in Audio Capture", 44100, true}, {L"Stand-in Audio Capture", 48000, true},
-        {L"Stand-in Audio Capture", 32000, false}, {L"Stand-in Audio Capture", 96000, false},
-        {L"Only 48k", 48000, true}, {L"Only 48k", 44100, false},
-        {L"Only 44k", 44100, true}, {L"Only 44k", 48000, false},
+    const struct {
+        const wchar_t* device;
+        DWORD rate;
+        bool accepted;
+    } cases[] = {
+        {L"Stand-in Audio Capture", 44100, true},
+        {L"Stand-in Audio Capture", 48000, true},
+        {L"Stand-in Audio Capture", 32000, false},
+        {L"Stand-in Audio Capture", 96000, false},
+        {L"Only 48k", 48000, true},
+        {L"Only 48k", 44100, false},
+        {L"Only 44k", 44100, true},
+        {L"Only 44k", 48000, false},
     };
     for (auto c : cases) {
-        SCOPED_TRACE(testing::Message() << std::string(c.device, c.device + wcslen(c.device)) << " " << c.rate);
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.device, c.device + wcslen(c.device)) << " " << c.rate);
         ComPtr<IBaseFilter> dev = AddDevice(c.device);
         ASSERT_TRUE(dev);
         ComPtr<IAMStreamConfig> config;
         ASSERT_EQ(g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, nullptr, dev.Get(), IID_IAMStreamConfig,
-                                           config.PutVoid()), S_OK);
+                                           config.PutVoid()),
+                  S_OK);
         DWORD before = RateInForce(config.Get());
         HRESULT hr = TryRate(config.Get(), c.rate);
         if (c.accepted) {
@@ -93,8 +108,8 @@ TEST_F(Audio, RatesAcceptedAsConfigured)
     }
     ComPtr<IBaseFilter> plain = AddDevice(L"No Config");
     ComPtr<IAMStreamConfig> none;
-    EXPECT_TRUE(FAILED(g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, nullptr, plain.Get(), IID_IAMStreamConfig,
-                                                none.PutVoid())));
+    EXPECT_TRUE(FAILED(g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, nullptr, plain.Get(),
+                                                IID_IAMStreamConfig, none.PutVoid())));
     EXPECT_TRUE(Pin(plain.Get(), L"Capture")) << "still a capture pin to record from";
 }
 
@@ -107,7 +122,8 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     ASSERT_EQ(g.graph->AddFilter(tee.Get(), L"InfPinTee"), S_OK);
     ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, dev.Get(), nullptr, tee.Get()), S_OK);
 
-    Grabber a(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"A"), b(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"B");
+    Grabber a(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"A"),
+        b(g.graph.Get(), MEDIATYPE_Audio, MEDIASUBTYPE_PCM, L"B");
     ASSERT_EQ(a.ConnectFrom(g.graph.Get(), FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free).Get()), S_OK);
     ComPtr<IPin> second = FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free);
     ASSERT_TRUE(second) << "no new output after the first connected";
@@ -124,7 +140,9 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(a.recorder.samples[i].start, b.recorder.samples[i].start);
         EXPECT_EQ(a.recorder.samples[i].length, 960 * 4) << "20 ms at 48 kHz";
-        if (i) { EXPECT_EQ(a.recorder.samples[i].start, a.recorder.samples[i - 1].stop) << "continuous"; }
+        if (i) {
+            EXPECT_EQ(a.recorder.samples[i].start, a.recorder.samples[i - 1].stop) << "continuous";
+        }
     }
     EXPECT_EQ(a.recorder.last, b.recorder.last);
     auto* pcm = reinterpret_cast<const int16_t*>(a.recorder.last.data());

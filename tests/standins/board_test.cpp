@@ -19,7 +19,9 @@ namespace {
 
 const wchar_t* const BoardName = L"Stand-in HD Capture";
 
-const struct { LONG width, height; } Sizes[] = {{1920, 1080}, {1280, 720}, {720, 480}, {640, 480}, {720, 486}};
+const struct {
+    LONG width, height;
+} Sizes[] = {{1920, 1080}, {1280, 720}, {720, 480}, {640, 480}, {720, 486}};
 const REFERENCE_TIME Durations[] = {416666, 417083, 333333, 333667, 166666, 166833};
 
 class Board : public StandInsTest {
@@ -43,7 +45,8 @@ protected:
         return config;
     }
     // The program's way: first UYVY capability, edited to the target, then SetFormat.
-    static HRESULT RequestFormat(IAMStreamConfig* config, LONG w, LONG h, REFERENCE_TIME d, const GUID& subtype = MEDIASUBTYPE_UYVY)
+    static HRESULT RequestFormat(IAMStreamConfig* config, LONG w, LONG h, REFERENCE_TIME d,
+                                 const GUID& subtype = MEDIASUBTYPE_UYVY)
     {
         int count = 0, size = 0;
         if (FAILED(config->GetNumberOfCapabilities(&count, &size))) return E_FAIL;
@@ -58,7 +61,7 @@ protected:
             vih->bmiHeader.biHeight = h;
             vih->AvgTimePerFrame = d;
             vih->bmiHeader.biSizeImage = w * 2 * h;
-            return config->SetFormat(mt);   // lSampleSize stays the capability's
+            return config->SetFormat(mt);  // lSampleSize stays the capability's
         }
         return E_FAIL;
     }
@@ -68,7 +71,8 @@ protected:
         VIDEOINFOHEADER vih = {};
         if (config->GetFormat(&mt) == S_OK) {
             UniqueMediaType owner(mt);
-            if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof vih) vih = *reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+            if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof vih)
+                vih = *reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
         }
         return vih;
     }
@@ -103,9 +107,12 @@ TEST_F(Board, ListedOnceWithCrossbarAndTunerUpstream)
     ASSERT_EQ(crossbar->get_PinCounts(&outputs, &inputs), S_OK);
     ASSERT_EQ(outputs, 2);
     ASSERT_EQ(inputs, 4);
-    const struct { BOOL input; LONG index, type, related; } pins[] = {
-        {TRUE, 0, PhysConn_Video_Composite, -1}, {TRUE, 1, PhysConn_Video_SVideo, -1},
-        {TRUE, 2, PhysConn_Video_Tuner, 3},      {TRUE, 3, PhysConn_Audio_Tuner, 2},
+    const struct {
+        BOOL input;
+        LONG index, type, related;
+    } pins[] = {
+        {TRUE, 0, PhysConn_Video_Composite, -1},    {TRUE, 1, PhysConn_Video_SVideo, -1},
+        {TRUE, 2, PhysConn_Video_Tuner, 3},         {TRUE, 3, PhysConn_Audio_Tuner, 2},
         {FALSE, 0, PhysConn_Video_VideoDecoder, 1}, {FALSE, 1, PhysConn_Audio_AudioDecoder, 0},
     };
     for (auto p : pins) {
@@ -117,9 +124,12 @@ TEST_F(Board, ListedOnceWithCrossbarAndTunerUpstream)
     LONG related, type;
     EXPECT_EQ(crossbar->get_CrossbarPinInfo(TRUE, 4, &related, &type), E_INVALIDARG);
 
-    const struct { LONG out, in; HRESULT hr; } routes[] = {
-        {0, 1, S_OK}, {0, 2, S_OK}, {1, 3, S_OK}, {0, 3, E_INVALIDARG}, {1, 0, E_INVALIDARG},
-        {2, 0, E_INVALIDARG}, {0, 4, E_INVALIDARG}, {0, -1, S_OK},
+    const struct {
+        LONG out, in;
+        HRESULT hr;
+    } routes[] = {
+        {0, 1, S_OK},         {0, 2, S_OK},         {1, 3, S_OK},         {0, 3, E_INVALIDARG},
+        {1, 0, E_INVALIDARG}, {2, 0, E_INVALIDARG}, {0, 4, E_INVALIDARG}, {0, -1, S_OK},
     };
     for (auto r : routes) EXPECT_EQ(crossbar->Route(r.out, r.in), r.hr) << r.out << " <- " << r.in;
     EXPECT_EQ(crossbar->Route(0, 1), S_OK);
@@ -128,7 +138,10 @@ TEST_F(Board, ListedOnceWithCrossbarAndTunerUpstream)
     EXPECT_EQ(routed, 1);
 
     EXPECT_EQ(tuner->put_CountryCode(81), S_OK);
-    const struct { LONG channel; HRESULT hr; } channels[] = {{1, S_OK}, {62, S_OK}, {0, E_INVALIDARG}, {63, E_INVALIDARG}, {27, S_OK}};
+    const struct {
+        LONG channel;
+        HRESULT hr;
+    } channels[] = {{1, S_OK}, {62, S_OK}, {0, E_INVALIDARG}, {63, E_INVALIDARG}, {27, S_OK}};
     for (auto c : channels) EXPECT_EQ(tuner->put_Channel(c.channel, -1, -1), c.hr) << c.channel;
     LONG channel = 0, video = 0, audio = 0;
     EXPECT_EQ(tuner->get_Channel(&channel, &video, &audio), S_OK);
@@ -146,7 +159,8 @@ TEST_F(Board, StreamConfigRoundTripsEverySizeAndDuration)
         VIDEO_STREAM_CONFIG_CAPS caps;
         ASSERT_EQ(config->GetStreamCaps(0, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
         EXPECT_NE(first->subtype, MEDIASUBTYPE_UYVY);
-        EXPECT_EQ(config->SetFormat(first), VFW_E_INVALIDMEDIATYPE) << "a listed type the board does not deliver";
+        EXPECT_EQ(config->SetFormat(first), VFW_E_INVALIDMEDIATYPE)
+            << "a listed type the board does not deliver";
         DeleteMediaType(first);
 
         for (auto s : Sizes) {
@@ -160,14 +174,19 @@ TEST_F(Board, StreamConfigRoundTripsEverySizeAndDuration)
                 EXPECT_EQ(now.bmiHeader.biSizeImage, DWORD(s.width * 2 * s.height));
             }
         }
-        const struct { LONG w, h; REFERENCE_TIME d; } refused[] = {
+        const struct {
+            LONG w, h;
+            REFERENCE_TIME d;
+        } refused[] = {
             {800, 600, 333667}, {1920, 1080, 400000}, {1920, -1080, 333667}, {1366, 768, 166833}, {0, 0, 0},
         };
         ASSERT_EQ(RequestFormat(config.Get(), 1280, 720, 166833), S_OK);
         for (auto r : refused) {
-            EXPECT_EQ(RequestFormat(config.Get(), r.w, r.h, r.d), VFW_E_INVALIDMEDIATYPE) << r.w << "x" << r.h << " @" << r.d;
+            EXPECT_EQ(RequestFormat(config.Get(), r.w, r.h, r.d), VFW_E_INVALIDMEDIATYPE)
+                << r.w << "x" << r.h << " @" << r.d;
         }
-        EXPECT_EQ(Current(config.Get()).bmiHeader.biWidth, 1280) << "a refused format changed the one in force";
+        EXPECT_EQ(Current(config.Get()).bmiHeader.biWidth, 1280)
+            << "a refused format changed the one in force";
         EXPECT_EQ(config->SetFormat(nullptr), E_POINTER);
     }
 }
@@ -179,7 +198,7 @@ TEST_F(Board, GrabbedFramesShowSizeInputAndChannelOnTheGraphClock)
     ComPtr<IAMTVTuner> tuner;
     ASSERT_EQ(Find(&LOOK_UPSTREAM_ONLY, IID_IAMCrossbar, crossbar), S_OK);
     ASSERT_EQ(Find(&LOOK_UPSTREAM_ONLY, IID_IAMTVTuner, tuner), S_OK);
-    ASSERT_EQ(crossbar->Route(0, 1), S_OK);   // SVideo
+    ASSERT_EQ(crossbar->Route(0, 1), S_OK);  // SVideo
     ASSERT_EQ(tuner->put_Channel(27, -1, -1), S_OK);
     ASSERT_EQ(RequestFormat(Config(PIN_CATEGORY_CAPTURE).Get(), 1280, 720, 166833), S_OK);
 
@@ -212,7 +231,9 @@ TEST_F(Board, GrabbedFramesShowSizeInputAndChannelOnTheGraphClock)
         EXPECT_EQ(s[i].length, 1280 * 720 * 2);
         EXPECT_EQ(s[i].stop - s[i].start, 166833);
         EXPECT_EQ(s[i].start % 166833, 0) << "times lie on the frame grid";
-        if (i) { EXPECT_GT(s[i].start, s[i - 1].start); }
+        if (i) {
+            EXPECT_GT(s[i].start, s[i - 1].start);
+        }
     }
     // 20 frames at 59.94 fps cover about a third of a second of real time.
     REFERENCE_TIME span = s.back().start - s.front().start;
@@ -235,7 +256,9 @@ TEST_F(Board, DroppedFrameCountersFollowDeliveriesAndInjectedDrops)
     ASSERT_EQ(grab.ConnectFrom(g.graph.Get(), Pin(board.Get(), L"Capture").Get()), S_OK);
     // As the recorder finds them: from downstream, with no category.
     ComPtr<IAMDroppedFrames> counters;
-    ASSERT_EQ(g.builder->FindInterface(nullptr, nullptr, grab.sink.Get(), IID_IAMDroppedFrames, counters.PutVoid()), S_OK);
+    ASSERT_EQ(
+        g.builder->FindInterface(nullptr, nullptr, grab.sink.Get(), IID_IAMDroppedFrames, counters.PutVoid()),
+        S_OK);
 
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 10; }, 5000));
@@ -246,7 +269,12 @@ TEST_F(Board, DroppedFrameCountersFollowDeliveriesAndInjectedDrops)
     LONG droppedBefore = dropped;
 
     RigConfig::Set(L"InjectDrops", 5);
-    ASSERT_TRUE(WaitFor([&] { counters->GetNumDropped(&dropped); return dropped >= droppedBefore + 5; }, 3000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            counters->GetNumDropped(&dropped);
+            return dropped >= droppedBefore + 5;
+        },
+        3000));
     Sleep(300);
     counters->GetNumNotDropped(&delivered);
     g.control->Stop();
@@ -338,7 +366,8 @@ TEST_F(Board, AviDecompressorTakesUyvyIntoVmr7)
     ASSERT_TRUE(avidec && vmr);
     ASSERT_EQ(g.graph->AddFilter(avidec.Get(), L"AviDcmp"), S_OK);
     ASSERT_EQ(g.graph->AddFilter(vmr.Get(), L"VMR7"), S_OK);
-    ASSERT_EQ(g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, board.Get(), nullptr, avidec.Get()), S_OK)
+    ASSERT_EQ(g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, board.Get(), nullptr, avidec.Get()),
+              S_OK)
         << "no UYVY decompressor for the AVI Decompressor";
     ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, avidec.Get(), nullptr, vmr.Get()), S_OK);
     AM_MEDIA_TYPE mt = {};

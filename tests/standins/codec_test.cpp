@@ -8,7 +8,6 @@
 
 namespace {
 
-
 constexpr DWORD Uyvy = video::FourccUyvy;
 
 BITMAPINFOHEADER Header(LONG w, LONG h, WORD bits, DWORD compression)
@@ -26,7 +25,10 @@ BITMAPINFOHEADER Header(LONG w, LONG h, WORD bits, DWORD compression)
 
 struct Codec {
     HIC hic = ICOpen(ICTYPE_VIDEO, Uyvy, ICMODE_DECOMPRESS);
-    ~Codec() { if (hic) ICClose(hic); }
+    ~Codec()
+    {
+        if (hic) ICClose(hic);
+    }
 };
 
 }  // namespace
@@ -36,7 +38,11 @@ TEST(UyvyCodec, FoundForTheFourccAndAnswersQueries)
     Codec c;
     ASSERT_TRUE(c.hic) << "vidc.UYVY not installed (scripts/register-codec.sh)";
     BITMAPINFOHEADER in = Header(720, 480, 16, Uyvy);
-    const struct { const char* what; BITMAPINFOHEADER out; bool ok; } cases[] = {
+    const struct {
+        const char* what;
+        BITMAPINFOHEADER out;
+        bool ok;
+    } cases[] = {
         {"RGB24 bottom-up", Header(720, 480, 24, BI_RGB), true},
         {"RGB32 top-down", Header(720, -480, 32, BI_RGB), true},
         {"RGB565", Header(720, 480, 16, BI_RGB), false},
@@ -74,7 +80,7 @@ TEST(UyvyCodec, DecompressesLimitedRangeBottomUpAndRefusesShortFrames)
     EXPECT_EQ(dst[24], 0xEE) << "wrote past the image";
 
     BITMAPINFOHEADER shortIn = in;
-    shortIn.biSizeImage = 8;   // half a frame
+    shortIn.biSizeImage = 8;  // half a frame
     EXPECT_NE(ICDecompress(c.hic, 0, &shortIn, const_cast<BYTE*>(src), &out, dst.data()), ICERR_OK);
     EXPECT_EQ(ICDecompressEnd(c.hic), ICERR_OK);
 }

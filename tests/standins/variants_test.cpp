@@ -19,7 +19,9 @@ protected:
         ComPtr<IBaseFilter> board = BindDevice(CLSID_VideoInputDeviceCategory, name);
         EXPECT_TRUE(board) << "not listed";
         // Every board is added as "CapDev", as the program does: later ones get VFW_S_DUPLICATE_NAME.
-        if (board) { EXPECT_TRUE(SUCCEEDED(g.graph->AddFilter(board.Get(), L"CapDev"))); }
+        if (board) {
+            EXPECT_TRUE(SUCCEEDED(g.graph->AddFilter(board.Get(), L"CapDev")));
+        }
         return board;
     }
     template <class T>
@@ -39,7 +41,11 @@ protected:
 
 TEST_F(Variant, WithoutCrossbarOrTuner)
 {
-    const struct { const wchar_t* key; bool crossbar, tuner; LONG inputs; } cases[] = {
+    const struct {
+        const wchar_t* key;
+        bool crossbar, tuner;
+        LONG inputs;
+    } cases[] = {
         {L"NoCrossbar", false, true, 0},
         {L"NoTuner", true, false, 2},
     };
@@ -51,7 +57,8 @@ TEST_F(Variant, WithoutCrossbarOrTuner)
         ComPtr<IAMCrossbar> crossbar;
         ComPtr<IAMTVTuner> tuner;
         // Nothing upstream: E_FAIL, as Wine answers for a real board.
-        EXPECT_EQ(Find(board.Get(), &LOOK_UPSTREAM_ONLY, IID_IAMCrossbar, crossbar), c.crossbar ? S_OK : E_FAIL);
+        EXPECT_EQ(Find(board.Get(), &LOOK_UPSTREAM_ONLY, IID_IAMCrossbar, crossbar),
+                  c.crossbar ? S_OK : E_FAIL);
         EXPECT_EQ(Find(board.Get(), &LOOK_UPSTREAM_ONLY, IID_IAMTVTuner, tuner), c.tuner ? S_OK : E_FAIL);
         if (crossbar) {
             LONG outputs = 0, inputs = 0;
@@ -87,8 +94,12 @@ TEST_F(Variant, Answer486TurnsA640RequestInto720x486)
     ComPtr<IBaseFilter> board = AddBoard();
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(Find(board.Get(), &PIN_CATEGORY_CAPTURE, IID_IAMStreamConfig, config), S_OK);
-    const struct { LONG w, h; REFERENCE_TIME d; LONG gotW, gotH; } cases[] = {
-        {640, 480, 333333, 720, 486}, {640, 480, 166833, 720, 486}, {720, 480, 333667, 720, 480},
+    const struct {
+        LONG w, h;
+        REFERENCE_TIME d;
+        LONG gotW, gotH;
+    } cases[] = {
+        {640, 480, 333333, 720, 486},   {640, 480, 166833, 720, 486}, {720, 480, 333667, 720, 480},
         {1280, 720, 166833, 1280, 720}, {720, 486, 333667, 720, 486},
     };
     for (auto c : cases) {
@@ -167,7 +178,9 @@ TEST_F(Variant, DefaultComesBackWhenTheConfigurationIsCleared)
     RigConfig::Clear();
     ASSERT_EQ(RigConfig::Reregister(), S_OK);
     auto video = DeviceNames(CLSID_VideoInputDeviceCategory);
-    EXPECT_EQ(std::count_if(video.begin(), video.end(), [](auto& n) { return n.rfind(L"Stand-in HD Capture", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(video.begin(), video.end(),
+                            [](auto& n) { return n.rfind(L"Stand-in HD Capture", 0) == 0; }),
+              1);
     auto audio = DeviceNames(CLSID_AudioInputDeviceCategory);
     EXPECT_EQ(std::count(audio.begin(), audio.end(), std::wstring(L"Stand-in Audio Capture")), 1);
     EXPECT_EQ(std::count(audio.begin(), audio.end(), std::wstring(L"MX A/D Audio Capture")), 0);

@@ -27,7 +27,10 @@ uint32_t U32(const std::string& s, size_t at)
     for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + i]);
     return v;
 }
-uint16_t U16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint16_t U16(const std::string& s, size_t at)
+{
+    return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
+}
 }  // namespace
 
 Bmp ReadBmp(const std::string& path)
@@ -50,7 +53,8 @@ Bmp ReadBmp(const std::string& path)
     if (s.size() < b.bfOffBits + row * b.height) return b;
     b.pixels.resize(size_t(b.width) * 3 * b.height);
     for (int y = 0; y < b.height; ++y)
-        std::memcpy(&b.pixels[size_t(y) * b.width * 3], s.data() + b.bfOffBits + row * y, size_t(b.width) * 3);
+        std::memcpy(&b.pixels[size_t(y) * b.width * 3], s.data() + b.bfOffBits + row * y,
+                    size_t(b.width) * 3);
     b.ok = true;
     return b;
 }
@@ -174,7 +178,8 @@ Decoded DecodeWithDjpeg(const std::string& jpegPath)
     for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(50)) {
         const std::string s = testsupport::ReadText(ppm);
         int w = 0, h = 0, maxval = 0, used = 0;
-        if (s.size() < 2 || std::sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255)
+        if (s.size() < 2 || std::sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 ||
+            maxval != 255)
             continue;
         const size_t bytes = size_t(w) * h * 3;
         if (s.size() < size_t(used) + 1 + bytes) continue;

@@ -23,7 +23,7 @@ struct Bmp {
     uint32_t bfSize = 0, bfOffBits = 0, biSize = 0, biSizeImage = 0, biCompression = 0;
     int32_t width = 0, height = 0;
     uint16_t planes = 0, bitCount = 0;
-    std::vector<uint8_t> pixels;   // tight rows, bottom first, B G R
+    std::vector<uint8_t> pixels;  // tight rows, bottom first, B G R
     const uint8_t* Px(int x, int yFromBottom) const { return &pixels[(size_t(yFromBottom) * width + x) * 3]; }
 };
 Bmp ReadBmp(const std::string& path);
@@ -45,11 +45,15 @@ bool Contains(const std::vector<std::string>& texts, const char* part);
 // A copy of the sample the program's grabber takes, caught on its way through.
 class FrameCatcher : public ISampleGrabberCB {
 public:
-    explicit FrameCatcher(ISampleGrabber* grabber) : grabber_(grabber) { Ignore(grabber_->SetCallback(this, 0)); }
+    explicit FrameCatcher(ISampleGrabber* grabber) : grabber_(grabber)
+    {
+        Ignore(grabber_->SetCallback(this, 0));
+    }
     ~FrameCatcher() { Ignore(grabber_->SetCallback(nullptr, 0)); }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
-        *ppv = (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) ? static_cast<ISampleGrabberCB*>(this) : nullptr;
+        *ppv = (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) ? static_cast<ISampleGrabberCB*>(this)
+                                                                      : nullptr;
         return *ppv ? S_OK : E_NOINTERFACE;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
@@ -64,7 +68,7 @@ public:
     }
     STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
     int calls = 0;
-    std::vector<uint8_t> frame;   // written on the streaming thread, read after the still
+    std::vector<uint8_t> frame;  // written on the streaming thread, read after the still
 
 private:
     ISampleGrabber* grabber_;

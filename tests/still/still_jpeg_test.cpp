@@ -64,7 +64,8 @@ std::string PlainJpeg(const std::vector<uint8_t>& bgrBottomUp, int w, int h, int
 std::string Written(const std::vector<uint8_t>& image, int w, int h, int q, const std::string& path)
 {
     std::string error;
-    EXPECT_EQ(CJpegWriter::Write(w, h, path.c_str(), image.data(), q, &error), CJpegWriter::Result::Ok) << error;
+    EXPECT_EQ(CJpegWriter::Write(w, h, path.c_str(), image.data(), q, &error), CJpegWriter::Result::Ok)
+        << error;
     return ReadText(path);
 }
 
@@ -86,7 +87,9 @@ TEST(Jpeg, LibraryRunsItsSimdCode)
 TEST(Jpeg, RowsReadInPlaceGiveTheFileOfTheRgbRowTable)
 {
     TempDir dir;
-    struct Size { int w, h; };
+    struct Size {
+        int w, h;
+    };
     for (Size s : {Size{97, 31}, Size{1920, 1080}, Size{852, 480}}) {
         const auto image = Picture(s.w, s.h);
         for (int q : {20, 50, 80}) {
@@ -124,8 +127,9 @@ TEST(Jpeg, ErrorsLeaveNoFileAndTheProcessGoesOn)
               CJpegWriter::Result::LibraryError);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(FileExists(path)) << "the partial file is removed";
-    EXPECT_EQ(CJpegWriter::Write(160, 90, dir.File("gone\\x.jpg").c_str(), Picture(160, 90).data(), 80, &error),
-              CJpegWriter::Result::OpenFailed);
+    EXPECT_EQ(
+        CJpegWriter::Write(160, 90, dir.File("gone\\x.jpg").c_str(), Picture(160, 90).data(), 80, &error),
+        CJpegWriter::Result::OpenFailed);
     EXPECT_FALSE(FileExists(dir.File("gone\\x.jpg")));
     // The library is usable after its error.
     EXPECT_GT(Written(Picture(160, 90), 160, 90, 80, dir.File("after.jpg")).size(), 100u);

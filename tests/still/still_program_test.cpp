@@ -15,7 +15,8 @@ namespace {
 std::string NameAt(const SYSTEMTIME& t, const char* ext)
 {
     char name[64];
-    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, ext);
+    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+              ext);
     return name;
 }
 
@@ -25,8 +26,10 @@ TEST(StillProgram, CtrlPSavesTheShownFrameAndThePreviewComesBack)
 {
     WaitFor([] { return CountWindows("VIRESKA") == 0; }, 10000);
     TempDir dir, pics;
-    WriteText(dir.File("Setting.ini"), "[Menu]\r\nResolution=4002\r\nAspectRatio=7001\r\nPicFmt=23000\r\nSize=8002\r\n"
-                                       "PicPath=" + pics.Path() + "\r\n");
+    WriteText(dir.File("Setting.ini"),
+              "[Menu]\r\nResolution=4002\r\nAspectRatio=7001\r\nPicFmt=23000\r\nSize=8002\r\n"
+              "PicPath=" +
+                  pics.Path() + "\r\n");
     ProcessDriver app;
     ASSERT_TRUE(app.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = app.WaitForWindow();
@@ -57,12 +60,15 @@ TEST(StillProgram, CtrlPSavesTheShownFrameAndThePreviewComesBack)
     // The preview runs again: the board's moving picture changes on screen.
     ASSERT_TRUE(WaitForPicture(hwnd));
     const Screenshot first = Screenshot::OfClient(hwnd);
-    EXPECT_TRUE(WaitFor([&] {
-        const Screenshot now = Screenshot::OfClient(hwnd);
-        for (int y = 0; y < now.Height() && y < first.Height(); y += 3)
-            for (int x = 0; x < now.Width() && x < first.Width(); x += 3)
-                if (now.Luma(x, y) != first.Luma(x, y)) return true;
-        return false;
-    }, 5000)) << "the preview stands still";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const Screenshot now = Screenshot::OfClient(hwnd);
+            for (int y = 0; y < now.Height() && y < first.Height(); y += 3)
+                for (int x = 0; x < now.Width() && x < first.Width(); x += 3)
+                    if (now.Luma(x, y) != first.Luma(x, y)) return true;
+            return false;
+        },
+        5000))
+        << "the preview stands still";
     EXPECT_EQ(app.Close(), 0);
 }

@@ -48,19 +48,15 @@ TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
     struct Row {
         int res, aspect;
         int width, height;
-        int frameWidth, frameHeight;   // 0: the squeeze changes the size, pixels not compared
+        int frameWidth, frameHeight;  // 0: the squeeze changes the size, pixels not compared
         Chain chain;
     };
     const Chain wide = {"CapDev", "Tamsel Lumaro", "AviDcmp", "VMR7"};
     const Row rows[] = {
-        {4000, 7000, 1920, 1080, 1920, 1080, Plain},
-        {4000, 7001, 1440, 1080, 0, 0, Plain},
-        {4002, 7001, 960, 720, 0, 0, Plain},
-        {4002, 7000, 1280, 720, 1280, 720, Plain},
-        {4003, 7000, 852, 480, 0, 0, Plain},
-        {4003, 7001, 640, 480, 640, 480, Plain},
-        {4005, 7000, 480, 270, 0, 0, wide},
-        {4005, 7001, 360, 270, 0, 0, wide},
+        {4000, 7000, 1920, 1080, 1920, 1080, Plain}, {4000, 7001, 1440, 1080, 0, 0, Plain},
+        {4002, 7001, 960, 720, 0, 0, Plain},         {4002, 7000, 1280, 720, 1280, 720, Plain},
+        {4003, 7000, 852, 480, 0, 0, Plain},         {4003, 7001, 640, 480, 640, 480, Plain},
+        {4005, 7000, 480, 270, 0, 0, wide},          {4005, 7001, 360, 270, 0, 0, wide},
     };
     ProgramRun run;
     run.Ini("Setting.ini", Settings("PicFmt=23000\r\nDeint=11004\r\nSmooth=0\r\nYCEx=0\r\n"));
@@ -94,7 +90,8 @@ TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
         if (r.frameWidth) {
             const auto& frame = grabbed.frame;
             ASSERT_EQ(frame.size(), size_t(r.frameWidth) * 2 * r.frameHeight) << grabbed.calls;
-            const auto want = PlainConversion(frame.data(), r.frameWidth, r.frameHeight, r.frameHeight >= 720);
+            const auto want =
+                PlainConversion(frame.data(), r.frameWidth, r.frameHeight, r.frameHeight >= 720);
             EXPECT_TRUE(bmp.pixels == want) << "pixels differ from the plain conversion";
         }
         ExpectPreviewBack(run, r.chain);
@@ -106,8 +103,9 @@ TEST(Still, OneOffHeightsAndTheFullHdFile)
     // 1080p at 16:9: the file of the edge-case list, 54 + 1920 * 1080 * 3 bytes.
     ProgramRun run;
     TempDir pics;
-    run.Ini("Setting.ini", Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" +
-                                    pics.Path() + "\r\n"));
+    run.Ini("Setting.ini",
+            Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" +
+                     pics.Path() + "\r\n"));
     run.Start();
     SYSTEMTIME before, after;
     GetLocalTime(&before);
@@ -120,8 +118,8 @@ TEST(Still, OneOffHeightsAndTheFullHdFile)
     char a[32], b[32];
     wsprintfA(a, "Pic%d%02d%02d%02d%02d%02d.bmp", before.wYear, before.wMonth, before.wDay, before.wHour,
               before.wMinute, before.wSecond);
-    wsprintfA(b, "Pic%d%02d%02d%02d%02d%02d.bmp", after.wYear, after.wMonth, after.wDay, after.wHour, after.wMinute,
-              after.wSecond);
+    wsprintfA(b, "Pic%d%02d%02d%02d%02d%02d.bmp", after.wYear, after.wMonth, after.wDay, after.wHour,
+              after.wMinute, after.wSecond);
     EXPECT_GE(files[0], std::string(a));
     EXPECT_LE(files[0], std::string(b));
     ExpectPreviewBack(run, Plain);
@@ -131,8 +129,10 @@ TEST(Still, LinearDeinterlaceStretchesTheTopHalf)
 {
     ProgramRun run;
     TempDir pics;
-    run.Ini("Setting.ini", Settings("Resolution=4001\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11000\r\nSmooth=0\r\n"
-                                    "PicPath=" + pics.Path() + "\r\n"));
+    run.Ini("Setting.ini",
+            Settings("Resolution=4001\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11000\r\nSmooth=0\r\n"
+                     "PicPath=" +
+                     pics.Path() + "\r\n"));
     run.Start();
     FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
     run.G().TakeStill();
@@ -167,7 +167,8 @@ TEST(Still, NoSignalEndsWithinTheBoundWithAMessage)
     ProgramRun run;
     TempDir pics;
     run.Rig({{L"NoFrames", L"1"}});
-    run.Ini("Setting.ini", Settings("Resolution=4000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" + pics.Path() + "\r\n"));
+    run.Ini("Setting.ini",
+            Settings("Resolution=4000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" + pics.Path() + "\r\n"));
     run.Start();
     BoxCatcher boxes;
     const DWORD start = GetTickCount();
@@ -189,8 +190,12 @@ TEST(Still, FilesThatCannotBeWrittenAreReported)
     run.Ini("Setting.ini", Settings("Resolution=4003\r\nDeint=11004\r\n"));
     run.Start();
     const std::string gone = "C:\\vireska-no-such-folder\\pictures";
-    const std::string longPath = "C:\\" + std::string(236, 'p');   // 239 + 1 + 21 > 259
-    struct Row { int fmt; std::string path; const char* message; };
+    const std::string longPath = "C:\\" + std::string(236, 'p');  // 239 + 1 + 21 > 259
+    struct Row {
+        int fmt;
+        std::string path;
+        const char* message;
+    };
     const Row rows[] = {
         {23000, gone, "静止画ファイルを作成できませんでした"},
         {23001, gone, "静止画ファイルを作成できませんでした"},
@@ -232,7 +237,8 @@ TEST(Still, MissingGrabberLeavesTheGraphAloneAndSaysSoOnce)
 TEST(Still, JpegAtEachQualityDecodesUprightWithItsColours)
 {
     ProgramRun run;
-    run.Ini("Setting.ini", Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23001\r\nDeint=11004\r\nYCEx=0\r\n"));
+    run.Ini("Setting.ini",
+            Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23001\r\nDeint=11004\r\nYCEx=0\r\n"));
     run.Start();
     const int savedQ = JpgQ;
     std::vector<size_t> sizes;
@@ -265,7 +271,8 @@ TEST(Still, JpegAtEachQualityDecodesUprightWithItsColours)
         for (int y = 0; y < 1080; y += 7)
             for (int x = 0; x < 1920; x += 5)
                 for (int c = 0; c < 3; ++c)
-                    diff += std::abs(int(jpg.Px(x, y)[c]) - int(plain[(size_t(1079 - y) * 1920 + x) * 3 + 2 - c]));
+                    diff += std::abs(int(jpg.Px(x, y)[c]) -
+                                     int(plain[(size_t(1079 - y) * 1920 + x) * 3 + 2 - c]));
         diff /= (1080 / 7 + 1) * (1920 / 5) * 3;
         EXPECT_LT(diff, q == 20 ? 8.0 : 4.0);
         ExpectPreviewBack(run, Plain);
@@ -283,8 +290,10 @@ TEST(Still, YcExpandedFrameIsConvertedAsItComes)
     // second expansion.
     ProgramRun run;
     TempDir pics;
-    run.Ini("Setting.ini", Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\nYCEx=8\r\n"
-                                    "PicPath=" + pics.Path() + "\r\n"));
+    run.Ini("Setting.ini",
+            Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\nYCEx=8\r\n"
+                     "PicPath=" +
+                     pics.Path() + "\r\n"));
     run.Start();
     FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
     run.G().TakeStill();

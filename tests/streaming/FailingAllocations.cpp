@@ -5,7 +5,7 @@
 
 namespace {
 
-thread_local int passesLeft = -1;   // -1: disarmed
+thread_local int passesLeft = -1;  // -1: disarmed
 thread_local bool failed = false;
 
 bool FailNow()
@@ -16,7 +16,10 @@ bool FailNow()
     return true;
 }
 
-void* Allocate(std::size_t size) { return std::malloc(size ? size : 1); }
+void* Allocate(std::size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
 
 }  // namespace
 
@@ -42,10 +45,31 @@ void* operator new(std::size_t size)
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return FailNow() ? nullptr : Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return FailNow() ? nullptr : Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept
+{
+    return operator new(size, t);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}

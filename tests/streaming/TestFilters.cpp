@@ -2,37 +2,43 @@
 #include <cstring>
 
 const CLSID CLSID_TestSource = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x01}};
-const CLSID CLSID_TestTransform = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x02}};
+const CLSID CLSID_TestTransform = {
+    0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x02}};
 const CLSID CLSID_TestSink = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x03}};
 
-CMediaType TestType(LONG width, LONG height) {
+CMediaType TestType(LONG width, LONG height)
+{
     return peers::UyvyType(width, height, FrameTime);
 }
 
 // Transform
 
 CTestTransform::CTestTransform(int outputsPerInput)
-    : CTransformFilter("Test transform", nullptr, CLSID_TestTransform),
-      outputsPerInput_(outputsPerInput) {}
+    : CTransformFilter("Test transform", nullptr, CLSID_TestTransform), outputsPerInput_(outputsPerInput)
+{}
 
-HRESULT CTestTransform::CheckInputType(const CMediaType* in) {
+HRESULT CTestTransform::CheckInputType(const CMediaType* in)
+{
     return *in->Type() == MEDIATYPE_Video && *in->Subtype() == MEDIASUBTYPE_UYVY && in->VideoInfo()
                ? S_OK
                : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CTestTransform::CheckTransform(const CMediaType* in, const CMediaType* out) {
+HRESULT CTestTransform::CheckTransform(const CMediaType* in, const CMediaType* out)
+{
     return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CTestTransform::GetMediaType(int position, CMediaType* out) {
+HRESULT CTestTransform::GetMediaType(int position, CMediaType* out)
+{
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
     *out = InputPin()->CurrentMediaType();
     return S_OK;
 }
 
-HRESULT CTestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
+HRESULT CTestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
     props->cBuffers = 2;
     props->cbBuffer = static_cast<long>(OutputPin()->CurrentMediaType().GetSampleSize());
     ALLOCATOR_PROPERTIES actual;
@@ -41,7 +47,8 @@ HRESULT CTestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
     return actual.cbBuffer < props->cbBuffer ? E_FAIL : S_OK;
 }
 
-HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out) {
+HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out)
+{
     const int n = ++received;
     if (outputsPerInput_ == 0 && n % 2 == 0) return S_FALSE;
     BYTE *src = nullptr, *dst = nullptr;
@@ -55,7 +62,8 @@ HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out) {
     return S_OK;
 }
 
-HRESULT CTestTransform::Receive(IMediaSample* in) {
+HRESULT CTestTransform::Receive(IMediaSample* in)
+{
     if (outputsPerInput_ != 2) return CTransformFilter::Receive(in);
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = in->GetTime(&start, &stop) == S_OK;

@@ -13,7 +13,7 @@ extern const CLSID CLSID_TestSink;
 
 constexpr LONG FrameWidth = 64;
 constexpr LONG FrameHeight = 32;
-constexpr REFERENCE_TIME FrameTime = 100000;   // 10 ms in 100-ns units
+constexpr REFERENCE_TIME FrameTime = 100000;  // 10 ms in 100-ns units
 
 // The UYVY type the tests' sources offer.
 CMediaType TestType(LONG width = FrameWidth, LONG height = FrameHeight);
@@ -36,8 +36,16 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
     HRESULT Receive(IMediaSample* in) override;
-    HRESULT StartStreaming() override { ++starts; return S_OK; }
-    HRESULT StopStreaming() override { ++stops; return S_OK; }
+    HRESULT StartStreaming() override
+    {
+        ++starts;
+        return S_OK;
+    }
+    HRESULT StopStreaming() override
+    {
+        ++stops;
+        return S_OK;
+    }
 
     std::atomic<int> starts{0}, stops{0};
     std::atomic<int> received{0};

@@ -11,7 +11,8 @@ struct ComEnvironment : ::testing::Environment {
 };
 const auto* g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
-DWORD WINAPI RunBody(void* p) {
+DWORD WINAPI RunBody(void* p)
+{
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     (*static_cast<const std::function<void()>*>(p))();
     CoUninitialize();
@@ -20,7 +21,8 @@ DWORD WINAPI RunBody(void* p) {
 
 }  // namespace
 
-void RunWithin(DWORD ms, const char* what, const std::function<void()>& body) {
+void RunWithin(DWORD ms, const char* what, const std::function<void()>& body)
+{
     HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
     ASSERT_NE(nullptr, thread);
     if (WaitForSingleObject(thread, ms) != WAIT_OBJECT_0) {
@@ -31,7 +33,8 @@ void RunWithin(DWORD ms, const char* what, const std::function<void()>& body) {
     CloseHandle(thread);
 }
 
-int ThreadCount() {
+int ThreadCount()
+{
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snap == INVALID_HANDLE_VALUE) return -1;
     THREADENTRY32 te = {};
@@ -44,7 +47,8 @@ int ThreadCount() {
     return n;
 }
 
-void ExpectAllBuffersFree(IMemAllocator* allocator, const char* label) {
+void ExpectAllBuffersFree(IMemAllocator* allocator, const char* label)
+{
     ASSERT_NE(nullptr, allocator) << label;
     ALLOCATOR_PROPERTIES props = {};
     ASSERT_EQ(S_OK, allocator->GetProperties(&props)) << label;

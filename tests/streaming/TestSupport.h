@@ -18,7 +18,8 @@ void ExpectAllBuffersFree(IMemAllocator* allocator, const char* label);
 
 // The count the last Release returned; callers expect 0.
 template <class T>
-ULONG ReleaseLast(T*& p) {
+ULONG ReleaseLast(T*& p)
+{
     ULONG n = p->Release();
     p = nullptr;
     return n;

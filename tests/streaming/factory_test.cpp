@@ -11,13 +11,15 @@ namespace {
 // {6B1F3C52-0D8E-4C55-9A61-3E0F5E2A7B10}: registered only by the registration test.
 const CLSID CLSID_TestDevice = {0x6b1f3c52, 0x0d8e, 0x4c55, {0x9a, 0x61, 0x3e, 0x0f, 0x5e, 0x2a, 0x7b, 0x10}};
 
-CUnknown* CreateSource(IUnknown*, HRESULT* hr) {
+CUnknown* CreateSource(IUnknown*, HRESULT* hr)
+{
     auto* f = new (std::nothrow) CTestSource();
     if (!f) *hr = E_OUTOFMEMORY;
     return f;
 }
 
-CUnknown* CreateFailing(IUnknown*, HRESULT* hr) {
+CUnknown* CreateFailing(IUnknown*, HRESULT* hr)
+{
     *hr = E_ACCESSDENIED;
     return nullptr;
 }
@@ -48,7 +50,8 @@ const CFactoryTemplate Templates[] = {
 constexpr int TemplateCount = 4;
 
 // The filter mapper's entry of clsid in the legacy filter category.
-bool LegacyEntryExists(const CLSID& clsid) {
+bool LegacyEntryExists(const CLSID& clsid)
+{
     wchar_t category[40], filter[40];
     StringFromGUID2(CLSID_LegacyAmFilterCategory, category, 40);
     StringFromGUID2(clsid, filter, 40);
@@ -56,7 +59,8 @@ bool LegacyEntryExists(const CLSID& clsid) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     DWORD size = 0;
-    const bool hasData = RegQueryValueExW(key, L"FilterData", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0;
+    const bool hasData =
+        RegQueryValueExW(key, L"FilterData", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0;
     RegCloseKey(key);
     return hasData;
 }
@@ -65,18 +69,24 @@ bool LegacyEntryExists(const CLSID& clsid) {
 struct Outer : IUnknown {
     LONG ref = 1;
     IUnknown* inner = nullptr;
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown) { *ppv = this; AddRef(); return S_OK; }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
         return inner->QueryInterface(riid, ppv);
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++ref; }
     STDMETHODIMP_(ULONG) Release() override { return --ref; }
 };
 
-bool DeviceListed(const wchar_t* friendlyName) {
+bool DeviceListed(const wchar_t* friendlyName)
+{
     ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devices.PutVoid())))
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devices.PutVoid())))
         return false;
     ComPtr<IEnumMoniker> monikers;
     if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != S_OK)
@@ -95,7 +105,8 @@ bool DeviceListed(const wchar_t* friendlyName) {
     }
 }
 
-bool ClassKeyExists(const CLSID& clsid, std::wstring* server) {
+bool ClassKeyExists(const CLSID& clsid, std::wstring* server)
+{
     wchar_t text[40];
     StringFromGUID2(clsid, text, 40);
     std::wstring path = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
@@ -114,12 +125,14 @@ bool ClassKeyExists(const CLSID& clsid, std::wstring* server) {
 
 }  // namespace
 
-TEST(ClassFactory, CreatesCountsAndRefuses) {
+TEST(ClassFactory, CreatesCountsAndRefuses)
+{
     ASSERT_EQ(S_OK, CanUnloadNow()) << "objects of earlier tests are still alive";
 
     IClassFactory* factory = nullptr;
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
-              GetClassObject(Templates, TemplateCount, CLSID_TestTransform, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
+              GetClassObject(Templates, TemplateCount, CLSID_TestTransform, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)));
     ASSERT_EQ(S_OK, GetClassObject(Templates, TemplateCount, CLSID_TestSource, IID_IClassFactory,
                                    reinterpret_cast<void**>(&factory)));
     EXPECT_EQ(S_FALSE, CanUnloadNow()) << "a live factory keeps the module";
@@ -150,7 +163,8 @@ TEST(ClassFactory, CreatesCountsAndRefuses) {
     ASSERT_EQ(S_OK, GetClassObject(Templates, TemplateCount, CLSID_TestSink, IID_IClassFactory,
                                    reinterpret_cast<void**>(&factory)));
     factory->LockServer(FALSE);
-    EXPECT_EQ(E_ACCESSDENIED, factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter)));
+    EXPECT_EQ(E_ACCESSDENIED,
+              factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter)));
     EXPECT_EQ(0u, ReleaseLast(factory));
     EXPECT_EQ(S_OK, CanUnloadNow());
 }
@@ -158,7 +172,8 @@ TEST(ClassFactory, CreatesCountsAndRefuses) {
 // Out of memory at any allocation of a filter's creation (the filter, a pin, a
 // base part) comes back from CreateInstance as E_OUTOFMEMORY with no object and
 // nothing left alive; no exception crosses the factory.
-TEST(ClassFactory, OutOfMemoryAnywhereInCreationIsReportedNotThrown) {
+TEST(ClassFactory, OutOfMemoryAnywhereInCreationIsReportedNotThrown)
+{
     CUnknown* (*const createTransform)(IUnknown*, HRESULT*) = [](IUnknown*, HRESULT* hr) -> CUnknown* {
         auto* f = new (std::nothrow) CTestTransform();
         if (!f) *hr = E_OUTOFMEMORY;
@@ -198,7 +213,8 @@ TEST(ClassFactory, OutOfMemoryAnywhereInCreationIsReportedNotThrown) {
     }
 }
 
-TEST(ClassFactory, AggregatedObjectForwardsToOuter) {
+TEST(ClassFactory, AggregatedObjectForwardsToOuter)
+{
     Outer outer;
     struct Inner : CSource {
         explicit Inner(IUnknown* o) : CSource("Inner", o, CLSID_TestSource) {}
@@ -222,7 +238,8 @@ TEST(ClassFactory, AggregatedObjectForwardsToOuter) {
     EXPECT_EQ(0u, object->NonDelegatingRelease());
 }
 
-TEST(Registration, DeviceCategoryRoundTrip) {
+TEST(Registration, DeviceCategoryRoundTrip)
+{
     ASSERT_EQ(S_OK, RegisterServer(Templates, TemplateCount, true));
     std::wstring server;
     ASSERT_TRUE(ClassKeyExists(CLSID_TestDevice, &server));

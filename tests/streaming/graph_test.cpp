@@ -7,7 +7,8 @@
 
 namespace {
 
-const CLSID CLSID_NullRendererFilter = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const CLSID CLSID_NullRendererFilter = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 // One graph with the three filters; each filter also holds one reference of the test.
 struct Chain {
@@ -18,9 +19,10 @@ struct Chain {
     IBaseFilter* renderer = nullptr;
     IPin* rendererIn = nullptr;
 
-    explicit Chain(int outputsPerInput = 1, bool nullRenderer = false) {
-        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, reinterpret_cast<void**>(&graph)));
+    explicit Chain(int outputsPerInput = 1, bool nullRenderer = false)
+    {
+        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         reinterpret_cast<void**>(&graph)));
         source = new peers::CFrameSource(TestType());
         source->AddRef();
         transform = new CTestTransform(outputsPerInput);
@@ -43,13 +45,15 @@ struct Chain {
 
     IPin* SinkIn() const { return sink ? static_cast<IPin*>(sink->Pin()) : rendererIn; }
 
-    HRESULT Connect() {
+    HRESULT Connect()
+    {
         HRESULT hr = graph->ConnectDirect(source->Stream(), transform->InputPin(), nullptr);
         if (FAILED(hr)) return hr;
         return graph->ConnectDirect(transform->OutputPin(), SinkIn(), nullptr);
     }
 
-    HRESULT Control(HRESULT (STDMETHODCALLTYPE IMediaControl::*call)()) {
+    HRESULT Control(HRESULT (STDMETHODCALLTYPE IMediaControl::*call)())
+    {
         ComPtr<IMediaControl> control;
         graph->QueryInterface(IID_IMediaControl, control.PutVoid());
         return (control.Get()->*call)();
@@ -60,7 +64,8 @@ struct Chain {
 
     // Waits until pred holds (true) or ms pass (false).
     template <class Pred>
-    static bool WaitFor(DWORD ms, Pred pred) {
+    static bool WaitFor(DWORD ms, Pred pred)
+    {
         for (DWORD waited = 0; waited < ms; waited += 5) {
             if (pred()) return true;
             Sleep(5);
@@ -69,20 +74,26 @@ struct Chain {
     }
 
     // Releases the graph first, then the filters: every last Release is 0.
-    void Close() {
+    void Close()
+    {
         EXPECT_EQ(S_OK, Stop());
         if (rendererIn) rendererIn->Release();
         EXPECT_EQ(0u, ReleaseLast(graph));
         EXPECT_EQ(0u, ReleaseLast(source));
         EXPECT_EQ(0u, ReleaseLast(transform));
-        if (sink) { EXPECT_EQ(0u, ReleaseLast(sink)); }
-        if (renderer) { EXPECT_EQ(0u, ReleaseLast(renderer)); }
+        if (sink) {
+            EXPECT_EQ(0u, ReleaseLast(sink));
+        }
+        if (renderer) {
+            EXPECT_EQ(0u, ReleaseLast(renderer));
+        }
     }
 };
 
 }  // namespace
 
-TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder) {
+TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder)
+{
     Chain c;
     ASSERT_EQ(S_OK, c.Connect());
     EXPECT_TRUE(c.transform->OutputPin()->CurrentMediaType() == TestType());
@@ -110,7 +121,8 @@ TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder) {
     c.Close();
 }
 
-TEST(Graph, SeveralOrNoOutputsPerInput) {
+TEST(Graph, SeveralOrNoOutputsPerInput)
+{
     for (int perInput : {2, 0}) {
         SCOPED_TRACE(perInput == 2 ? "two per input" : "every other dropped");
         Chain c(perInput);
@@ -142,7 +154,8 @@ TEST(Graph, SeveralOrNoOutputsPerInput) {
     }
 }
 
-TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer) {
+TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer)
+{
     {
         Chain c;
         c.source->Stream()->SetFrameLimit(5);
@@ -168,7 +181,8 @@ TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer) {
     }
 }
 
-TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind) {
+TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind)
+{
     Chain c;
     ASSERT_EQ(S_OK, c.Connect());
     // One cycle first: the graph's clock and worker threads exist from then on.
@@ -185,7 +199,9 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind) {
                 Sleep(1);
                 EXPECT_EQ(S_OK, c.Run());
             }
-            if (i % 5 == 2) { EXPECT_EQ(S_OK, c.Pause()); }
+            if (i % 5 == 2) {
+                EXPECT_EQ(S_OK, c.Pause());
+            }
             EXPECT_EQ(S_OK, c.Stop());
             EXPECT_EQ(0, peers::CFrameStream::LiveThreads()) << "cycle " << i;
         }
@@ -198,7 +214,8 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind) {
     c.Close();
 }
 
-TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer) {
+TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer)
+{
     // The Null Renderer holds each sample until its time on the graph clock, so the
     // source's thread waits inside Receive (holding the transform's streaming lock)
     // most of the time: a flush and a stop must still get through.
@@ -226,7 +243,8 @@ TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer) {
     c.Close();
 }
 
-TEST(Graph, DisconnectReconnectAndConnectionRules) {
+TEST(Graph, DisconnectReconnectAndConnectionRules)
+{
     Chain c;
     // The transform's output has no types and takes no peer before its input connects.
     EXPECT_EQ(VFW_E_NOT_CONNECTED, c.graph->ConnectDirect(c.transform->OutputPin(), c.sink->Pin(), nullptr));
@@ -266,11 +284,13 @@ TEST(Graph, DisconnectReconnectAndConnectionRules) {
     c.Close();
 }
 
-TEST(Graph, FilterInfoAndJoiningGraph) {
+TEST(Graph, FilterInfoAndJoiningGraph)
+{
     // A filter that brings a companion filter into every graph it joins.
     struct CWithCompanion : peers::CRecordingSink {
         IBaseFilter* companion = nullptr;
-        STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
+        STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
+        {
             HRESULT hr = CBaseFilter::JoinFilterGraph(graph, name);
             if (SUCCEEDED(hr) && graph && !companion) {
                 auto* extra = new peers::CRecordingSink();
@@ -282,8 +302,8 @@ TEST(Graph, FilterInfoAndJoiningGraph) {
         }
     };
     IGraphBuilder* graph = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IGraphBuilder, reinterpret_cast<void**>(&graph)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
     auto* filter = new CWithCompanion();
     filter->AddRef();
     ASSERT_EQ(S_OK, graph->AddFilter(filter, L"Main"));

@@ -2,7 +2,8 @@
 #include "TestFilters.h"
 #include "TestSupport.h"
 
-TEST(MediaType, CopiesOwnTheirFormatBlock) {
+TEST(MediaType, CopiesOwnTheirFormatBlock)
+{
     CMediaType a = TestType(1280, 720);
     ASSERT_NE(nullptr, a.VideoInfo());
     EXPECT_EQ(1280u * 720 * 2, a.GetSampleSize());
@@ -27,9 +28,14 @@ TEST(MediaType, CopiesOwnTheirFormatBlock) {
     EXPECT_EQ(nullptr, shortFormat.VideoInfo());
 }
 
-TEST(MediaType, PartialMatchTable) {
+TEST(MediaType, PartialMatchTable)
+{
     const CMediaType full = TestType();
-    struct Row { const char* label; GUID major, sub, format; bool matches; } rows[] = {
+    struct Row {
+        const char* label;
+        GUID major, sub, format;
+        bool matches;
+    } rows[] = {
         {"all null", GUID_NULL, GUID_NULL, GUID_NULL, true},
         {"major only", MEDIATYPE_Video, GUID_NULL, GUID_NULL, true},
         {"major+sub", MEDIATYPE_Video, MEDIASUBTYPE_UYVY, GUID_NULL, true},
@@ -48,7 +54,8 @@ TEST(MediaType, PartialMatchTable) {
     EXPECT_EQ(E_INVALIDARG, CMediaType().SetVideoInfo(MEDIASUBTYPE_UYVY, 0, 10, 16, 0, 0));
 }
 
-TEST(Enumerators, PinsAndTypesWithVersionCheck) {
+TEST(Enumerators, PinsAndTypesWithVersionCheck)
+{
     auto* source = new peers::CFrameSource(TestType());
     source->AddRef();
 

@@ -129,7 +129,8 @@ ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION dir, PinState state)
 
 bool AnyPinConnected(IBaseFilter* filter)
 {
-    return FirstPin(filter, PINDIR_INPUT, PinState::Connected) || FirstPin(filter, PINDIR_OUTPUT, PinState::Connected);
+    return FirstPin(filter, PINDIR_INPUT, PinState::Connected) ||
+           FirstPin(filter, PINDIR_OUTPUT, PinState::Connected);
 }
 
 ComPtr<IBaseFilter> PeerFilter(IBaseFilter* filter, PIN_DIRECTION dir)
@@ -189,7 +190,8 @@ std::vector<OutputPeer> OutputPeers(IBaseFilter* filter)
     for (IPin* pin = nullptr; pins->Next(1, &pin, nullptr) == S_OK; pin->Release()) {
         PIN_DIRECTION dir;
         IPin* peer = nullptr;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(&peer))) continue;
+        if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT || FAILED(pin->ConnectedTo(&peer)))
+            continue;
         PIN_INFO info = {};
         peer->QueryPinInfo(&info);
         FILTER_INFO fi = {};

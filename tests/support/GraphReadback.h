@@ -24,9 +24,12 @@ std::string Downstream(IFilterGraph* graph, const std::string& filterName);
 // The chain of filter names from the named filter downstream, following the
 // first connected output pin of each.
 std::vector<std::string> ChainFrom(IFilterGraph* graph, const std::string& filterName);
-IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name);   // new reference or null
+IBaseFilter* FindFilter(IFilterGraph* graph, const std::string& name);  // new reference or null
 // The filters connected to a filter's output pins, in pin order.
-struct OutputPeer { CLSID clsid; std::string name; };
+struct OutputPeer {
+    CLSID clsid;
+    std::string name;
+};
 std::vector<OutputPeer> OutputPeers(IBaseFilter* filter);
 // The first pin of the filter in the direction, of any state or only a
 // connected or a free one; null when there is none.

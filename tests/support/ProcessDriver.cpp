@@ -6,7 +6,12 @@ namespace testsupport {
 
 namespace {
 
-struct FindArgs { DWORD pid; const char* cls; HWND found; int count; };
+struct FindArgs {
+    DWORD pid;
+    const char* cls;
+    HWND found;
+    int count;
+};
 
 BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp)
 {
@@ -44,8 +49,8 @@ bool ProcessDriver::Start(const std::string& exe, const std::string& workDir)
     cmd.insert(cmd.begin(), '"');
     cmd.push_back('"');
     cmd.push_back(0);
-    return CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          workDir.c_str(), &si, &pi_) != 0;
+    return CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si,
+                          &pi_) != 0;
 }
 
 HWND ProcessDriver::WaitForMessageBox(DWORD timeoutMs) const
@@ -55,15 +60,18 @@ HWND ProcessDriver::WaitForMessageBox(DWORD timeoutMs) const
 
 HWND FindMessageBox(DWORD pid, HWND other)
 {
-    struct Args { DWORD pid; HWND other, found; } a = {pid, other, nullptr};
+    struct Args {
+        DWORD pid;
+        HWND other, found;
+    } a = {pid, other, nullptr};
     EnumWindows(
         [](HWND w, LPARAM lp) -> BOOL {
             auto* a = reinterpret_cast<Args*>(lp);
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
             char cls[16] = {};
-            if (owner != a->pid || w == a->other || !GetClassNameA(w, cls, sizeof cls) || lstrcmpA(cls, "#32770") != 0 ||
-                !IsWindowVisible(w))
+            if (owner != a->pid || w == a->other || !GetClassNameA(w, cls, sizeof cls) ||
+                lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(w))
                 return TRUE;
             a->found = w;
             return FALSE;

@@ -9,7 +9,7 @@ namespace testsupport {
 class ProcessDriver {
 public:
     ProcessDriver() = default;
-    ~ProcessDriver();   // kills the process if it still runs
+    ~ProcessDriver();  // kills the process if it still runs
     ProcessDriver(const ProcessDriver&) = delete;
     ProcessDriver& operator=(const ProcessDriver&) = delete;
 

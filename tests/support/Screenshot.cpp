@@ -43,8 +43,8 @@ Screenshot Screenshot::OfScreen(RECT r)
     const int stride = static_cast<int>(video::DibRowBytes(s.w_, 24));
     s.bgr_.resize(static_cast<size_t>(s.w_) * s.h_ * 3);
     for (int y = 0; y < s.h_; ++y)
-        memcpy(&s.bgr_[static_cast<size_t>(y) * s.w_ * 3], static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * stride,
-               static_cast<size_t>(s.w_) * 3);
+        memcpy(&s.bgr_[static_cast<size_t>(y) * s.w_ * 3],
+               static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * stride, static_cast<size_t>(s.w_) * 3);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);

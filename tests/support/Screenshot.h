@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-struct Rgb { uint8_t r, g, b; };
+struct Rgb {
+    uint8_t r, g, b;
+};
 
 class Screenshot {
 public:
@@ -21,7 +23,7 @@ public:
     int Width() const { return w_; }
     int Height() const { return h_; }
     Rgb At(int x, int y) const;
-    int Luma(int x, int y) const;   // BT.601 integer luma of the pixel
+    int Luma(int x, int y) const;  // BT.601 integer luma of the pixel
     // Mean luma of a rectangle (clipped to the picture).
     double MeanLuma(int x0, int y0, int x1, int y1) const;
     // Saves to <VIRESKA_ROOT>/artifacts/<name>.bmp; returns the Windows path.
@@ -29,7 +31,7 @@ public:
 
 private:
     int w_ = 0, h_ = 0;
-    std::vector<uint8_t> bgr_;   // top-down rows, 3 bytes a pixel
+    std::vector<uint8_t> bgr_;  // top-down rows, 3 bytes a pixel
 };
 
 // Waits until a window's client area shows more than a black picture.

@@ -15,6 +15,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
 private:
     std::string path_;
 };
@@ -29,7 +30,9 @@ bool FileExists(const std::string& path);
 long long FileSize(const std::string& path);
 
 // The sections and key=value lines of an INI file, in file order.
-struct IniLine { std::string section, key, value; };
+struct IniLine {
+    std::string section, key, value;
+};
 std::vector<IniLine> ReadIni(const std::string& path);
 // The value of the key in the section, or "<absent>" when the lines have none.
 std::string IniValue(const std::vector<IniLine>& ini, const std::string& section, const std::string& key);
