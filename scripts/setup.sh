@@ -10,7 +10,7 @@ packages=(cmake make g++ g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-ming
           wine64 xvfb x11-utils fonts-ipafont-gothic nasm ffmpeg imagemagick dpkg-dev
           googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           ca-certificates bc procps python3 faketime libjpeg-turbo-progs zip unzip
-          libjpeg-dev locales)
+          libjpeg-dev locales clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

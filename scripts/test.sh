@@ -12,6 +12,7 @@ status=0
 # artifacts/ or temporary folders.
 untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
 before="$(untracked)"
+scripts/check-format.sh || status=1
 (cd build/native && ctest --output-on-failure -j"$jobs") || status=1
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 scripts/rig.sh stop || true

@@ -262,8 +262,7 @@ TEST(StillBmp, HeaderOfAFullHdPictureByteForByte)
         40,   0,    0,    0,    0x80, 0x07, 0,    0,    0x38, 0x04, 0,  0, 1, 0, 24,
         0,                                               // 1920 x 1080, 1 plane, 24 bits
         0,    0,    0,    0,    0x00, 0xEC, 0x5E, 0x00,  // BI_RGB, 6220800 bytes
-        0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 5,    0,    0,  0, 6, 0, 0,
-        0};
+        0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 5,    0,    0,  0, 6, 0, 0,  0};
     EXPECT_EQ(std::memcmp(h.data(), want, 54), 0);
     // Rows padded to whole 32-bit words: 959 pixels take 2880 bytes.
     EXPECT_EQ(BmpRowBytes(959), 2880u);
