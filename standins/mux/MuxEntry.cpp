@@ -1,9 +1,11 @@
 // StandInMux.dll: the factory table, the four exports and the registration of the
-// stand-in AVI Mux under CLSID_AviDest. Registering puts this DLL in the place of
-// the system's server for that class and keeps the system's path beside it, so
-// unregistering gives the class back to the system. The filter-mapper entry of
-// the class (name "AVI Mux") is the system's and is left alone.
+// stand-in AVI Mux (CLSID_AviDest) and File Writer (CLSID_FileWriter).
+// Registering puts this DLL in the place of the system's server for each class
+// and keeps the system's path beside it, so unregistering gives the class back
+// to the system. The filter-mapper entries of the classes ("AVI Mux", "File
+// writer") are the system's and are left alone.
 #include "CAviMux.h"
+#include "CFileWriter.h"
 #include "DllExports.h"
 #include "Streaming.h"
 #include "common/HResult.h"
@@ -17,15 +19,21 @@ CUnknown* CreateMux(IUnknown* outer, HRESULT* hr)
     return CAviMux::Create(outer, hr);
 }
 
-const CFactoryTemplate Templates[] = {{L"AVI mux", &CLSID_AviDest, CreateMux, nullptr}};
+CUnknown* CreateWriter(IUnknown* outer, HRESULT* hr)
+{
+    return CFileWriter::Create(outer, hr);
+}
+
+const CFactoryTemplate Templates[] = {{L"AVI mux", &CLSID_AviDest, CreateMux, nullptr},
+                                      {L"File writer", &CLSID_FileWriter, CreateWriter, nullptr}};
 constexpr int TemplateCount = sizeof(Templates) / sizeof(Templates[0]);
 
 constexpr wchar_t SystemServerValue[] = L"SystemServer";
 
-std::wstring ClassKey()
+std::wstring ClassKey(REFCLSID id)
 {
     wchar_t clsid[40] = {};
-    StringFromGUID2(CLSID_AviDest, clsid, 40);
+    StringFromGUID2(id, clsid, 40);
     return std::wstring(L"CLSID\\") + clsid;
 }
 
@@ -58,19 +66,26 @@ STREAMING_CLASS_OBJECT_EXPORTS(Templates, TemplateCount)
 
 STDAPI DllRegisterServer()
 {
-    const std::wstring key = ClassKey();
-    std::wstring current = ReadString(key + L"\\InprocServer32", nullptr);
-    if (!current.empty() && _wcsicmp(current.c_str(), OwnPath().c_str()) != 0)
-        RETURN_IF_FAILED(WriteString(key, SystemServerValue, current));
+    for (const CFactoryTemplate& t : Templates) {
+        const std::wstring key = ClassKey(*t.clsid);
+        std::wstring current = ReadString(key + L"\\InprocServer32", nullptr);
+        if (!current.empty() && _wcsicmp(current.c_str(), OwnPath().c_str()) != 0)
+            RETURN_IF_FAILED(WriteString(key, SystemServerValue, current));
+    }
     return RegisterServer(Templates, TemplateCount, true);
 }
 
 STDAPI DllUnregisterServer()
 {
-    const std::wstring key = ClassKey();
-    std::wstring system = ReadString(key, SystemServerValue);
-    if (system.empty()) return RegisterServer(Templates, TemplateCount, false);
-    RETURN_IF_FAILED(WriteString(key + L"\\InprocServer32", nullptr, system));
-    (void)RegDeleteKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), SystemServerValue);
+    for (const CFactoryTemplate& t : Templates) {
+        const std::wstring key = ClassKey(*t.clsid);
+        std::wstring system = ReadString(key, SystemServerValue);
+        if (system.empty()) {
+            RETURN_IF_FAILED(RegisterServer(&t, 1, false));
+            continue;
+        }
+        RETURN_IF_FAILED(WriteString(key + L"\\InprocServer32", nullptr, system));
+        (void)RegDeleteKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), SystemServerValue);
+    }
     return S_OK;
 }

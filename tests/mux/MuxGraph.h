@@ -1,5 +1,5 @@
-// The graph of the mux tests: synthetic source -> AVI Mux (CLSID_AviDest, the
-// stand-in in the test prefix) -> the system's File Writer, built by the real
+// The graph of the mux tests: synthetic source -> AVI Mux (CLSID_AviDest) -> File
+// Writer (CLSID_FileWriter), both the stand-ins of the test prefix, built by the real
 // filter graph manager the way a capture program builds its output.
 #pragma once
 #include "CSyntheticSource.h"

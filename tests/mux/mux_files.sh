@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Files of the stand-in AVI Mux read by an independent reader: mux_write.exe
 # pushes synthetic UYVY video and PCM audio through the real graph into the mux
-# and the system's File Writer; ffprobe and ffmpeg read the result, avi_layout.py
+# and the File Writer of the prefix; ffprobe and ffmpeg read the result, avi_layout.py
 # checks its parts and indexes; a writer killed half way leaves its frames. The
 # large file (past 4 GiB, as fast as the disk takes it: about 30 s here) runs
 # unless VIRESKA_MUX_LARGE=0.

@@ -1,4 +1,4 @@
-// The stand-in AVI Mux in the real filter graph with the system's File Writer:
+// The stand-in AVI Mux in the real filter graph with the File Writer of the prefix:
 // its registration, pins and types, its interfaces, and the file on disk while it
 // grows, after a pause and after Stop.
 #include "AviWalk.h"
