@@ -76,6 +76,8 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
 
 HRESULT CCapturePin::OnThreadStart()
 {
+    // The picture's counter goes on from the previous run, as a live signal does.
+    if (nextFrame_ > 0) frameBase_ += nextFrame_;
     nextFrame_ = -1;
     discontinuity_ = true;
     lastPoll_ = 0;
@@ -117,7 +119,9 @@ bool CCapturePin::WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart
             if (WaitForStop(5)) return false;
             continue;
         }
-        if (nextFrame_ < 0) nextFrame_ = std::max<LONGLONG>(0, now / duration);
+        // A board that locks on after Run sends its first frame late.
+        if (nextFrame_ < 0)
+            nextFrame_ = std::max<LONGLONG>(0, (now + REFERENCE_TIME(config_.runDelayMs) * 10000) / duration);
 
         if (countsDrops_ && now - lastPoll_ >= PollInterval) {
             lastPoll_ = now;
@@ -186,7 +190,7 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     scene.inputName = ConnectorName(scene.inputCode);
     scene.channel = state_->channel;
     scene.frameDuration = duration;
-    scene.frame = static_cast<uint64_t>(nextFrame_);
+    scene.frame = static_cast<uint64_t>(frameBase_ + nextFrame_);
     pattern_.Render(scene, data, stride);
 
     REFERENCE_TIME stop = start + duration;

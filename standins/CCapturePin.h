@@ -62,6 +62,7 @@ private:
     // Streaming thread only.
     picture::TestPattern pattern_;
     LONGLONG nextFrame_ = 0;  // slot index of the next frame
+    LONGLONG frameBase_ = 0;  // the picture's counter at slot 0 of this run
     bool discontinuity_ = true;
     REFERENCE_TIME lastPoll_ = 0;
     LONG pendingDrops_ = 0;

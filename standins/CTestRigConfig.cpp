@@ -75,6 +75,7 @@ CTestRigConfig CTestRigConfig::Load()
         b.hdyc = c.Flag(L"Hdyc", i, false);
         b.noFrames = c.Flag(L"NoFrames", i, false);
         b.droppedFrames = !c.Flag(L"NoDroppedFrames", i, false);
+        b.runDelayMs = std::min<DWORD>(c.Number(L"RunDelayMs", i, 0), 60000);
         c.boardList_.push_back(b);
     }
     std::wstring list = L"both";
@@ -96,6 +97,14 @@ bool CTestRigConfig::Flag(const wchar_t* name, int index, bool fallback) const
     DWORD v = 0;
     if (ReadDword(key_, name + std::to_wstring(index + 1), &v)) return v != 0;
     if (ReadDword(key_, name, &v)) return v != 0;
+    return fallback;
+}
+
+DWORD CTestRigConfig::Number(const wchar_t* name, int index, DWORD fallback) const
+{
+    DWORD v = 0;
+    if (ReadDword(key_, name + std::to_wstring(index + 1), &v)) return v;
+    if (ReadDword(key_, name, &v)) return v;
     return fallback;
 }
 

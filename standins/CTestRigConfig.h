@@ -16,6 +16,7 @@ struct BoardConfig {
     bool hdycInForce = false;   // UYVY capabilities, but the format set is kept in HDYC
     bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
     bool droppedFrames = true;  // false: no IAMDroppedFrames on the filter or its pins
+    DWORD runDelayMs = 0;       // the first frame after each Run comes this late (a board locking on)
 };
 
 struct AudioConfig {
@@ -51,6 +52,7 @@ public:
 
 private:
     bool Flag(const wchar_t* name, int index, bool fallback) const;
+    DWORD Number(const wchar_t* name, int index, DWORD fallback) const;
     std::wstring Text(const wchar_t* name, int index, const std::wstring& fallback) const;
 
     HKEY key_ = nullptr;  // open only inside Load

@@ -58,6 +58,8 @@ public:
 
 private:
     void ReportMissing(const char* what);
+    void WaitUntilRunning();
+    static constexpr DWORD StillRunBoundMs = 5000;
     void RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to);
     void RenderToAudioRenderer(IPin* pin);
     ComPtr<IPin> FreeSoundRendererInput();

@@ -10,6 +10,7 @@
 #include "BmpLayout.h"
 #include "StillSteps.h"
 #include <uuids.h>
+#include <vfwmsgs.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -66,10 +67,21 @@ CPic::CPic() : pMenu(CMenu::Instance())
     }
     Ignore(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                             pNullRend.PutVoid()));
+    callback_ = ComPtr<CStillCallback>::Attach(new (std::nothrow) CStillCallback());
+    // No buffer of the grabber's is ever read: the callback takes the sample.
+    if (pGrabber && callback_) {
+        Ignore(pGrabber->SetBufferSamples(FALSE));
+        Ignore(pGrabber->SetOneShot(FALSE));
+        if (FAILED(pGrabber->SetCallback(callback_.Get(), 0))) callback_ = nullptr;
+    }
 }
 
-// The members release pGrabber, pSampGrab and pNullRend in this order.
-CPic::~CPic() = default;
+// The grabber lets the callback go first; then the members release pGrabber,
+// pSampGrab and pNullRend in this order.
+CPic::~CPic()
+{
+    if (pGrabber) Ignore(pGrabber->SetCallback(nullptr, 0));
+}
 
 void CPic::Tell(const char* text)
 {
@@ -85,7 +97,7 @@ void CPic::TellPath(const char* text, const char* path, const std::string& detai
 
 bool CPic::CanTakeStill()
 {
-    if (pSampGrab && pGrabber && pNullRend) return true;
+    if (pSampGrab && pGrabber && pNullRend && callback_) return true;
     if (!toldMissing_) {
         toldMissing_ = true;
         Tell("サンプルグラバーまたはヌルレンダラーを作成できなかったため、静止画は保存できません。");
@@ -108,48 +120,28 @@ DWORD CPic::WaitBoundMs(REFERENCE_TIME frameDuration)
 {
     // Unknown or absurd frame durations count as 24 frames per second.
     if (frameDuration <= 0 || frameDuration > 10000000) frameDuration = 417083;
-    return 1000 + static_cast<DWORD>(5 * frameDuration / 10000);
+    return 3000 + static_cast<DWORD>(5 * frameDuration / 10000);
 }
 
-bool CPic::WaitForSample(REFERENCE_TIME frameDuration, long* size)
+void CPic::ArmForStill()
 {
-    const DWORD bound = WaitBoundMs(frameDuration);
-    const DWORD start = GetTickCount();
-    for (;;) {
-        *size = 0;
-        if (SUCCEEDED(pGrabber->GetCurrentBuffer(size, nullptr)) && *size > 0) return true;
-        if (GetTickCount() - start >= bound) return false;
-        Sleep(2);
-    }
+    if (callback_) callback_->Arm();
 }
 
 void CPic::GrabAndSave()
 {
-    if (!pGrabber) return;
+    if (!pGrabber || !callback_) return;
     ConnectedType type;
     const bool connected = SUCCEEDED(pGrabber->GetConnectedMediaType(&type.mt));
     const VIDEOINFOHEADER* vih = connected ? type.VideoInfo() : nullptr;
-    long size = 0;
-    if (!vih || !WaitForSample(vih->AvgTimePerFrame, &size)) {
+    const bool arrived = vih && callback_->Wait(WaitBoundMs(vih->AvgTimePerFrame));
+    callback_->Disarm();
+    if (!arrived || callback_->Frame().empty()) {
         Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
         return;
     }
-    if (static_cast<size_t>(size) > sampleCapacity_) {
-        sample_.reset();
-        sampleCapacity_ = 0;
-        sample_.reset(new (std::nothrow) BYTE[size]);
-        if (!sample_) {
-            Tell("メモリが足りないため、静止画を保存できませんでした。");
-            return;
-        }
-        sampleCapacity_ = static_cast<size_t>(size);
-    }
-    long copied = size;
-    if (FAILED(pGrabber->GetCurrentBuffer(&copied, reinterpret_cast<long*>(sample_.get()))) || copied <= 0) {
-        Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
-        return;
-    }
-    Ignore(SaveFrame(sample_.get(), static_cast<size_t>(copied < size ? copied : size), vih->bmiHeader));
+    const std::vector<BYTE>& frame = callback_->Frame();
+    Ignore(SaveFrame(frame.data(), frame.size(), vih->bmiHeader));
 }
 
 bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& header)
@@ -284,6 +276,18 @@ IBaseFilter* StillCutFilter(CFilterGraph& g, const CMenu& menu)
 
 }  // namespace
 
+// Run may return before every filter runs; the still's wait is bounded from the
+// moment the graph reports that it does (or could not say so within the bound).
+void CFilterGraph::WaitUntilRunning()
+{
+    const DWORD start = GetTickCount();
+    OAFilterState state = State_Stopped;
+    while (GetTickCount() - start < StillRunBoundMs) {
+        const HRESULT hr = pControl->GetState(100, &state);
+        if (FAILED(hr) || (hr != VFW_S_STATE_INTERMEDIATE && state == State_Running)) return;
+    }
+}
+
 void CFilterGraph::TakeStill()
 {
     if (!pGraph || !pPic) return;
@@ -319,14 +323,10 @@ void CFilterGraph::TakeStill()
                                           pPic->pNullRend.Get()));
         }
     }
-    // The grabber keeps the previous still's sample and hands it out again as
-    // soon as it is connected; turning buffering off drops it, so the wait
-    // below sees only a sample of this still.
-    Ignore(pPic->pGrabber->SetBufferSamples(FALSE));
-    Ignore(pPic->pGrabber->SetBufferSamples(TRUE));
-    Ignore(pPic->pGrabber->SetOneShot(TRUE));
+    // Armed while stopped: only a sample of this run can reach the still.
+    pPic->ArmForStill();
     Ignore(pControl->Run());
-    Sleep(100);
+    WaitUntilRunning();
     pPic->GrabAndSave();
 
     Ignore(pControl->Stop());

@@ -1,5 +1,6 @@
 // Still pictures: the frame the preview shows, grabbed from the graph by a
-// Sample Grabber in front of a Null Renderer, converted to RGB with the
+// Sample Grabber in front of a Null Renderer (through a callback armed for each
+// still, never from the grabber's own buffer), converted to RGB with the
 // preview's adjustments and written as BMP or JPEG in PicPath.
 #pragma once
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <amvideo.h>
 #include <qedit.h>
 #include "common/ComPtr.h"
+#include "still/CStillCallback.h"
 #include "StillSteps.h"
 #include <memory>
 #include <string>
@@ -23,7 +25,10 @@ public:
     CPic();
     virtual ~CPic();
 
-    // Waits for the grabbed sample (bounded), then converts, adjusts and writes it.
+    // Arms the callback for the next sample; the graph must be stopped.
+    void ArmForStill();
+    // Waits for the sample that came after ArmForStill (bounded from now: call it
+    // once the graph runs), then converts, adjusts and writes it.
     void GrabAndSave();
 
     // The steps after the sample has arrived: the UYVY frame described by
@@ -38,9 +43,14 @@ public:
     // the user is told and the command must not run.
     bool PathFits();
 
-    // The longest wait for the sample: a few frame times and a margin, since
-    // the stream starts only with Run.
+    // The longest wait for the sample once the graph runs: a board locks on to
+    // its signal again after Stop and Run, which takes a few hundred ms on real
+    // hardware, so seconds and a few frame times. A sample that comes ends the
+    // wait at once.
     static DWORD WaitBoundMs(REFERENCE_TIME frameDuration);
+
+    // The callback the grabber calls (null when it could not be set).
+    ISampleGrabberCB* StillCallback() const { return callback_.Get(); }
 
     ComPtr<IBaseFilter> pNullRend;
     ComPtr<IBaseFilter> pSampGrab;
@@ -51,7 +61,6 @@ private:
     CPic(const CPic&) = delete;
     CPic& operator=(const CPic&) = delete;
 
-    bool WaitForSample(REFERENCE_TIME frameDuration, long* size);
     bool FormPath(const char* ext, char* path, size_t size);
     bool WriteBmp(const char* path, const void* image, int width, int height, const BITMAPINFOHEADER& header);
     bool WriteJpegFile(const char* path, const BYTE* image, int width, int height);
@@ -59,11 +68,11 @@ private:
     void TellPath(const char* text, const char* path, const std::string& detail = "");
 
     bool toldMissing_ = false;
+    // Holds the only sample a still may use: one that came after it was armed.
+    ComPtr<CStillCallback> callback_;
     // Kept from one still to the next: the first still allocates them, later
     // ones of the same size reuse them.
     picture::StillWorkspace work_;
-    std::unique_ptr<BYTE[]> sample_;
-    size_t sampleCapacity_ = 0;
 };
 
 // The JPEG writer with the process-wide quality JpgQ.

@@ -196,7 +196,7 @@ TEST(Wrappers, TheDeinterlacerShapesTheFrameAsItsMethodSays)
         Preset<IDeintCtrl>(g.pDeint->pFilter, r.preset);
         g.RebuildGraph();
 
-        stilltest::FrameCatcher grabbed(g.pPic->pGrabber.Get());
+        stilltest::FrameCatcher grabbed(g.pPic->pGrabber.Get(), g.pPic->StillCallback());
         g.TakeStill();
         ASSERT_EQ(grabbed.frame.size(), size_t(640) * 2 * 480) << "no frame was grabbed";
         const FrameShape s = ShapeOf(grabbed.frame, 640, 480);

@@ -42,14 +42,15 @@ public:
 
 bool Contains(const std::vector<std::string>& texts, const char* part);
 
-// A copy of the sample the program's grabber takes, caught on its way through.
+// A copy of the sample the program's grabber takes, caught on its way through to
+// the program's own callback (put back at the end).
 class FrameCatcher : public ISampleGrabberCB {
 public:
-    explicit FrameCatcher(ISampleGrabber* grabber) : grabber_(grabber)
+    FrameCatcher(ISampleGrabber* grabber, ISampleGrabberCB* program) : grabber_(grabber), program_(program)
     {
         Ignore(grabber_->SetCallback(this, 0));
     }
-    ~FrameCatcher() { Ignore(grabber_->SetCallback(nullptr, 0)); }
+    ~FrameCatcher() { Ignore(grabber_->SetCallback(program_, 0)); }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
         *ppv = (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) ? static_cast<ISampleGrabberCB*>(this)
@@ -64,7 +65,7 @@ public:
         ++calls;
         if (SUCCEEDED(sample->GetPointer(&data)) && data && frame.empty())
             frame.assign(data, data + sample->GetActualDataLength());
-        return S_OK;
+        return program_ ? program_->SampleCB(0, sample) : S_OK;
     }
     STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
     int calls = 0;
@@ -72,6 +73,7 @@ public:
 
 private:
     ISampleGrabber* grabber_;
+    ISampleGrabberCB* program_;
 };
 
 }  // namespace stilltest

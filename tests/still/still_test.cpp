@@ -1,8 +1,10 @@
 // Still pictures taken from the program's real graph with the stand-in board:
 // the file's size and pixels for each resolution, aspect ratio and deinterlace
 // mode, the file name, and what happens when no picture can be taken.
+#include "CKeepingGrabber.h"
 #include "ProgramRun.h"
 #include "StillFiles.h"
+#include "TestPattern.h"
 #include "still/CPic.h"
 #include "settings/CMenu.h"
 #include "support/GraphReadback.h"
@@ -41,6 +43,21 @@ std::string Settings(const std::string& lines)
 
 const Chain Plain = {"CapDev", "Tamsel Lumaro", "VMR7"};
 
+// The board's tag strip read back from a still of the whole frame: the luma of
+// each pixel (BT.601, limited range) in a UYVY frame of the picture's size.
+bool ReadTagFromBmp(const Bmp& bmp, picture::PatternTag* tag)
+{
+    const int w = bmp.width & ~1, h = bmp.height;
+    std::vector<uint8_t> uyvy(size_t(w) * 2 * h, 128);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = bmp.Px(x, h - 1 - y);
+            uyvy[(size_t(y) * w + x) * 2 + 1] =
+                uint8_t(16.5 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255.0);
+        }
+    return picture::ReadPatternTag(uyvy.data(), w * 2, w, h, tag);
+}
+
 }  // namespace
 
 TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
@@ -69,7 +86,7 @@ TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
         run.Menu().AspectRatio = r.aspect;
         run.G().RebuildGraph();
         BoxCatcher boxes;
-        FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
+        FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
         run.G().TakeStill();
         EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
         const auto files = PicFiles(pics.Path());
@@ -134,7 +151,7 @@ TEST(Still, LinearDeinterlaceStretchesTheTopHalf)
                      "PicPath=" +
                      pics.Path() + "\r\n"));
     run.Start();
-    FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
+    FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
     run.G().TakeStill();
     const auto files = PicFiles(pics.Path());
     ASSERT_EQ(files.size(), 1u);
@@ -162,6 +179,44 @@ TEST(Still, LinearDeinterlaceStretchesTheTopHalf)
     ExpectPreviewBack(run, (Chain{"CapDev", "Tamsel Lumaro", "Tamsel Deint", "VMR7"}));
 }
 
+// The board's first frame after each Run comes 400 ms late, as a real board
+// locking on again. Whatever the grabber keeps in its own buffer (the system's,
+// or one that keeps its last sample for ever), the second still is a later
+// frame than the first.
+TEST(Still, TwoStillsOfABoardThatStartsLateAreTwoFramesInOrder)
+{
+    for (const bool keeping : {false, true}) {
+        SCOPED_TRACE(keeping ? "a grabber that keeps its last sample" : "the system's grabber");
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (keeping) ASSERT_TRUE(CKeepingGrabber::RegisterInProcess());
+        {
+            ProgramRun run;
+            run.Rig({{L"RunDelayMs", L"400"}});
+            run.Ini("Setting.ini",
+                    Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\n"
+                             "Smooth=0\r\nYCEx=0\r\n"));
+            run.Start();
+            uint64_t frames[2] = {};
+            for (uint64_t& frame : frames) {
+                TempDir pics;
+                lstrcpyA(run.Menu().PicPath, pics.Path().c_str());
+                BoxCatcher boxes;
+                run.G().TakeStill();
+                EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+                const auto files = PicFiles(pics.Path());
+                ASSERT_EQ(files.size(), 1u);
+                picture::PatternTag tag;
+                ASSERT_TRUE(ReadTagFromBmp(ReadBmp(pics.File(files[0])), &tag));
+                frame = tag.frame;
+            }
+            EXPECT_GT(frames[1], frames[0]);
+            ExpectPreviewBack(run, Plain);
+        }
+        if (keeping) CKeepingGrabber::UnregisterInProcess();
+        if (SUCCEEDED(com)) CoUninitialize();
+    }
+}
+
 TEST(Still, NoSignalEndsWithinTheBoundWithAMessage)
 {
     ProgramRun run;
@@ -174,9 +229,9 @@ TEST(Still, NoSignalEndsWithinTheBoundWithAMessage)
     const DWORD start = GetTickCount();
     run.G().TakeStill();
     const DWORD took = GetTickCount() - start;
-    // 100 ms after Run, then the bound; the rest is the graph's stop, rebuild and
-    // run and the time the message stood open.
-    EXPECT_LT(took, 100 + CPic::WaitBoundMs(417083) + 3000);
+    // The bound from the moment the graph runs; the rest is the graph's stop,
+    // rebuild and run and the time the message stood open.
+    EXPECT_LT(took, CPic::WaitBoundMs(417083) + 3000);
     EXPECT_GE(took, CPic::WaitBoundMs(417083));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(Contains(boxes.texts, "映像が届かなかった")) << boxes.texts[0];
@@ -248,7 +303,7 @@ TEST(Still, JpegAtEachQualityDecodesUprightWithItsColours)
         lstrcpyA(run.Menu().PicPath, pics.Path().c_str());
         JpgQ = q;
         BoxCatcher boxes;
-        FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
+        FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
         run.G().TakeStill();
         EXPECT_TRUE(boxes.texts.empty());
         const auto files = PicFiles(pics.Path());
@@ -295,7 +350,7 @@ TEST(Still, YcExpandedFrameIsConvertedAsItComes)
                      "PicPath=" +
                      pics.Path() + "\r\n"));
     run.Start();
-    FrameCatcher grabbed(run.G().pPic->pGrabber.Get());
+    FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
     run.G().TakeStill();
     const auto files = PicFiles(pics.Path());
     ASSERT_EQ(files.size(), 1u);

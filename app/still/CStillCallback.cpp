@@ -1,0 +1,72 @@
+#include "still/CStillCallback.h"
+#include <new>
+
+CStillCallback::CStillCallback() : arrived_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CStillCallback::~CStillCallback() = default;
+
+STDMETHODIMP CStillCallback::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+        *ppv = static_cast<ISampleGrabberCB*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CStillCallback::AddRef()
+{
+    return ++refs_;
+}
+
+STDMETHODIMP_(ULONG) CStillCallback::Release()
+{
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+}
+
+STDMETHODIMP CStillCallback::SampleCB(double, IMediaSample* sample)
+{
+    // Only the first sample after arming; the exchange makes it exactly one.
+    bool expected = true;
+    if (!sample || !armed_.compare_exchange_strong(expected, false)) return S_OK;
+    BYTE* data = nullptr;
+    const long length = sample->GetActualDataLength();
+    frame_.clear();
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0) {
+        try {
+            frame_.assign(data, data + length);
+        } catch (const std::bad_alloc&) {
+            frame_.clear();
+        }
+    }
+    SetEvent(arrived_.Get());
+    return S_OK;
+}
+
+STDMETHODIMP CStillCallback::BufferCB(double, BYTE*, long)
+{
+    return S_OK;
+}
+
+void CStillCallback::Arm()
+{
+    armed_ = false;
+    ResetEvent(arrived_.Get());
+    frame_.clear();
+    armed_ = true;
+}
+
+bool CStillCallback::Wait(DWORD ms)
+{
+    return arrived_ && WaitForSingleObject(arrived_.Get(), ms) == WAIT_OBJECT_0;
+}
+
+void CStillCallback::Disarm()
+{
+    armed_ = false;
+}
