@@ -2,6 +2,7 @@
 #include "recording/CompressorCategory.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <ocidl.h>
 #include <olectl.h>
 #include <uuids.h>
@@ -56,7 +57,8 @@ void ShowPropertyPages(IBaseFilter* filter, HWND hwnd)
 
 CVideoCmp::CVideoCmp() : pMenu(CMenu::Instance())
 {
-    Ignore(CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pDcmp.PutVoid()));
+    TRACE_IF_FAILED(
+        CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pDcmp.PutVoid()));
     FillCompressorGroup(CLSID_VideoCompressorCategory, pMenu, Cmd::VideoCmpNone, VideoCmpCount,
                         pMenu->VideoCmp);
 }

@@ -12,6 +12,7 @@
 #include "support/GraphReadback.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
+#include "support/WaitFor.h"
 #include <uuids.h>
 
 using namespace testsupport;
@@ -131,6 +132,32 @@ TEST(NoDecompressor, TheChainGoesStraightToTheRendererAndThePictureShows)
         EXPECT_EQ(stilltest::PicFiles(pics.Path()).size(), 1u);
         EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
     }
+}
+
+// A filter call whose result the program ignores still says when it fails: the
+// decompressor the recorder keeps ready cannot be created here, the graph is
+// built all the same, and one line names the call, its HRESULT and its place in
+// the tree (not a path of the build machine).
+TEST(NoDecompressor, AnIgnoredFailureLeavesTheCallItsResultAndItsPlace)
+{
+    const char* const place = "Vireska: app/recording/CVideoCmp.cpp(";
+    auto traced = [&](size_t from) {
+        std::vector<std::string> found;
+        const std::vector<std::string> lines = DebugOutput().Lines(GetCurrentProcessId());
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].rfind(place, 0) == 0) found.push_back(lines[i]);
+        return found;
+    };
+    const size_t before = DebugOutput().Lines(GetCurrentProcessId()).size();
+    ProgramRun run;
+    run.Start();
+    ASSERT_NE(run.G().pGraph.Get(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !traced(before).empty(); }, 5000))
+        << "no trace from the recorder's decompressor";
+    const std::vector<std::string> lines = traced(before);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("): CoCreateInstance(CLSID_AVIDec, "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" failed (0x80040154)"), std::string::npos) << lines[0];
 }
 
 // The real program: it starts without a message about the decompressor, shows
