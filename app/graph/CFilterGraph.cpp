@@ -3,6 +3,7 @@
 #include "graph/CCapDev.h"
 #include "graph/CVMR.h"
 #include "graph/FilterCreation.h"
+#include "graph/Pins.h"
 #include "processing/CDeint.h"
 #include "processing/CHWDeint.h"
 #include "processing/CLumaro.h"
@@ -51,13 +52,6 @@ bool IsBuildersSmartTee(IBaseFilter* filter, const WCHAR* name)
     if (lstrcmpW(name, L"SmartTee") == 0) return false;
     CLSID clsid = {};
     return SUCCEEDED(filter->GetClassID(&clsid)) && clsid == CLSID_SmartTee;
-}
-
-ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
-{
-    ComPtr<IPin> pin;
-    if (filter) Ignore(filter->FindPin(id, pin.Put()));
-    return pin;
 }
 
 }  // namespace
@@ -218,26 +212,19 @@ bool CFilterGraph::ReconnectSmartTee()
 {
     IBaseFilter* capture = CaptureFilter();
     if (!capture) return false;
-    ComPtr<IEnumPins> pins;
-    if (FAILED(capture->EnumPins(pins.Put()))) return false;
-    Ignore(pins->Reset());
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        ComPtr<IPin> peer;
-        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
+    return Pins::ForEachConnected(capture, PINDIR_OUTPUT, [&](IPin* pin, IPin* peer) {
         WCHAR name[MAX_FILTER_NAME];
         ComPtr<IBaseFilter> tee;
-        OwnerName(peer.Get(), name, tee);
-        if (!tee || !IsBuildersSmartTee(tee.Get(), name)) continue;
-        ComPtr<IPin> teeInput = FindPin(tee.Get(), L"Input");
-        Ignore(pGraph->Disconnect(pin.Get()));
+        OwnerName(peer, name, tee);
+        if (!tee || !IsBuildersSmartTee(tee.Get(), name)) return false;
+        ComPtr<IPin> teeInput = Pins::ByName(tee.Get(), L"Input");
+        Ignore(pGraph->Disconnect(pin));
         if (teeInput) Ignore(pGraph->Disconnect(teeInput.Get()));
         RenderLink(nullptr, capture, tee.Get());
-        ComPtr<IPin> preview = FindPin(tee.Get(), L"Preview");
+        ComPtr<IPin> preview = Pins::ByName(tee.Get(), L"Preview");
         BuildPreviewChain(nullptr, preview.Get());
         return true;
-    }
-    return false;
+    });
 }
 
 void CFilterGraph::BuildAudioPreview()
@@ -248,16 +235,8 @@ void CFilterGraph::BuildAudioPreview()
     if (!CreateFilterInGraph(CLSID_InfTee, InprocContext, pGraph.Get(), L"InfPinTee", pInfPinTee)) return;
     RenderLink(nullptr, device, pInfPinTee.Get());
 
-    ComPtr<IEnumPins> pins;
-    if (FAILED(pInfPinTee->EnumPins(pins.Put()))) return;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT) {
-            RenderToAudioRenderer(pin.Get());
-            return;
-        }
-    }
+    if (ComPtr<IPin> output = Pins::First(pInfPinTee.Get(), PINDIR_OUTPUT))
+        RenderToAudioRenderer(output.Get());
 }
 
 // The graph manager adds and connects the default audio renderer. Once a
@@ -282,20 +261,8 @@ ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
     ComPtr<IBaseFilter> filter;
     while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
         ComPtr<IBasicAudio> audio;
-        ComPtr<IEnumPins> pins;
-        if (FAILED(filter.QueryTo(audio)) || FAILED(filter->EnumPins(pins.Put()))) continue;
-        ComPtr<IPin> pin, input;
-        bool hasOutput = false;
-        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-            PIN_DIRECTION dir;
-            ComPtr<IPin> peer;
-            if (FAILED(pin->QueryDirection(&dir))) continue;
-            if (dir == PINDIR_OUTPUT)
-                hasOutput = true;
-            else if (!input && FAILED(pin->ConnectedTo(peer.Put())))
-                input = pin;
-        }
-        if (!hasOutput && input) return input;
+        if (FAILED(filter.QueryTo(audio)) || Pins::First(filter.Get(), PINDIR_OUTPUT)) continue;
+        if (ComPtr<IPin> input = Pins::First(filter.Get(), PINDIR_INPUT, Pins::State::Free)) return input;
     }
     return free;
 }
@@ -316,16 +283,10 @@ void CFilterGraph::DisconnectProcessing()
 void CFilterGraph::DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction)
 {
     if (!filter || !pGraph) return;
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        ComPtr<IPin> peer;
-        if (FAILED(pin->QueryDirection(&dir)) || dir != direction) continue;
-        if (FAILED(pin->ConnectedTo(peer.Put()))) continue;
+    Pins::ForEachConnected(filter, direction, [&](IPin* pin, IPin* peer) {
         // Both ends, so the other filter's pin is free as well.
-        Ignore(pGraph->Disconnect(pin.Get()));
-        Ignore(pGraph->Disconnect(peer.Get()));
-    }
+        Ignore(pGraph->Disconnect(pin));
+        Ignore(pGraph->Disconnect(peer));
+        return false;
+    });
 }
