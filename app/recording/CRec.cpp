@@ -136,6 +136,7 @@ void CRec::OnRecordStart(HWND hwnd)
     pMenu->InsertCounterItems();
     SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
     reserve_.Start(pMenu->RecPath);
+    awake_.Hold();
     RecordStart();
     RefreshTitle(hwnd);
 }
@@ -146,6 +147,7 @@ void CRec::OnRecordStop(HWND hwnd)
     DeleteMenu(pMenu->PopupMenu, Cmd::CounterDropped, MF_BYCOMMAND);
     KillTimer(hwnd, CounterTimer);
     RecordStop();
+    awake_.Release();
     RefreshTitle(hwnd);
 }
 

@@ -5,6 +5,7 @@
 #include <strmif.h>
 #include "common/ComPtr.h"
 #include "recording/CDiskReserve.h"
+#include "recording/CKeepAwake.h"
 
 class CMenu;
 
@@ -42,4 +43,5 @@ private:
     void StopWithMessage(HWND hwnd, const char* text);
 
     CDiskReserve reserve_;
+    CKeepAwake awake_;
 };

@@ -1,6 +1,7 @@
 #include "recording/CRecRsrv.h"
 #include "res/resource.h"
 #include "settings/CMenu.h"
+#include "shell/WndProc.h"
 #include <utility>
 
 int TunedChannel = 1;
@@ -59,6 +60,53 @@ bool Earlier(Stamp a, Stamp b)
 bool Same(Stamp a, Stamp b)
 {
     return a.Year == b.Year && a.Packed == b.Packed;
+}
+
+// Times of the timers as FILETIME counts (100 ns).
+constexpr ULONGLONG TicksPerMs = 10000;
+constexpr ULONGLONG TicksPerSecond = 1000 * TicksPerMs;
+// The one-shot timer fires this long into its minute, so that the clock the
+// check reads is surely inside it; a timer that still comes early is armed again.
+constexpr ULONGLONG MinuteMarginMs = 50;
+// The one-shot timer serves what comes before the next tick of timer 1, which
+// may itself come a little late.
+constexpr ULONGLONG MinuteHorizonMs = ReservationPeriodMs + 2000;
+
+SYSTEMTIME MinuteTime(int year, int month, int day, int hour, int min)
+{
+    SYSTEMTIME t = {};
+    t.wYear = static_cast<WORD>(2000 + year);
+    t.wMonth = static_cast<WORD>(month);
+    t.wDay = static_cast<WORD>(day);
+    t.wHour = static_cast<WORD>(hour);
+    t.wMinute = static_cast<WORD>(min);
+    return t;
+}
+
+SYSTEMTIME StartTime(const RsrvRec& r)
+{
+    return MinuteTime(r.StartYear, r.StartMonth, r.StartDay, r.StartHour, r.StartMin);
+}
+
+SYSTEMTIME EndTime(const RsrvRec& r)
+{
+    return MinuteTime(r.EndYear, r.EndMonth, r.EndDay, r.EndHour, r.EndMin);
+}
+
+// False for a day that the month does not have: such a time never comes.
+bool ToTicks(const SYSTEMTIME& t, ULONGLONG* ticks)
+{
+    FILETIME ft;
+    if (!SystemTimeToFileTime(&t, &ft)) return false;
+    *ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return true;
+}
+
+// A local time as the system's clock counts it, for the absolute wake timer.
+bool ToUtcTicks(const SYSTEMTIME& local, ULONGLONG* ticks)
+{
+    SYSTEMTIME utc;
+    return TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) && ToTicks(utc, ticks);
 }
 
 int Selected(HWND dialog, int id)
@@ -121,6 +169,7 @@ void CRecRsrv::NewRsrv()
     // Timer 1 may have freed or started reservations while the dialog was open;
     // the items are renumbered only now, whatever the dialog returned.
     RebuildRsrvMenu();
+    Replan();
 }
 
 INT_PTR CALLBACK CRecRsrv::RsrvDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -275,6 +324,7 @@ void CRecRsrv::CancelRsrv(int id)
     if (RsrvTable[slot].Active) return;
     RsrvTable[slot].Used = false;
     DeleteMenu(pMenu->PopupMenu, id, MF_BYCOMMAND);
+    Replan();
 }
 
 void CRecRsrv::EndActive()
@@ -282,6 +332,7 @@ void CRecRsrv::EndActive()
     for (int i = 0; i < Slots; ++i)
         if (RsrvTable[i].Active) Free(i);
     RsrvEna = true;
+    Replan();
 }
 
 bool CRecRsrv::CheckRsrv(int* channel)
@@ -314,4 +365,67 @@ bool CRecRsrv::CheckRsrv(int* channel)
         }
     }
     return false;
+}
+
+bool CRecRsrv::Waiting() const
+{
+    const Stamp now = Now();
+    for (const RsrvRec& r : RsrvTable)
+        if (r.Used && !r.Active && !Earlier(StartOf(r), now)) return true;
+    return false;
+}
+
+void CRecRsrv::Replan()
+{
+    SYSTEMTIME clock;
+    ReadLocalTime(&clock);
+    ULONGLONG now = 0;
+    if (!ToTicks(clock, &now)) return;
+    const Stamp minute = Now();
+    bool due = false, waiting = false;
+    ULONGLONG nextDue = 0, nextStart = 0;
+    for (const RsrvRec& r : RsrvTable) {
+        ULONGLONG at = 0;
+        if (!r.Used) continue;
+        if (r.Active) {
+            if (!ToTicks(EndTime(r), &at)) continue;
+        } else {
+            // A start whose minute has passed only waits for the expiry pass.
+            if (Earlier(StartOf(r), minute) || !ToTicks(StartTime(r), &at)) continue;
+            ULONGLONG utc = 0;
+            if (ToUtcTicks(StartTime(r), &utc) && (!waiting || utc < nextStart)) {
+                waiting = true;
+                nextStart = utc;
+            }
+        }
+        if (!due || at < nextDue) {
+            due = true;
+            nextDue = at;
+        }
+    }
+    // Nothing starts or ends while a recording by the user holds the list.
+    ArmMinuteTimer(due && RsrvEna, nextDue, now);
+    if (waiting)
+        wake_.ArmAt(nextStart - WakeLeadSeconds * TicksPerSecond);
+    else
+        wake_.Disarm();
+}
+
+void CRecRsrv::ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now)
+{
+    if (due && at <= now) {
+        // Its minute has come (a start in the minute another reservation ended, a
+        // missed end): served at once, but only once; timer 1 goes on with it.
+        if (at != triedDue_) {
+            triedDue_ = at;
+            SetTimer(hWnd, MinuteTimer, USER_TIMER_MINIMUM, nullptr);
+            return;
+        }
+        due = false;
+    }
+    if (!due || (at - now) / TicksPerMs > MinuteHorizonMs) {
+        KillTimer(hWnd, MinuteTimer);
+        return;
+    }
+    SetTimer(hWnd, MinuteTimer, static_cast<UINT>((at - now) / TicksPerMs + MinuteMarginMs), nullptr);
 }

@@ -1,8 +1,10 @@
 // The reservation list: up to 19 timed recordings, entered in the "REC_RSRV"
-// dialog, listed in the "予約" submenu and carried out by timer 1. Nothing of it
-// is stored; it lives as long as the process. Everything runs on the UI thread.
+// dialog, listed in the "予約" submenu and carried out by timer 1, by a one-shot
+// timer on the minute and by the wake timer. Nothing of it is stored; it lives
+// as long as the process. Everything runs on the UI thread.
 #pragma once
 #include <windows.h>
+#include "recording/CWakeTimer.h"
 
 class CMenu;
 
@@ -54,6 +56,20 @@ public:
     // now; channel is set only for a start.
     bool CheckRsrv(int* channel);
 
+    // After every check and every change of the table: the one-shot timer for
+    // a start or end that comes before the next tick of timer 1, at the first
+    // second of its minute, and the wake timer for the next waiting start.
+    void Replan();
+    // A reservation waits for its start.
+    bool Waiting() const;
+    HANDLE WakeTimerHandle() const { return wake_.Handle(); }
+
+    // How long before a start the machine is woken: resuming and building the
+    // graph take seconds, waking from hibernation up to about half a minute,
+    // and a machine that a timer woke goes back to sleep after two idle
+    // minutes, so it must still be awake at the start.
+    static constexpr int WakeLeadSeconds = 60;
+
     HWND hWnd;
     bool RsrvEna = true;  // false while a recording started by the user runs
     CMenu* pMenu;
@@ -73,4 +89,8 @@ private:
     bool Conflicts(int slot) const;
     void RebuildRsrvMenu();
     void Free(int slot);
+    void ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now);
+
+    CWakeTimer wake_;
+    ULONGLONG triedDue_ = 0;  // a moment already come that the one-shot timer has served
 };

@@ -5,6 +5,7 @@
 #include "graph/CFilterGraph.h"
 #include "recording/CAudCmp.h"
 #include "recording/CRecRepair.h"
+#include "recording/CRecRsrv.h"
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
@@ -58,6 +59,38 @@ void TellSettingsNotKept(HWND hwnd)
                 "", MB_OK | MB_ICONWARNING);
 }
 
+// Handles every queued message; false with the exit code once WM_QUIT came.
+bool HandleMessages(int* exitCode)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            *exitCode = static_cast<int>(msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+// The message loop also waits on the wake timer of the reservations: when the
+// machine wakes for one, or the timer fires while it is awake, the check of
+// timer 1 runs at once.
+int RunMessageLoop(HWND hwnd)
+{
+    int exitCode = 0;
+    while (HandleMessages(&exitCode)) {
+        HANDLE wake = CRecRsrv::Instance()->WakeTimerHandle();
+        const DWORD count = wake ? 1 : 0;
+        if (MsgWaitForMultipleObjectsEx(count, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+                WAIT_OBJECT_0 &&
+            wake)
+            SendMessageA(hwnd, WM_TIMER, ReservationTimer, 0);
+    }
+    return exitCode;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -86,11 +119,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     SetVolume(Volume);
     if (!SettingsFileFits()) TellSettingsNotKept(hwnd);
 
-    MSG msg = {};
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    const int exitCode = RunMessageLoop(hwnd);
     SaveMainSettings();
-    return static_cast<int>(msg.wParam);
+    return exitCode;
 }

@@ -68,9 +68,18 @@ void OnMove(HWND hwnd)
     if (TheMenu->Size != Cmd::SizeFull && !IsIconic(hwnd)) GetWindowRect(hwnd, &SavedWindowRect);
 }
 
+// Reservations live only as long as the program: closing with some waiting
+// asks first, with No as the default. While recording, the recording question
+// is the one asked, and then it stands for both.
 void OnClose(HWND hwnd)
 {
-    if (IsRecording() && MessageBoxA(hwnd, "録画中ですが終了しますか？", "", MB_YESNO) == IDNO) return;
+    const bool waiting = CRecRsrv::Instance()->Waiting();
+    const UINT noFirst = waiting ? MB_DEFBUTTON2 : 0;
+    if (IsRecording()) {
+        if (MessageBoxA(hwnd, "録画中ですが終了しますか？", "", MB_YESNO | noFirst) == IDNO) return;
+    } else if (waiting) {
+        if (MessageBoxA(hwnd, "予約が残っていますが終了しますか？", "", MB_YESNO | noFirst) == IDNO) return;
+    }
     DestroyWindow(hwnd);
 }
 
@@ -190,10 +199,8 @@ void OnCommand(HWND hwnd, WPARAM wParam)
     RefreshTitle(hwnd);
 }
 
-void OnReservationTimer(HWND hwnd)
+void CarryOutReservation(HWND hwnd, int channel)
 {
-    int channel = 0;
-    if (!CRecRsrv::Instance()->CheckRsrv(&channel)) return;
     if (IsRecording()) {
         TheMenu->UpdateState(Cmd::RecStop);
         if (TheGraph.pRec) TheGraph.pRec->OnRecordStop(hwnd);
@@ -206,9 +213,20 @@ void OnReservationTimer(HWND hwnd)
     if (TheGraph.pRec) TheGraph.pRec->OnRecordStart(hwnd);
 }
 
+// Timer 1, the one-shot timer on the minute and the wake timer all come here:
+// whichever comes first in a minute carries out what is due, and the table
+// keeps the others from doing it again.
+void OnReservationTimer(HWND hwnd)
+{
+    KillTimer(hwnd, MinuteTimer);
+    int channel = 0;
+    if (CRecRsrv::Instance()->CheckRsrv(&channel)) CarryOutReservation(hwnd, channel);
+    CRecRsrv::Instance()->Replan();
+}
+
 void OnTimer(HWND hwnd, WPARAM id)
 {
-    if (id == ReservationTimer)
+    if (id == ReservationTimer || id == MinuteTimer)
         OnReservationTimer(hwnd);
     else if (id == CounterTimer && TheGraph.pRec)
         TheGraph.pRec->OnRecordTick(hwnd);
@@ -351,6 +369,10 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_TIMER:
         OnTimer(hwnd, wParam);
+        return 0;
+    case WM_TIMECHANGE:
+        // The clock was set: the timers of the reservations follow it.
+        CRecRsrv::Instance()->Replan();
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(hwnd, lParam);

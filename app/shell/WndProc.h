@@ -12,6 +12,7 @@ constexpr UINT_PTR ReservationTimer = 1;  // for the whole life of the window
 constexpr UINT ReservationPeriodMs = 20000;
 constexpr UINT_PTR CounterTimer = 2;  // while a recording runs
 constexpr UINT CounterPeriodMs = 500;
+constexpr UINT_PTR MinuteTimer = 3;  // one-shot: a reservation's start or end on its minute
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

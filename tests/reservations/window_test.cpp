@@ -7,10 +7,14 @@
 #include "InProcessApp.h"
 #include "RsrvDriver.h"
 #include "graph/CFilterGraph.h"
+#include "recording/CKeepAwake.h"
 #include "recording/CRecRsrv.h"
+#include "recording/CWakeTimer.h"
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
+#include "shell/WndProc.h"
 #include "res/resource.h"
+#include <cstdio>
 
 using namespace interaction;
 using namespace rsrvtest;
@@ -100,6 +104,74 @@ std::wstring ChannelTitle(int channel, bool recording)
     return L"Vireska\u3000" + std::to_wstring(channel) + L"ch" + (recording ? L"\u3000録画中" : L"");
 }
 
+// What the program asked of the system's execution state, and on which thread.
+struct ExecutionCalls {
+    std::vector<EXECUTION_STATE> states;
+    bool allOnWindowThread = true;
+    bool awayMode = true;  // the system offers away mode
+} execution;
+
+EXECUTION_STATE WINAPI RecordExecutionState(EXECUTION_STATE state)
+{
+    execution.states.push_back(state);
+    if (GetCurrentThreadId() != GetWindowThreadProcessId(Wnd(), nullptr)) execution.allOnWindowThread = false;
+    if ((state & ES_AWAYMODE_REQUIRED) && !execution.awayMode) return 0;
+    return ES_CONTINUOUS;
+}
+
+constexpr EXECUTION_STATE Awake = ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_AWAYMODE_REQUIRED;
+constexpr EXECUTION_STATE AwakeWithoutAwayMode = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
+constexpr EXECUTION_STATE Cleared = ES_CONTINUOUS;
+
+// The wake timer as the system would hold it; nothing sleeps under Wine.
+struct WakeTimerState {
+    bool armed = false;
+    LONGLONG due = 0;
+    LONG period = -1;
+    BOOL resume = FALSE;
+    DWORD lastError = ERROR_SUCCESS;  // what the system reports after a successful set
+} wake;
+
+BOOL WINAPI RecordSetWake(HANDLE, const LARGE_INTEGER* due, LONG period, PTIMERAPCROUTINE, LPVOID,
+                          BOOL resume)
+{
+    wake.armed = true;
+    wake.due = due->QuadPart;
+    wake.period = period;
+    wake.resume = resume;
+    SetLastError(wake.lastError);
+    return TRUE;
+}
+
+BOOL WINAPI RecordCancelWake(HANDLE)
+{
+    wake.armed = false;
+    return TRUE;
+}
+
+// The local minute the armed timer wakes the machine for: its due time (an
+// absolute system time) plus the lead, as "yyyy-mm-dd hh:mm:ss", or "none".
+std::string WokenFor()
+{
+    if (!wake.armed) return "none";
+    if (wake.due <= 0 || wake.period != 0 || !wake.resume) return "not an absolute one-shot that wakes";
+    ULARGE_INTEGER t;
+    t.QuadPart = static_cast<ULONGLONG>(wake.due) + CRecRsrv::WakeLeadSeconds * 10000000ULL;
+    const FILETIME ft = {t.LowPart, t.HighPart};
+    SYSTEMTIME utc, local;
+    FileTimeToSystemTime(&ft, &utc);
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.wYear, local.wMonth, local.wDay,
+                  local.wHour, local.wMinute, local.wSecond);
+    return text;
+}
+
+void SendTimer(UINT_PTR id)
+{
+    SendMessageA(Wnd(), WM_TIMER, id, 0);
+}
+
 class RsrvWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,6 +183,10 @@ protected:
         TunedChannel = 3;
         Command(Cmd::Version);  // any command re-tunes the current channel
         ASSERT_EQ(App().TunerChannel(), 3);
+        execution = ExecutionCalls{};
+        SetExecutionState = RecordExecutionState;
+        SetWakeTimer = RecordSetWake;
+        CancelWakeTimer = RecordCancelWake;
     }
     void TearDown() override
     {
@@ -122,8 +198,10 @@ protected:
             List()->RsrvTable[i].Used = List()->RsrvTable[i].Active = false;
             DeleteMenu(Popup(), First + i, MF_BYCOMMAND);
         }
+        List()->Replan();  // nothing left to wait for
         SetTimer(Wnd(), 1, 20000, nullptr);
         UseRealClock();
+        wake.lastError = ERROR_SUCCESS;
     }
 };
 
@@ -262,4 +340,151 @@ TEST_F(RsrvWindowTest, TimerOneRunsWhileTheDialogIsOpenAndTheSubmenuIsRenumbered
     TickAt(9, 30);
     EXPECT_TRUE(Recording());
     EXPECT_EQ(App().TunerChannel(), 30);
+}
+
+TEST_F(RsrvWindowTest, TheMachineIsKeptAwakeFromEachRecordingsStartToItsStop)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    TickAt(9, 10);
+    ASSERT_TRUE(Recording());
+    EXPECT_EQ(execution.states, std::vector<EXECUTION_STATE>{Awake});
+    TickAt(9, 15);
+    TickAt(9, 20);
+    ASSERT_FALSE(Recording());
+    EXPECT_EQ(execution.states, (std::vector<EXECUTION_STATE>{Awake, Cleared}));
+
+    // A second recording, by hand, on a system without away mode.
+    execution.awayMode = false;
+    Command(Cmd::RecStart);
+    ASSERT_TRUE(Recording());
+    Command(Cmd::RecStop);
+    EXPECT_EQ(execution.states,
+              (std::vector<EXECUTION_STATE>{Awake, Cleared, Awake, AwakeWithoutAwayMode, Cleared}));
+    EXPECT_TRUE(execution.allOnWindowThread) << "the state belongs to the thread that sets it";
+}
+
+TEST_F(RsrvWindowTest, TheWakeTimerIsArmedForTheNextWaitingStartLessTheLead)
+{
+    const Entry a = May1(9, 10, 9, 20, 17), b = May1(10, 0, 10, 30, 41);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* wokenFor;
+    };
+    const Step steps[] = {
+        {"nothing reserved", [] { List()->Replan(); }, "none"},
+        {"b added", [&] { Reserve(b); }, "2026-05-01 10:00:00"},
+        {"a added before it", [&] { Reserve(a); }, "2026-05-01 09:10:00"},
+        {"a cancelled", [] { AnswerBox([] { Command(First); }, IDYES); }, "2026-05-01 10:00:00"},
+        {"a added again", [&] { Reserve(a); }, "2026-05-01 09:10:00"},
+        {"a started", [] { TickAt(9, 10); }, "2026-05-01 10:00:00"},
+        {"a ended", [] { TickAt(9, 20); }, "2026-05-01 10:00:00"},
+        {"b cancelled", [] { AnswerBox([] { Command(First + 1); }, IDYES); }, "none"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(WokenFor(), step.wokenFor) << step.what;
+    }
+    std::printf("wake lead: %d s\n", CRecRsrv::WakeLeadSeconds);
+}
+
+TEST_F(RsrvWindowTest, ASystemThatCannotWakeStillCarriesOutItsReservations)
+{
+    wake.lastError = ERROR_NOT_SUPPORTED;
+    Reserve(May1(9, 10, 9, 20, 17));
+    EXPECT_EQ(WokenFor(), "2026-05-01 09:10:00");
+    TickAt(9, 10);
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(App().TunerChannel(), 17);
+}
+
+// Timer 1 and the one-shot timer both come in the start minute and in the end
+// minute, in either order: one start and one stop.
+TEST_F(RsrvWindowTest, ATickAndTheMinuteTimerInOneMinuteStartAndStopOnce)
+{
+    const std::vector<UINT_PTR> orders[] = {{MinuteTimer, ReservationTimer}, {ReservationTimer, MinuteTimer}};
+    for (const std::vector<UINT_PTR>& order : orders) {
+        SCOPED_TRACE(order[0] == MinuteTimer ? "one-shot first" : "tick first");
+        execution = ExecutionCalls{};
+        Reserve(May1(9, 10, 9, 20, 17));
+        SetNow(2026, 5, 1, 9, 10, 0);
+        for (UINT_PTR id : order) SendTimer(id);
+        EXPECT_TRUE(Recording());
+        SetNow(2026, 5, 1, 9, 20, 0);
+        for (UINT_PTR id : order) SendTimer(id);
+        EXPECT_FALSE(Recording());
+        EXPECT_EQ(execution.states, (std::vector<EXECUTION_STATE>{Awake, Cleared})) << "one start, one stop";
+        SetNow(2026, 5, 1, 9, 0);
+    }
+}
+
+// A tick shortly before the minute arms the one-shot timer; it starts and ends
+// the recording when the clock reaches the minute, with no further tick, and a
+// reservation that begins where the other ends starts right after its stop.
+TEST_F(RsrvWindowTest, TheMinuteTimerStartsAndEndsOnTheMinuteWithoutATick)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    Reserve(May1(9, 20, 9, 25, 30));
+    SetTimer(Wnd(), 1, 20000, nullptr);  // no tick of timer 1 for 20 s
+    TickAt(9, 9);
+    SetNow(2026, 5, 1, 9, 9, 59);
+    SendTimer(ReservationTimer);
+    EXPECT_FALSE(Recording());
+    SetNow(2026, 5, 1, 9, 10, 0);
+    ASSERT_TRUE(App().WaitFor([] { return Recording(); }, 5000));
+    EXPECT_EQ(App().TunerChannel(), 17);
+
+    SetNow(2026, 5, 1, 9, 19, 59);
+    SendTimer(ReservationTimer);
+    EXPECT_TRUE(Recording());
+    SetNow(2026, 5, 1, 9, 20, 0);
+    ASSERT_TRUE(App().WaitFor([] { return App().TunerChannel() == 30; }, 5000));
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(execution.states, (std::vector<EXECUTION_STATE>{Awake, Cleared, Awake}));
+    EXPECT_TRUE(Grayed(First + 1));
+}
+
+// The close question, answered inside its own modal loop: every question shown
+// is answered No and its text and default button kept.
+struct Asked {
+    std::string text;
+    int defaultButton;
+};
+std::vector<Asked> CloseAnsweringNo()
+{
+    std::vector<Asked> asked;
+    auto answer = [&](HWND, HWND box) {
+        if (!box) return false;
+        int defaultButton = 0;
+        for (int id : {IDYES, IDNO})
+            if ((GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                defaultButton = id;
+        asked.push_back({BoxText(box), defaultButton});
+        PostMessageA(box, WM_COMMAND, IDNO, 0);
+        return true;
+    };
+    RunModal([] { SendMessageA(Wnd(), WM_CLOSE, 0, 0); }, {answer, answer}, 3000);
+    return asked;
+}
+
+TEST_F(RsrvWindowTest, ClosingWithReservationsWaitingAsksOnceWithNoAsTheDefault)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    Reserve(May1(10, 0, 10, 30, 41));
+    std::vector<Asked> asked = CloseAnsweringNo();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "予約が残っていますが終了しますか？");
+    EXPECT_EQ(asked[0].defaultButton, IDNO);
+    ASSERT_TRUE(IsWindow(Wnd()));
+    EXPECT_TRUE(Exists(First) && Exists(First + 1)) << "No keeps the reservations";
+
+    // While the first one records: one question, the recording one.
+    TickAt(9, 10);
+    ASSERT_TRUE(Recording());
+    asked = CloseAnsweringNo();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "録画中ですが終了しますか？");
+    EXPECT_EQ(asked[0].defaultButton, IDNO);
+    EXPECT_TRUE(Recording());
+    EXPECT_TRUE(Exists(First + 1));
 }

@@ -1,0 +1,26 @@
+// Tells the system that a recording needs it, from the recording's start to its
+// stop, so an unattended machine does not go to sleep in the middle of it. The
+// display may still turn off.
+#pragma once
+#include <windows.h>
+
+// The system call behind it; tests record the calls instead.
+using ExecutionStateSetter = EXECUTION_STATE(WINAPI*)(EXECUTION_STATE);
+extern ExecutionStateSetter SetExecutionState;
+
+class CKeepAwake {
+public:
+    CKeepAwake() = default;
+    virtual ~CKeepAwake();
+
+    // Both on the window's thread: the request belongs to the thread that made it.
+    void Hold();
+    void Release();
+    bool Held() const { return held_; }
+
+private:
+    CKeepAwake(const CKeepAwake&) = delete;
+    CKeepAwake& operator=(const CKeepAwake&) = delete;
+
+    bool held_ = false;
+};
