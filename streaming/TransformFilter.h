@@ -54,7 +54,8 @@ public:
     virtual HRESULT SetMediaType(PIN_DIRECTION dir, const CMediaType* mt) { return S_OK; }
     // Stream control arriving at the input; the defaults pass it downstream.
     // EndOfStream runs under the streaming lock; the flush calls do not (BeginFlush
-    // must be able to unblock a Receive that waits downstream).
+    // must be able to unblock a Receive that waits downstream). The input pin's
+    // BeginFlush then waits for that Receive to return.
     virtual HRESULT EndOfStream();
     virtual HRESULT BeginFlush();
     virtual HRESULT EndFlush();

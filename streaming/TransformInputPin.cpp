@@ -70,12 +70,16 @@ HRESULT CTransformInputPin::EndOfStream()
 
 HRESULT CTransformInputPin::BeginFlush()
 {
-    // Neither the streaming lock (a Receive holding it may wait downstream until the
-    // flush reaches there) nor the filter lock (a Stop holding it may wait for that
-    // Receive). The connection cannot change meanwhile: that needs the filter stopped.
+    // Not the filter lock (a Stop holding it may wait for a Receive in flight). The
+    // connection cannot change meanwhile: that needs the filter stopped.
     RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !transform_->OutputPin()->IsConnected());
+    // Refuse new samples, then release what waits downstream (a Receive may be
+    // blocked there), then wait for that Receive to end: nothing it still delivers
+    // (a second field) can reach downstream after the flush has ended.
     RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
-    return transform_->BeginFlush();
+    const HRESULT hr = transform_->BeginFlush();
+    AutoLock receive(transform_->m_csReceive);
+    return hr;
 }
 
 HRESULT CTransformInputPin::EndFlush()

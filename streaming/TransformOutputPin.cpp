@@ -1,11 +1,43 @@
 #include "TransformOutputPin.h"
 #include "TransformFilter.h"
+#include "../common/ComPtr.h"
 #include "../common/HResult.h"
 
 CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr,
                                          LPCWSTR name)
     : CBaseOutputPin(objectName, filter, phr, name), transform_(filter)
 {}
+
+HRESULT CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IQualityControl) return GetInterface(static_cast<IQualityControl*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q)
+{
+    IBaseFilter* self = static_cast<IBaseFilter*>(transform_);
+    {
+        AutoLock lock(m_csQualitySink);
+        if (m_pQualitySink) return m_pQualitySink->Notify(self, q);
+    }
+    // A renderer sends it from inside Receive, on the streaming thread, so it must not
+    // take the filter lock (a Stop holding it waits for that Receive). The upstream
+    // connection changes only while stopped, so it is read as the streaming thread
+    // reads it.
+    IPin* upstream = transform_->InputPin()->GetConnected();
+    ComPtr<IQualityControl> control;
+    if (!upstream || FAILED(upstream->QueryInterface(IID_IQualityControl, control.PutVoid())))
+        return VFW_E_NOT_FOUND;
+    return control->Notify(self, q);
+}
+
+STDMETHODIMP CTransformOutputPin::SetSink(IQualityControl* sink)
+{
+    AutoLock lock(m_csQualitySink);
+    m_pQualitySink = sink;
+    return S_OK;
+}
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt)
 {

@@ -1,13 +1,26 @@
 // The output pin of CTransformFilter: connects only after the input, offers the
 // filter's GetMediaType, accepts types that pass CheckTransform with the input type.
+// A renderer's quality messages (IQualityControl::Notify) go on to the pin that
+// feeds the input, or to the sink set with SetSink.
 #pragma once
 #include "BaseOutputPin.h"
 
 class CTransformFilter;
 
-class CTransformOutputPin : public CBaseOutputPin {
+class CTransformOutputPin : public CBaseOutputPin, public IQualityControl {
 public:
     CTransformOutputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+
+    STDMETHODIMP QueryInterface(REFIID r, void** p) override { return CBasePin::QueryInterface(r, p); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IQualityControl. The filter itself does not change its quality: the message
+    // goes upstream (VFW_E_NOT_FOUND when nothing there takes it). The sink is
+    // held without a reference, as the interface asks.
+    STDMETHODIMP Notify(IBaseFilter* self, Quality q) override;
+    STDMETHODIMP SetSink(IQualityControl* sink) override;
 
     HRESULT CheckMediaType(const CMediaType* mt) override;
     // VFW_S_NO_MORE_ITEMS while the input is unconnected.
@@ -41,4 +54,6 @@ private:
     CritSec m_csSampleType;  // guards the two fields below (never held across a call out)
     CMediaType m_mtSampleType;
     bool m_bSampleTypePending = false;
+    CritSec m_csQualitySink;                    // guards m_pQualitySink
+    IQualityControl* m_pQualitySink = nullptr;  // no reference (see SetSink)
 };

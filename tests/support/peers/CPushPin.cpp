@@ -8,6 +8,20 @@ CPushPin::CPushPin(CBaseFilter* filter, const CMediaType& type, long bufferSize,
     : CBaseOutputPin("Push pin", filter, phr, L"Out"), type_(type), bufferSize_(bufferSize)
 {}
 
+HRESULT CPushPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IQualityControl) return GetInterface(static_cast<IQualityControl*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CPushPin::Notify(IBaseFilter* sender, Quality q)
+{
+    lastSender_ = sender;
+    lastLate_ = q.Late;
+    ++notifications_;
+    return S_OK;
+}
+
 HRESULT CPushPin::CheckMediaType(const CMediaType* mt)
 {
     return *mt == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
