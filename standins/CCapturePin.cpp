@@ -194,7 +194,12 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     pattern_.Render(scene, data, stride);
 
     REFERENCE_TIME stop = start + duration;
-    sample->SetTime(&start, &stop);
+    // A preview stream carries no times, as a Smart Tee's preview output: the
+    // renderer shows each frame as it comes.
+    if (countsDrops_)
+        sample->SetTime(&start, &stop);
+    else
+        sample->SetTime(nullptr, nullptr);
     LONGLONG mediaStart = nextFrame_, mediaStop = nextFrame_ + 1;
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);

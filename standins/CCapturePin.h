@@ -55,7 +55,7 @@ private:
 
     BoardConfig config_;
     SharedBoardState state_;
-    bool countsDrops_;  // the capture pin; the preview pin only paces
+    bool countsDrops_;  // the capture pin; the preview pin only paces, and sends no times
 
     CMediaType format_;  // format in force; guarded by the filter lock
 

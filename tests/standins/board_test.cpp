@@ -293,6 +293,20 @@ TEST_F(Board, DroppedFrameCountersFollowDeliveriesAndInjectedDrops)
     EXPECT_EQ(copied, std::min<LONG>(dropped, 8));
 }
 
+// As a Smart Tee's preview output: frames without times, shown as they come, while
+// the capture pin of the same board stamps its frames.
+TEST_F(Board, PreviewFramesCarryNoTimes)
+{
+    AddBoard();
+    Grabber grab(g.graph.Get(), MEDIATYPE_Video, MEDIASUBTYPE_UYVY, L"SampGrab");
+    ASSERT_EQ(grab.ConnectFrom(g.graph.Get(), Pin(board.Get(), L"Preview").Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 5; }, 5000));
+    g.control->Stop();
+    std::lock_guard<std::mutex> lock(grab.recorder.mutex);
+    for (const auto& s : grab.recorder.samples) EXPECT_FALSE(s.timed);
+}
+
 TEST_F(Board, PreviewPinRendersIntoVmr7WithoutSmartTee)
 {
     AddBoard();
