@@ -2,6 +2,7 @@
 
 #include "YcExpand.h"
 #include "common/HResult.h"
+#include "common/PackedOutputType.h"
 #include "common/VideoFormat.h"
 
 #include <cstdlib>
@@ -62,17 +63,15 @@ HRESULT CLumaro::CheckInputType(const CMediaType* in)
     return S_OK;
 }
 
-// The output may be wider (rows keep their own length) and may have the other
-// sign of biHeight (packed 4:2:2 rows are top-down either way); the subtypes are
-// not compared.
+// The output is always UYVY bytes, written from the top-left corner of the buffer:
+// it may be wider (a renderer's stride; rows keep their own length) and may have
+// the other sign of biHeight (packed 4:2:2 rows are top-down either way), but
+// another subtype or a picture placed elsewhere in the buffer would be a wrong
+// label on these bytes.
 HRESULT CLumaro::CheckTransform(const CMediaType* in, const CMediaType* out)
 {
     const VIDEOINFOHEADER* vin = in->VideoInfo();
-    const VIDEOINFOHEADER* vout = out->VideoInfo();
-    if (!vin || !vout) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (vout->bmiHeader.biWidth < vin->bmiHeader.biWidth) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (std::llabs(vout->bmiHeader.biHeight) != std::llabs(vin->bmiHeader.biHeight))
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!vin || !video::IsWholeUyvyOutput(*vin, *out)) return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 

@@ -62,9 +62,10 @@ HRESULT CDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry 
 HRESULT CDeintFilter::Fields(picture::FrameIn src, const Timing& t)
 {
     const REFERENCE_TIME mid = t.start + t.duration / 2;
-    RETURN_IF_FAILED(DeliverFrame(
+    const HRESULT hr = DeliverFrame(
         t.known, t.start, mid,
-        [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::SplitField(src, dst, fit, 0); }));
+        [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::SplitField(src, dst, fit, 0); });
+    if (hr != S_OK) return hr;  // S_FALSE: downstream flushes, so the second field goes nowhere
     return DeliverFrame(
         t.known, mid, t.start + t.duration,
         [&](picture::FrameOut dst, picture::FrameGeometry fit) { picture::SplitField(src, dst, fit, 1); });
@@ -74,7 +75,7 @@ HRESULT CDeintFilter::InverseTelecine(picture::FrameIn src, picture::FrameGeomet
 {
     const auto decision = ivtc_.Analyze(src, g, t.start, t.duration);
     HRESULT hr = S_OK;
-    for (int i = 0; i < decision.count && SUCCEEDED(hr); ++i) {
+    for (int i = 0; i < decision.count && hr == S_OK; ++i) {
         const auto& out = decision.out[i];
         hr = DeliverFrame(
             t.known, out.start, out.stop,

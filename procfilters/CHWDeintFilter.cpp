@@ -17,7 +17,7 @@ HRESULT CHWDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometr
     HRESULT hr = DeliverFrame(t.known, t.start, mid, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
         picture::InterpolateField(src, prev, dst, fit, 0);
     });
-    if (SUCCEEDED(hr)) {
+    if (hr == S_OK) {  // S_FALSE: downstream flushes, so the second field goes nowhere
         hr = DeliverFrame(t.known, mid, t.start + t.duration,
                           [&](picture::FrameOut dst, picture::FrameGeometry fit) {
                               picture::InterpolateField(src, prev, dst, fit, 1);

@@ -1,6 +1,7 @@
 #include "CProcessingFilter.h"
 
 #include "common/HResult.h"
+#include "common/PackedOutputType.h"
 #include "common/VideoFormat.h"
 
 #include <algorithm>
@@ -47,14 +48,8 @@ HRESULT CProcessingFilter::CheckTransform(const CMediaType* in, const CMediaType
 {
     RETURN_HR_IF(E_POINTER, !in || !out);
     const VIDEOINFOHEADER* vin = VideoInfoOf(*in);
-    const VIDEOINFOHEADER* vout = VideoInfoOf(*out);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vin || !vout);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
-                 out->majortype != MEDIATYPE_Video || out->subtype != MEDIASUBTYPE_UYVY);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vout->bmiHeader.biWidth < vin->bmiHeader.biWidth);
-    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
-                 vout->bmiHeader.biHeight == LONG_MIN ||
-                     std::labs(vout->bmiHeader.biHeight) != std::labs(vin->bmiHeader.biHeight));
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vin || out->majortype != MEDIATYPE_Video);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !video::IsWholeUyvyOutput(*vin, *out));
     return S_OK;
 }
 
@@ -149,7 +144,12 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
         DeleteMediaType(changed);
         resetPending_ = true;
     }
-    if (resetPending_.exchange(false) || in->IsDiscontinuity() == S_OK) ResetHistory();
+    if (resetPending_.exchange(false)) {
+        lastArrivalStop_ = 0;
+        ResetHistory();
+    } else if (in->IsDiscontinuity() == S_OK) {
+        ResetHistory();
+    }
 
     BYTE* src = nullptr;
     RETURN_IF_FAILED(in->GetPointer(&src));
@@ -162,13 +162,7 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     }
     TakeOutputFormat(OutputPin()->StreamMediaType());  // a renderer may ask for another stride
     const picture::FrameGeometry g = FitGeometry(pending_->GetSize());
-    Timing t;
-    REFERENCE_TIME start = 0, stop = 0;
-    const HRESULT timed = in->GetTime(&start, &stop);
-    t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
-    t.start = start;
-    t.duration =
-        timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
+    const Timing t = TimingOf(in);
 
     delivered_ = 0;
     if (g.Empty()) {
@@ -189,9 +183,35 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     return hr;
 }
 
+// The input's times, unless it has none or comes too late to be shown in its own
+// time (a preview stream carries no times; a capture stream arrives when its frame
+// has ended). Then the frame is shown from its arrival on the stream clock, so the
+// renderer spaces the outputs (two fields, the film cadence) instead of drawing
+// them one right after the other.
+CProcessingFilter::Timing CProcessingFilter::TimingOf(IMediaSample* in)
+{
+    Timing t;
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timed = in->GetTime(&start, &stop);
+    t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
+    t.start = start;
+    t.duration =
+        timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
+    REFERENCE_TIME now = 0;
+    if (StreamTime(&now) != S_OK) return t;  // no clock, or not running: as it came
+    if (t.known && t.start + t.duration > now) return t;
+    t.known = true;
+    // Never before the previous frame so stamped has ended: times only go forward.
+    t.start = std::max(now, lastArrivalStop_);
+    lastArrivalStop_ = t.start + t.duration;
+    return t;
+}
+
 HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERENCE_TIME stop,
                                         const Fill& fill)
 {
+    // A flush that began after the first output: the rest of this input is stale.
+    if (delivered_ > 0 && InputPin()->IsFlushing()) return S_FALSE;
     IMediaSample* out = nullptr;
     if (pending_) {
         out = pending_;

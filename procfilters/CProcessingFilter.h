@@ -38,7 +38,7 @@ public:
 
 protected:
     struct Timing {
-        bool known = false;           // the input sample had a start time
+        bool known = false;           // the input's times, or its arrival on the stream clock
         REFERENCE_TIME start = 0;     // 100 ns units
         REFERENCE_TIME duration = 0;  // from the sample, else the format, else 29.97 fps
     };
@@ -58,6 +58,7 @@ protected:
     HRESULT DeliverFrame(bool timed, REFERENCE_TIME start, REFERENCE_TIME stop, const Fill& fill);
 
 private:
+    Timing TimingOf(IMediaSample* in);
     void TakeOutputFormat(const AM_MEDIA_TYPE& mt);
     LONG InputStride() const;
     // Whole macropixels and rows that fit both the input sample and an output
@@ -69,8 +70,9 @@ private:
     LONG inRows_ = 0;
     REFERENCE_TIME inAvgTime_ = 0;
     LONG outStride_ = 0;
-    IMediaSample* in_ = nullptr;       // the sample being processed
-    IMediaSample* pending_ = nullptr;  // first output buffer, fetched before ProcessFrame
-    int delivered_ = 0;                // frames delivered for in_
+    IMediaSample* in_ = nullptr;          // the sample being processed
+    IMediaSample* pending_ = nullptr;     // first output buffer, fetched before ProcessFrame
+    int delivered_ = 0;                   // frames delivered for in_
+    REFERENCE_TIME lastArrivalStop_ = 0;  // end of the last frame timed from its arrival
     std::atomic<bool> resetPending_{true};
 };

@@ -326,16 +326,32 @@ TEST_F(LumaroTest, OutputTypesThatPassTheTransformCheck)
     v2.bmiHeader.biHeight = 720;
     vih2.SetFormat(reinterpret_cast<BYTE*>(&v2), sizeof(v2));
     CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, video::FourccYuy2, 1280, 720);
+    CMediaType rgb32 = VideoType(MEDIASUBTYPE_RGB32, BI_RGB, 1280, 720);
+    // A renderer's stride: the picture in the first 1280 pixels of 1536-pixel rows.
+    auto targeted = [&](RECT target) {
+        CMediaType mt = out(1536, 720);
+        mt.VideoInfo()->rcSource = {0, 0, 1280, 720};
+        mt.VideoInfo()->rcTarget = target;
+        return mt;
+    };
 
     const struct {
         const char* label;
         CMediaType mt;
         bool connects;
     } cases[] = {
-        {"same size", out(1280, 720), true}, {"wider", out(1440, 720), true},
-        {"top-down", out(1280, -720), true}, {"any subtype", yuy2, true},
-        {"narrower", out(1278, 720), false}, {"shorter", out(1280, 719), false},
-        {"taller", out(1280, 721), false},   {"VIDEOINFOHEADER2", vih2, false},
+        {"same size", out(1280, 720), true},
+        {"wider", out(1440, 720), true},
+        {"top-down", out(1280, -720), true},
+        {"YUY2", yuy2, false},
+        {"RGB32", rgb32, false},
+        {"stride with the whole frame as target", targeted({0, 0, 1280, 720}), true},
+        {"target offset in the row", targeted({256, 0, 1536, 720}), false},
+        {"target a part of the frame", targeted({0, 0, 640, 360}), false},
+        {"narrower", out(1278, 720), false},
+        {"shorter", out(1280, 719), false},
+        {"taller", out(1280, 721), false},
+        {"VIDEOINFOHEADER2", vih2, false},
     };
     for (const auto& c : cases) {
         Graph g;

@@ -36,27 +36,14 @@ std::function<void(IBaseFilter*)> Mode(int mode)
     };
 }
 
-// Progressive film frame i: a ramp and a bright bar that moves 6 pixels a frame;
-// the frame number is in the first byte.
 Frame FilmFrame(int i)
 {
-    Frame f(RowBytes * H);
-    const int bar = (6 * i) % (W - 12);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            f[y * RowBytes + 2 * x] = static_cast<uint8_t>(128 + i % 5);
-            f[y * RowBytes + 2 * x + 1] = static_cast<uint8_t>(x >= bar && x < bar + 12 ? 230 : 40 + y);
-        }
-    f[0] = static_cast<uint8_t>(i);
-    return f;
+    return ::FilmFrame(W, H, i);
 }
 
 Frame Interlace(const Frame& top, const Frame& bottom)
 {
-    Frame f(top.size());
-    for (int y = 0; y < H; ++y)
-        std::memcpy(&f[y * RowBytes], &(y & 1 ? bottom : top)[y * RowBytes], RowBytes);
-    return f;
+    return ::Interlace(top, bottom, W, H);
 }
 
 }  // namespace
@@ -152,13 +139,7 @@ TEST(CDeintFilter, Mode1BlendsBothFieldsWithScanLines)
 
 TEST(CDeintFilter, Mode2RestoresTelecinedFilmFrameByFrame)
 {
-    // 3:2 pulldown: film frames take 2, 3, 2, 3 ... fields.
-    std::vector<int> fields;
-    for (int i = 0; i < 24; ++i)
-        for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
-    std::vector<Frame> frames;
-    for (size_t f = 0; f + 1 < fields.size(); f += 2)
-        frames.push_back(Interlace(FilmFrame(fields[f]), FilmFrame(fields[f + 1])));
+    const std::vector<Frame> frames = Telecined(W, H, 24);
     const RunResult r = RunFilter({CLSID_Deint, Mode(2), VideoType(W, H), Timed(frames)});
     ASSERT_EQ(r.downstream, S_OK);
     EXPECT_TRUE(r.ended);

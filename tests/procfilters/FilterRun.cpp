@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 CMediaType VideoType(LONG width, LONG height, bool hdyc)
 {
     return peers::VideoType(hdyc ? video::SubtypeHdyc : MEDIASUBTYPE_UYVY,
@@ -27,6 +29,41 @@ std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames)
         out.push_back(std::move(f));
     }
     return out;
+}
+
+Frame FilmFrame(LONG width, LONG height, int i)
+{
+    const LONG rowBytes = width * 2;
+    Frame f(rowBytes * height);
+    const int bar = (6 * i) % (width - 12);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            f[y * rowBytes + 2 * x] = static_cast<uint8_t>(128 + i % 5);
+            f[y * rowBytes + 2 * x + 1] = static_cast<uint8_t>(x >= bar && x < bar + 12 ? 230 : 40 + y);
+        }
+    f[0] = static_cast<uint8_t>(i);
+    return f;
+}
+
+Frame Interlace(const Frame& top, const Frame& bottom, LONG width, LONG height)
+{
+    const LONG rowBytes = width * 2;
+    Frame f(top.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&f[y * rowBytes], &(y & 1 ? bottom : top)[y * rowBytes], rowBytes);
+    return f;
+}
+
+std::vector<Frame> Telecined(LONG width, LONG height, int filmFrames)
+{
+    std::vector<int> fields;
+    for (int i = 0; i < filmFrames; ++i)
+        for (int k = 0; k < (i % 2 ? 3 : 2); ++k) fields.push_back(i);
+    std::vector<Frame> frames;
+    for (size_t f = 0; f + 1 < fields.size(); f += 2)
+        frames.push_back(Interlace(FilmFrame(width, height, fields[f]),
+                                   FilmFrame(width, height, fields[f + 1]), width, height));
+    return frames;
 }
 
 RunResult RunFilter(const RunSetup& setup)

@@ -39,6 +39,15 @@ using Frame = std::vector<uint8_t>;
 // Frames n = 0, 1, ... at n x 333667, each lasting 333667, each a sync point.
 std::vector<peers::PushedFrame> Timed(const std::vector<Frame>& frames);
 
+// Progressive film frame i of width x height: a ramp and a bright bar that moves
+// 6 pixels a frame; the frame number is in the first byte.
+Frame FilmFrame(LONG width, LONG height, int i);
+// The top field's rows from top, the bottom field's from bottom.
+Frame Interlace(const Frame& top, const Frame& bottom, LONG width, LONG height);
+// filmFrames frames of film in 3:2 pulldown (2, 3, 2, 3 ... fields each), as
+// interlaced frames.
+std::vector<Frame> Telecined(LONG width, LONG height, int filmFrames);
+
 inline picture::FrameIn View(const std::vector<uint8_t>& f, int stride)
 {
     return picture::FrameIn{f.data(), stride};

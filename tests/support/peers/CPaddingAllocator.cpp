@@ -4,7 +4,8 @@
 
 namespace peers {
 
-CPaddingAllocator::CPaddingAllocator(const CMediaType& padded) : padded_(padded)
+CPaddingAllocator::CPaddingAllocator(const CMediaType& padded)
+    : padded_(padded), bufferSize_(static_cast<long>(padded.GetSampleSize()))
 {
     (void)CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                            inner_.PutVoid());
@@ -31,8 +32,14 @@ STDMETHODIMP CPaddingAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALL
 {
     if (!request || !inner_) return E_POINTER;
     ALLOCATOR_PROPERTIES wanted = *request;
-    wanted.cbBuffer = std::max<long>(wanted.cbBuffer, static_cast<long>(padded_.GetSampleSize()));
+    wanted.cbBuffer = std::max<long>(wanted.cbBuffer, bufferSize_);
     return inner_->SetProperties(&wanted, actual);
+}
+
+void CPaddingAllocator::AttachToNext(const CMediaType& mt)
+{
+    (void)padded_.Set(mt);
+    attached_ = false;
 }
 
 STDMETHODIMP CPaddingAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,

@@ -17,7 +17,7 @@ HRESULT CRecordingPin::CheckMediaType(const CMediaType* mt)
     const SinkSetup& setup = sink_->Setup();
     if (setup.anyType) return S_OK;
     const VIDEOINFOHEADER* vih = mt->VideoInfo();
-    if (mt->majortype != MEDIATYPE_Video || mt->subtype != MEDIASUBTYPE_UYVY || !vih)
+    if (mt->majortype != MEDIATYPE_Video || mt->subtype != setup.subtype || !vih)
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (setup.width > 0 && vih->bmiHeader.biWidth != setup.width) return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
@@ -49,6 +49,8 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* sample)
     r.address = p;
     r.size = sample->GetSize();
     r.length = sample->GetActualDataLength();
+    REFERENCE_TIME now = 0;
+    if (m_pFilter->StreamTime(&now) == S_OK) r.arrival = now;
     r.timeResult = sample->GetTime(&r.start, &r.stop);
     if (FAILED(r.timeResult)) r.start = r.stop = -1;
     r.sync = sample->IsSyncPoint() == S_OK;

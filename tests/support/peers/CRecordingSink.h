@@ -13,8 +13,9 @@
 namespace peers {
 
 struct SinkSetup {
-    // false: UYVY video with a VIDEOINFOHEADER only; true: any type.
+    // false: video of subtype with a VIDEOINFOHEADER only; true: any type.
     bool anyType = false;
+    GUID subtype = MEDIASUBTYPE_UYVY;  // MEDIASUBTYPE_RGB32: a renderer without a YUV surface
     // width > 0: proposes UYVY of width x height (a renderer's wider row) and
     // accepts only that width.
     LONG width = 0, height = 0;

@@ -36,6 +36,7 @@ struct ReceivedSample {
     long size = -1;                 // the buffer's size
     HRESULT timeResult = E_FAIL;
     REFERENCE_TIME start = -1, stop = -1;  // -1 when the sample had no time
+    REFERENCE_TIME arrival = -1;           // stream time at Receive; -1 when the graph was not running
     bool sync = false, discontinuity = false;
     BYTE first = 0;  // the first data byte (0 for an empty sample)
 };
