@@ -2,6 +2,7 @@
 #include "graph/DeviceMonikers.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include "common/Owners.h"
 #include <mmreg.h>
 #include <uuids.h>
@@ -29,7 +30,7 @@ CAudDev::CAudDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         CheckMenuItem(pMenu->PopupMenu, pMenu->AudDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
-            Ignore(graph->AddFilter(Devices[listed].Get(), L"AudDev"));
+            TRACE_IF_FAILED(graph->AddFilter(Devices[listed].Get(), L"AudDev"));
     });
 }
 

@@ -81,7 +81,7 @@ CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         CheckMenuItem(pMenu->PopupMenu, pMenu->CapDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
-            Ignore(graph->AddFilter(Devices[listed].Get(), L"CapDev"));
+            TRACE_IF_FAILED(graph->AddFilter(Devices[listed].Get(), L"CapDev"));
     });
 }
 
@@ -136,7 +136,7 @@ void CCapDev::PrepareDevice(ICaptureGraphBuilder2* builder)
         SUCCEEDED(
             builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, device, IID_IAMTVTuner, pTuner.PutVoid())) &&
         pTuner)
-        Ignore(pTuner->put_CountryCode(81));  // Japan
+        TRACE_IF_FAILED(pTuner->put_CountryCode(81));  // Japan
     ApplyFormat(builder, PIN_CATEGORY_CAPTURE);
     ApplyFormat(builder, PIN_CATEGORY_PREVIEW);
 }
@@ -184,10 +184,10 @@ void CCapDev::RouteInput()
     if (input >= Cmd::InputFirst && input <= Cmd::InputLast) inPin = ConnectorPin[input - Cmd::InputFirst];
     const int outPin = ConnectorPin[VideoDecoderSlot];
     // Route results are ignored: a crossbar that refuses keeps its routing.
-    if (inPin != NoPin && outPin != NoPin) Ignore(pCrossbar->Route(outPin, inPin));
+    if (inPin != NoPin && outPin != NoPin) TRACE_IF_FAILED(pCrossbar->Route(outPin, inPin));
     const bool tuner = ConnectorPin[TunerSlot] != NoPin && inPin == ConnectorPin[TunerSlot];
     if (tuner && AudioDecoderPin != NoPin && AudioTunerPin != NoPin)
-        Ignore(pCrossbar->Route(AudioDecoderPin, AudioTunerPin));
+        TRACE_IF_FAILED(pCrossbar->Route(AudioDecoderPin, AudioTunerPin));
 }
 
 void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
@@ -213,7 +213,7 @@ void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
         if (!IsUyvyVideoInfo(mt.Get())) continue;
 
         SetVideoFormat(mt.Get(), target.width, target.height, target.duration);
-        Ignore(config->SetFormat(mt.Get()));
+        TRACE_IF_FAILED(config->SetFormat(mt.Get()));
         // The size in force decides, whatever subtype the device keeps. Without a
         // readable format nothing is known: the decision of the last build stands.
         UniqueMediaType now;
@@ -227,7 +227,7 @@ void CCapDev::ApplyFormat(ICaptureGraphBuilder2* builder, const GUID& category)
         } else if (height != 480) {
             // The board's 480-line modes come as 720 x 486 at 29.97 fps.
             SetVideoFormat(mt.Get(), 720, 486, 333667);
-            Ignore(config->SetFormat(mt.Get()));
+            TRACE_IF_FAILED(config->SetFormat(mt.Get()));
             NeedsDecompressor = true;
         } else {
             NeedsDecompressor = width == 720;
