@@ -65,7 +65,7 @@ CFilterGraph::CFilterGraph()
 
 CFilterGraph::~CFilterGraph()
 {
-    if (pControl) Ignore(pControl->Stop());
+    if (pControl) TRACE_IF_FAILED(pControl->Stop());
     DeleteOwned(pCapDev);
     DeleteOwned(pAudDev);
     DeleteOwned(pVMR);
@@ -110,8 +110,8 @@ void CFilterGraph::CreateGraph(HWND hwnd)
         pGraph.Release();
         return;
     }
-    Ignore(pBuilder->SetFiltergraph(pGraph.Get()));
-    Ignore(pGraph.QueryTo(pControl));
+    TRACE_IF_FAILED(pBuilder->SetFiltergraph(pGraph.Get()));
+    TRACE_IF_FAILED(pGraph.QueryTo(pControl));
 
     pCapDev = new CCapDev(pGraph.Get());
     pAudDev = new CAudDev(pGraph.Get());
@@ -145,12 +145,12 @@ void CFilterGraph::RebuildGraph()
 {
     if (!pGraph) return;
     CMenu* menu = CMenu::Instance();
-    Ignore(pControl->Stop());
+    TRACE_IF_FAILED(pControl->Stop());
     DisconnectProcessing();
     pCapDev->PrepareDevice(pBuilder.Get());
     if (!ReconnectSmartTee()) BuildPreviewChain(&PIN_CATEGORY_PREVIEW, CaptureFilter());
     if (pInfPinTee) {
-        Ignore(pGraph->RemoveFilter(pInfPinTee.Get()));
+        TRACE_IF_FAILED(pGraph->RemoveFilter(pInfPinTee.Get()));
         pInfPinTee.Release();
     }
     if (menu->AudDev == Cmd::AudDevNone)
@@ -158,7 +158,7 @@ void CFilterGraph::RebuildGraph()
     else
         pAudDev->ApplySampleRate(pBuilder.Get());
     BuildAudioPreview();
-    Ignore(pControl->Run());
+    TRACE_IF_FAILED(pControl->Run());
 }
 
 // One link of the chain. The result is not examined: a link that cannot be
@@ -218,8 +218,8 @@ bool CFilterGraph::ReconnectSmartTee()
         OwnerName(peer, name, tee);
         if (!tee || !IsBuildersSmartTee(tee.Get(), name)) return false;
         ComPtr<IPin> teeInput = Pins::ByName(tee.Get(), L"Input");
-        Ignore(pGraph->Disconnect(pin));
-        if (teeInput) Ignore(pGraph->Disconnect(teeInput.Get()));
+        TRACE_IF_FAILED(pGraph->Disconnect(pin));
+        if (teeInput) TRACE_IF_FAILED(pGraph->Disconnect(teeInput.Get()));
         RenderLink(nullptr, capture, tee.Get());
         ComPtr<IPin> preview = Pins::ByName(tee.Get(), L"Preview");
         BuildPreviewChain(nullptr, preview.Get());
@@ -248,7 +248,7 @@ void CFilterGraph::RenderToAudioRenderer(IPin* pin)
 {
     ComPtr<IPin> rendererInput = FreeSoundRendererInput();
     if (rendererInput && SUCCEEDED(pGraph->Connect(pin, rendererInput.Get()))) return;
-    Ignore(pGraph->Render(pin));
+    TRACE_IF_FAILED(pGraph->Render(pin));
 }
 
 // The free input pin of a filter in the graph that plays sound (it has
@@ -285,8 +285,8 @@ void CFilterGraph::DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction)
     if (!filter || !pGraph) return;
     Pins::ForEachConnected(filter, direction, [&](IPin* pin, IPin* peer) {
         // Both ends, so the other filter's pin is free as well.
-        Ignore(pGraph->Disconnect(pin));
-        Ignore(pGraph->Disconnect(peer));
+        TRACE_IF_FAILED(pGraph->Disconnect(pin));
+        TRACE_IF_FAILED(pGraph->Disconnect(peer));
         return false;
     });
 }

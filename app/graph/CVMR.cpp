@@ -4,13 +4,14 @@
 #include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <uuids.h>
 
 CVMR::CVMR(HWND hwnd, IGraphBuilder* graph) : hWnd(hwnd), pMenu(CMenu::Instance())
 {
     if (!CreateFilterInGraph(CLSID_VideoMixingRenderer, InprocContext, graph, L"VMR7", pFilter)) return;
-    if (SUCCEEDED(pFilter.QueryTo(pConfig))) Ignore(pConfig->SetRenderingMode(VMRMode_Windowless));
-    if (SUCCEEDED(pFilter.QueryTo(pWindowless))) Ignore(pWindowless->SetVideoClippingWindow(hWnd));
+    if (SUCCEEDED(pFilter.QueryTo(pConfig))) TRACE_IF_FAILED(pConfig->SetRenderingMode(VMRMode_Windowless));
+    if (SUCCEEDED(pFilter.QueryTo(pWindowless))) TRACE_IF_FAILED(pWindowless->SetVideoClippingWindow(hWnd));
 }
 
 CVMR::~CVMR()
@@ -80,7 +81,7 @@ void CVMR::SetPosition(bool wide)
     GetClientRect(hWnd, &dst);
     if (pMenu->Size == Cmd::SizeFull) dst = FitToClient(dst, pMenu->AspectRatio);
     RECT src = GetSourceRect(pMenu, wide);
-    if (pWindowless) Ignore(pWindowless->SetVideoPosition(&src, &dst));
+    if (pWindowless) TRACE_IF_FAILED(pWindowless->SetVideoPosition(&src, &dst));
 }
 
 void CVMR::UpdateVideoPosition()
