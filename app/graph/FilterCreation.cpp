@@ -12,6 +12,10 @@ bool CreateFilterInGraph(REFCLSID clsid, DWORD context, IGraphBuilder* graph, co
         TraceFailure(what, hr);
         return false;
     }
-    Ignore(graph->AddFilter(filter.Get(), name));
+    // A filter the graph refuses is of no use to its owner: it is not handed out.
+    if (FAILED(TRACE_IF_FAILED(graph->AddFilter(filter.Get(), name)))) {
+        filter.Release();
+        return false;
+    }
     return true;
 }

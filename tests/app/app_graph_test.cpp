@@ -2,6 +2,7 @@
 // pin, against the stand-in boards of the test rig.
 #include "ProgramRun.h"
 #include "graph/CCapDev.h"
+#include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "support/GraphReadback.h"
 #include "common/Owners.h"
@@ -55,7 +56,83 @@ std::string MenuIni(const std::string& lines)
     return "[Menu]\r\n" + lines;
 }
 
+// A graph that takes no filter, as one does whose filter refuses to join it.
+// Nothing but AddFilter is asked of it.
+class RefusingGraph : public IGraphBuilder {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        *ppv = riid == IID_IUnknown || riid == IID_IFilterGraph || riid == IID_IGraphBuilder ? this : nullptr;
+        if (!*ppv) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override
+    {
+        ++asked;
+        return E_FAIL;
+    }
+    STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+    STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+    STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
+    STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+    STDMETHODIMP Connect(IPin*, IPin*) override { return E_NOTIMPL; }
+    STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
+    STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+    STDMETHODIMP Abort() override { return E_NOTIMPL; }
+    STDMETHODIMP ShouldOperationContinue() override { return E_NOTIMPL; }
+
+    ULONG refs = 1;
+    int asked = 0;
+};
+
 }  // namespace
+
+// The creation helper hands a filter out only when the graph has it: a filter
+// that the graph refuses would be connected in vain.
+TEST(Graph, CreateFilterInGraphHandsOutOnlyAFilterTheGraphTook)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        ComPtr<IGraphBuilder> real;
+        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IGraphBuilder, real.PutVoid())));
+        RefusingGraph refusing;
+        const CLSID unregistered = {
+            0x5d3e1f0a, 0x27c4, 0x4b61, {0x9a, 0x0e, 0x3c, 0x71, 0x52, 0x8b, 0x6d, 0x14}};
+        struct Row {
+            const char* label;
+            CLSID clsid;
+            IGraphBuilder* graph;
+            const WCHAR* name;
+            bool created;
+        };
+        const Row rows[] = {
+            {"created and taken", CLSID_InfTee, real.Get(), L"Taken", true},
+            {"created but refused by the graph", CLSID_InfTee, &refusing, L"Refused", false},
+            {"class not registered", unregistered, real.Get(), L"Unknown", false},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.label);
+            ComPtr<IBaseFilter> filter;
+            EXPECT_EQ(CreateFilterInGraph(r.clsid, InprocContext, r.graph, r.name, filter), r.created);
+            EXPECT_EQ(static_cast<bool>(filter), r.created);
+            ComPtr<IBaseFilter> found;
+            Ignore(real->FindFilterByName(r.name, found.Put()));
+            EXPECT_EQ(found.Get(), filter.Get()) << "in the real graph only when handed out";
+        }
+        EXPECT_EQ(refusing.asked, 1);
+        EXPECT_EQ(refusing.refs, 1u);
+    }
+    CoUninitialize();
+}
 
 TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
 {
