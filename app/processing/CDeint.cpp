@@ -3,6 +3,7 @@
 #include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 
 CDeint::CDeint(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
@@ -30,5 +31,5 @@ void CDeint::ApplyMode()
 {
     ComPtr<IDeintCtrl> ctrl;
     if (FAILED(pFilter.QueryTo(ctrl))) return;
-    Ignore(ctrl->SetMode(ModeFor(pMenu->Deint)));
+    TRACE_IF_FAILED(ctrl->SetMode(ModeFor(pMenu->Deint)));
 }

@@ -3,6 +3,7 @@
 #include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 
 CLumaro::CLumaro(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
@@ -18,5 +19,5 @@ void CLumaro::ApplyYCEx()
 {
     ComPtr<IYCEx> ycex;
     if (FAILED(pFilter.QueryTo(ycex))) return;
-    Ignore(ycex->SetYCEx(pMenu->YCEx == 8));
+    TRACE_IF_FAILED(ycex->SetYCEx(pMenu->YCEx == 8));
 }

@@ -3,6 +3,7 @@
 #include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 
 CSmooth::CSmooth(IGraphBuilder* graph) : pMenu(CMenu::Instance())
 {
@@ -24,5 +25,5 @@ void CSmooth::ApplyMode()
 {
     ComPtr<ISmoothCtrl> ctrl;
     if (FAILED(pFilter.QueryTo(ctrl))) return;
-    Ignore(ctrl->SetMode(FlagsFor(pMenu->Deint, pMenu->Resolution)));
+    TRACE_IF_FAILED(ctrl->SetMode(FlagsFor(pMenu->Deint, pMenu->Resolution)));
 }
