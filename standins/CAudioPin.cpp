@@ -8,7 +8,7 @@
 namespace {
 
 constexpr WORD Channels = 2;
-constexpr WORD BytesPerFrame = 4;
+constexpr LONG BytesPerFrame = 4;
 constexpr DWORD BufferMs = 20;
 constexpr double Pi = 3.14159265358979323846;
 
@@ -29,6 +29,8 @@ CAudioPin::CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config)
 STDMETHODIMP CAudioPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+    if (riid == IID_IAMBufferNegotiation && config_.negotiation != BoardConfig::Negotiation::None)
+        return GetInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -97,24 +99,51 @@ HRESULT CAudioPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
     const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat);
     if (!wf) return VFW_E_TYPE_NOT_ACCEPTED;
     LONG bytes = static_cast<LONG>(BufferFrames(wf->nSamplesPerSec) * BytesPerFrame);
-    props->cBuffers = std::max<LONG>(props->cBuffers, 8);
+    LONG buffers = DefaultBuffers;
+    if (config_.negotiation == BoardConfig::Negotiation::Honoured) {
+        // The suggestion within the device's limits, in whole sample frames.
+        AutoLock lock(m_Lock);
+        const LONG most = static_cast<LONG>(wf->nSamplesPerSec * MaxBufferMs / 1000 * BytesPerFrame);
+        if (suggested_.cbBuffer >= BytesPerFrame)
+            bytes = std::min(suggested_.cbBuffer, most) / BytesPerFrame * BytesPerFrame;
+        if (suggested_.cBuffers > 0) buffers = std::min(suggested_.cBuffers, MaxBuffers);
+        if (suggested_.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, suggested_.cbAlign);
+        if (suggested_.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, suggested_.cbPrefix);
+    }
+    props->cBuffers = std::max<LONG>(props->cBuffers, buffers);
     props->cbBuffer = std::max<LONG>(props->cbBuffer, bytes);
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
-    return actual.cbBuffer >= bytes ? S_OK : E_FAIL;
+    if (actual.cbBuffer < bytes) return E_FAIL;
+    granted_ = actual;
+    // Every buffer holds the length asked for, whatever the allocator rounded to.
+    granted_.cbBuffer = bytes;
+    return S_OK;
 }
 
-HRESULT CAudioPin::OnThreadStart()
+STDMETHODIMP CAudioPin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
 {
-    streamRate_ = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat)->nSamplesPerSec;
-    samplesSent_ = 0;
-    started_ = false;
+    if (!props) return E_POINTER;
+    AutoLock lock(m_Lock);
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
+    suggested_ = *props;
+    return S_OK;
+}
+
+STDMETHODIMP CAudioPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
+{
+    if (!props) return E_POINTER;
+    AutoLock lock(m_Lock);
+    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+    *props = granted_;
     return S_OK;
 }
 
 namespace {
-constexpr REFERENCE_TIME PresentationDelay = 2000000;  // 200 ms
+
+constexpr REFERENCE_TIME Second = 10000000;
+constexpr DWORD ClickMs = 2;  // the marker: a full-scale burst, far above the tone
 
 // 100-ns units of the performance counter.
 REFERENCE_TIME DeviceTime()
@@ -125,25 +154,48 @@ REFERENCE_TIME DeviceTime()
     return static_cast<REFERENCE_TIME>(c.QuadPart / f.QuadPart * 10000000 +
                                        c.QuadPart % f.QuadPart * 10000000 / f.QuadPart);
 }
+
 }  // namespace
 
-HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
+HRESULT CAudioPin::Active()
 {
-    const DWORD rate = streamRate_;
-    const DWORD frames = BufferFrames(rate);
-    BYTE* data = nullptr;
-    RETURN_IF_FAILED(sample->GetPointer(&data));
-    if (sample->GetSize() < static_cast<LONG>(frames * BytesPerFrame)) return VFW_E_BUFFER_OVERFLOW;
+    RETURN_IF_FAILED(CBaseOutputPin::Active());
+    streamRate_ = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat)->nSamplesPerSec;
+    bufferFrames_ = static_cast<DWORD>(granted_.cbBuffer / BytesPerFrame);
+    if (!bufferFrames_) bufferFrames_ = BufferFrames(streamRate_);
+    samplesCaptured_ = 0;
+    started_ = false;
+    discontinuity_ = false;
+    HRESULT hr = queue_.Start(this, [this] { CaptureLoop(); });
+    if (FAILED(hr)) Ignore(CBaseOutputPin::Inactive());
+    return hr;
+}
 
-    // A buffer goes out when the time it covers has passed on the device's own
-    // clock (the performance counter), as from a sound card. Pacing on the
-    // graph clock instead would starve an audio renderer that is that clock.
+HRESULT CAudioPin::Inactive()
+{
+    queue_.RequestStop();
+    HRESULT hr = m_pAllocator ? CBaseOutputPin::Inactive() : S_OK;
+    queue_.Join();
+    return hr;
+}
+
+// Never called: the capture queue fills the buffers.
+HRESULT CAudioPin::FillBuffer(IMediaSample*)
+{
+    return E_UNEXPECTED;
+}
+
+void CAudioPin::CaptureLoop()
+{
+    // A buffer is captured when the time it covers has passed on the device's
+    // own clock, as from a sound card. Pacing on the graph clock instead would
+    // starve an audio renderer that is that clock.
     for (;;) {
-        if (StopRequested()) return S_OK;
+        if (queue_.StopRequested()) return;
         REFERENCE_TIME now = 0;
         if (RunState() != State_Running || StreamTime(&now) != S_OK) {
             started_ = false;
-            if (WaitForStop(5)) return S_OK;
+            if (queue_.WaitForStop(5)) return;
             continue;
         }
         if (!started_) {
@@ -151,37 +203,66 @@ HRESULT CAudioPin::FillBuffer(IMediaSample* sample)
             // by sample count, so the stamps have no jitter.
             streamOrigin_ = std::max<REFERENCE_TIME>(0, now);
             deviceOrigin_ = DeviceTime();
-            samplesSent_ = 0;
+            samplesCaptured_ = 0;
             started_ = true;
         }
-        const REFERENCE_TIME due = (samplesSent_ + frames) * 10000000 / rate;
+        const REFERENCE_TIME due = (samplesCaptured_ + bufferFrames_) * Second / streamRate_;
         const REFERENCE_TIME elapsed = DeviceTime() - deviceOrigin_;
-        if (elapsed >= due) break;
-        DWORD ms = static_cast<DWORD>((due - elapsed) / 10000);
-        if (WaitForStop(ms ? ms : 1)) return S_OK;
+        if (elapsed < due) {
+            DWORD ms = static_cast<DWORD>((due - elapsed) / 10000);
+            if (queue_.WaitForStop(ms ? ms : 1)) return;
+            continue;
+        }
+        CaptureBuffer();
     }
-    REFERENCE_TIME start = streamOrigin_ + samplesSent_ * 10000000 / rate;
-    REFERENCE_TIME stop = streamOrigin_ + (samplesSent_ + frames) * 10000000 / rate;
+}
 
-    auto* out = reinterpret_cast<int16_t*>(data);
-    const double stepLeft = 2 * Pi * 1000.0 / rate, stepRight = 2 * Pi * 1500.0 / rate;
-    for (DWORD i = 0; i < frames; ++i) {
-        out[2 * i] = static_cast<int16_t>(8000 * std::sin(phaseLeft_));
-        out[2 * i + 1] = static_cast<int16_t>(8000 * std::sin(phaseRight_));
-        phaseLeft_ = std::fmod(phaseLeft_ + stepLeft, 2 * Pi);
-        phaseRight_ = std::fmod(phaseRight_ + stepRight, 2 * Pi);
+void CAudioPin::CaptureBuffer()
+{
+    const LONGLONG first = samplesCaptured_;
+    samplesCaptured_ += bufferFrames_;
+    ComPtr<IMediaSample> sample = queue_.FreeBuffer();
+    BYTE* data = nullptr;
+    if (!sample || FAILED(sample->GetPointer(&data)) ||
+        sample->GetSize() < static_cast<LONG>(bufferFrames_ * BytesPerFrame)) {
+        discontinuity_ = true;  // this stretch of sound is lost
+        return;
     }
-    // Stamped a little ahead of the capture time, as a capture driver's latency
-    // offset does: an audio renderer may skip a buffer that is already late.
-    start += PresentationDelay;
-    stop += PresentationDelay;
+    Fill(reinterpret_cast<int16_t*>(data), first, bufferFrames_);
+    REFERENCE_TIME start = streamOrigin_ + first * Second / streamRate_;
+    REFERENCE_TIME stop = streamOrigin_ + (first + bufferFrames_) * Second / streamRate_;
     sample->SetTime(&start, &stop);
-    LONGLONG mediaStart = samplesSent_, mediaStop = samplesSent_ + frames;
+    LONGLONG mediaStart = first, mediaStop = first + bufferFrames_;
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
-    sample->SetActualDataLength(static_cast<LONG>(frames * BytesPerFrame));
-    samplesSent_ += frames;
-    return S_OK;
+    sample->SetDiscontinuity(discontinuity_ ? TRUE : FALSE);
+    sample->SetActualDataLength(static_cast<LONG>(bufferFrames_ * BytesPerFrame));
+    discontinuity_ = false;
+    queue_.Push(std::move(sample));
+}
+
+// Sound samples [first, first + frames) of the stream: the tone, and with
+// markers on a click at the first sample of every whole second of stream time.
+void CAudioPin::Fill(int16_t* out, LONGLONG first, DWORD frames) const
+{
+    const DWORD rate = streamRate_;
+    const LONGLONG clickLength = rate * ClickMs / 1000;
+    for (DWORD i = 0; i < frames; ++i) {
+        const LONGLONG n = first + i;
+        const double t = static_cast<double>(n % rate) / rate;
+        int16_t left = static_cast<int16_t>(8000 * std::sin(2 * Pi * 1000.0 * t));
+        int16_t right = static_cast<int16_t>(8000 * std::sin(2 * Pi * 1500.0 * t));
+        if (config_.syncMarks) {
+            // Stream time of sample n, and the sample index of the last whole second before it.
+            const REFERENCE_TIME at = streamOrigin_ + n * Second / rate;
+            const REFERENCE_TIME second = at / Second * Second;
+            const LONGLONG secondSample = ((second - streamOrigin_) * rate + Second - 1) / Second;
+            if (second >= streamOrigin_ && n - secondSample < clickLength)
+                left = right = (n - secondSample) % 2 ? -28000 : 28000;
+        }
+        out[2 * i] = left;
+        out[2 * i + 1] = right;
+    }
 }
 
 CAudioPinWithConfig::CAudioPinWithConfig(CSource* filter, HRESULT* phr, const AudioConfig& config)

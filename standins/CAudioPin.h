@@ -1,17 +1,26 @@
 // The capture pin of a stand-in audio device: a 1 kHz tone (left) and 1.5 kHz
-// (right), 16-bit stereo PCM in 20 ms buffers, paced and time-stamped on the
-// graph clock. CAudioPinWithConfig adds IAMStreamConfig, whose SetFormat takes
-// only the rates the device supports; the plain pin is the "no stream
-// configuration" device.
+// (right), 16-bit stereo PCM, in buffers of 20 ms unless IAMBufferNegotiation
+// asked for another length before connection. As a sound card's driver, it
+// captures on its own clock (the performance counter) into free buffers of the
+// allocator and delivers them from a queue (CCaptureQueue); a buffer's worth
+// of sound that finds no free buffer is lost. Samples are stamped with the
+// stream time of their first sound sample. CAudioPinWithConfig adds
+// IAMStreamConfig, whose SetFormat takes only the rates the device supports;
+// the plain pin is the "no stream configuration" device.
 #pragma once
+#include "CCaptureQueue.h"
 #include "CTestRigConfig.h"
 #include "PinCategory.h"
 #include "Streaming.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
-class CAudioPin : public CSourceStream, public PinCategory {
+class CAudioPin : public CSourceStream, public PinCategory, public IAMBufferNegotiation {
 public:
+    static constexpr LONG DefaultBuffers = 16;
+    static constexpr LONG MaxBuffers = 256;
+    static constexpr DWORD MaxBufferMs = 1000;
+
     CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config);
 
     STDMETHODIMP QueryInterface(REFIID r, void** p) override { return CBasePin::QueryInterface(r, p); }
@@ -24,7 +33,13 @@ public:
     HRESULT SetMediaType(const CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
-    HRESULT OnThreadStart() override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+
+    // IAMBufferNegotiation: a negative member keeps the device's default;
+    // cbBuffer is the buffer length (in whole sample frames, at most MaxBufferMs).
+    STDMETHODIMP SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) override;
+    STDMETHODIMP GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) override;
 
 protected:
     bool RateSupported(DWORD rate) const;
@@ -37,11 +52,20 @@ protected:
     DWORD rate_;  // rate in force; guarded by the filter lock
 
 private:
-    // Streaming thread only.
+    void CaptureLoop();
+    void CaptureBuffer();
+    void Fill(int16_t* out, LONGLONG first, DWORD frames) const;
+
+    ALLOCATOR_PROPERTIES suggested_{-1, -1, -1, -1};  // guarded by the filter lock
+    ALLOCATOR_PROPERTIES granted_{};                  // set while connecting
+    CCaptureQueue queue_;
+
+    // Capture thread only.
     DWORD streamRate_ = 0;
-    LONGLONG samplesSent_ = 0;
-    double phaseLeft_ = 0, phaseRight_ = 0;
+    DWORD bufferFrames_ = 0;
+    LONGLONG samplesCaptured_ = 0;  // sound samples since the stream started, lost ones too
     bool started_ = false;
+    bool discontinuity_ = false;
     REFERENCE_TIME streamOrigin_ = 0;  // stream time of the first sample
     REFERENCE_TIME deviceOrigin_ = 0;  // device clock at the first sample
 };

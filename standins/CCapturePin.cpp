@@ -6,6 +6,39 @@
 namespace {
 
 constexpr REFERENCE_TIME PollInterval = 2500000;  // 250 ms between looks at InjectDrops
+constexpr LONG DefaultBuffers = 3;
+constexpr REFERENCE_TIME Second = 10000000;
+
+// Where the first whole second of stream time lies in the frame
+// [frame·d, (frame+1)·d), in 100 ns from its start; -1 when it holds none.
+REFERENCE_TIME WholeSecondIn(LONGLONG frame, REFERENCE_TIME duration)
+{
+    const REFERENCE_TIME start = frame * duration;
+    const REFERENCE_TIME second = (start + Second - 1) / Second * Second;
+    return second < start + duration ? second - start : -1;
+}
+
+// The marker block in the top left corner (an eighth of the width and height):
+// white on the frame that holds a whole second, black on every other one, so
+// that a checker reading the file tells them apart whatever the picture around
+// it. Its last sixteenth of the rows carries where the second lies in the frame,
+// in 10 µs, as 16 cells, most significant first: white for 1.
+void DrawSyncMark(BYTE* data, LONG stride, int width, int height, REFERENCE_TIME phase)
+{
+    const int w = width / 8 & ~1, h = height / 8, bitsFrom = h - height / 16;
+    const unsigned bits = phase >= 0 ? static_cast<unsigned>(phase / 100) : 0;
+    for (int row = 0; row < h; ++row) {
+        BYTE* p = data + static_cast<size_t>(row) * stride;
+        for (int x = 0; x < w; x += 2, p += 4) {
+            bool white = phase >= 0;
+            if (row >= bitsFrom) white = (bits >> (15 - x * 16 / w)) & 1;
+            p[0] = 128;
+            p[1] = white ? 235 : 16;
+            p[2] = 128;
+            p[3] = p[1];
+        }
+    }
+}
 
 }  // namespace
 
@@ -28,6 +61,9 @@ STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
     if (riid == IID_IAMDroppedFrames && config_.droppedFrames)
         return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    if (riid == IID_IAMBufferNegotiation && countsDrops_ &&
+        config_.negotiation != BoardConfig::Negotiation::None)
+        return GetInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -66,15 +102,31 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     const VIDEOINFOHEADER* vih = m_mt.VideoInfo();
     if (!vih) return VFW_E_TYPE_NOT_ACCEPTED;
     LONG frameBytes = vih->bmiHeader.biWidth * 2 * std::abs(vih->bmiHeader.biHeight);
-    props->cBuffers = std::max<LONG>(props->cBuffers, 3);
+    LONG buffers = DefaultBuffers;
+    if (countsDrops_ && config_.negotiation == BoardConfig::Negotiation::Honoured) {
+        // The suggestion, within the board's ring; a buffer never smaller than a frame.
+        AutoLock lock(m_Lock);
+        if (suggested_.cBuffers > 0) buffers = std::min(suggested_.cBuffers, MaxCaptureBuffers);
+        if (suggested_.cbBuffer > 0) props->cbBuffer = std::max(props->cbBuffer, suggested_.cbBuffer);
+        if (suggested_.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, suggested_.cbAlign);
+        if (suggested_.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, suggested_.cbPrefix);
+    }
+    props->cBuffers = std::max<LONG>(props->cBuffers, buffers);
     props->cbBuffer = std::max<LONG>(props->cbBuffer, frameBytes);
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
+    granted_ = actual;
     return actual.cbBuffer >= frameBytes && actual.cBuffers >= 1 ? S_OK : E_FAIL;
 }
 
 HRESULT CCapturePin::OnThreadStart()
+{
+    ResetCounts();
+    return S_OK;
+}
+
+void CCapturePin::ResetCounts()
 {
     // The picture's counter goes on from the previous run, as a live signal does.
     if (nextFrame_ > 0) frameBase_ += nextFrame_;
@@ -86,7 +138,76 @@ HRESULT CCapturePin::OnThreadStart()
     dropped_ = 0;
     QueryPerformanceFrequency(&ownFrequency_);
     QueryPerformanceCounter(&ownStart_);
-    return S_OK;
+}
+
+HRESULT CCapturePin::Active()
+{
+    if (!countsDrops_) return CSourceStream::Active();
+    RETURN_IF_FAILED(CBaseOutputPin::Active());
+    ResetCounts();
+    HRESULT hr = queue_.Start(this, [this] { CaptureLoop(); });
+    if (FAILED(hr)) Ignore(CBaseOutputPin::Inactive());
+    return hr;
+}
+
+HRESULT CCapturePin::Inactive()
+{
+    if (!countsDrops_) return CSourceStream::Inactive();
+    // The threads end first, so no capture waits on an allocator going away.
+    queue_.RequestStop();
+    HRESULT hr = m_pAllocator ? CBaseOutputPin::Inactive() : S_OK;
+    queue_.Join();
+    return hr;
+}
+
+void CCapturePin::CaptureLoop()
+{
+    // m_mt changes only while stopped.
+    const VIDEOINFOHEADER* vih = m_mt.VideoInfo();
+    const REFERENCE_TIME duration =
+        vih && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
+    for (;;) {
+        if (queue_.StopRequested()) return;
+        // A live source captures nothing while paused, nor a board without signal.
+        REFERENCE_TIME now = 0;
+        if (config_.noFrames || RunState() != State_Running || Now(&now) != S_OK) {
+            if (queue_.WaitForStop(5)) return;
+            continue;
+        }
+        // A board that locks on after Run sends its first frame late.
+        if (nextFrame_ < 0)
+            nextFrame_ = std::max<LONGLONG>(0, (now + REFERENCE_TIME(config_.runDelayMs) * 10000) / duration);
+        if (now - lastPoll_ >= PollInterval) {
+            lastPoll_ = now;
+            pendingDrops_ += CTestRigConfig::TakeInjectedDrops();
+        }
+        const REFERENCE_TIME end = (nextFrame_ + 1) * duration;
+        if (now < end) {
+            DWORD ms = static_cast<DWORD>(std::min<REFERENCE_TIME>((end - now) / 10000, 20));
+            if (queue_.WaitForStop(ms ? ms : 1)) return;
+            continue;
+        }
+        // Every slot that has ended is captured: a thread that woke late catches
+        // up, as the board's DMA would have filled the free buffers meanwhile.
+        const LONGLONG ended = now / duration;
+        for (; nextFrame_ < ended; ++nextFrame_) CaptureSlot(nextFrame_, duration);
+    }
+}
+
+void CCapturePin::CaptureSlot(LONGLONG frame, REFERENCE_TIME duration)
+{
+    if (pendingDrops_ > 0) {
+        --pendingDrops_;
+        CountDropped(frame);
+        return;
+    }
+    ComPtr<IMediaSample> sample = queue_.FreeBuffer();
+    if (!sample || FAILED(RenderFrame(sample.Get(), frame, duration))) {
+        CountDropped(frame);
+        return;
+    }
+    ++delivered_;
+    queue_.Push(std::move(sample));
 }
 
 HRESULT CCapturePin::Now(REFERENCE_TIME* t)
@@ -159,9 +280,21 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     // m_mt changes only while stopped, so the streaming thread reads it freely.
     const VIDEOINFOHEADER* vih = m_mt.VideoInfo();
     if (!vih) return E_UNEXPECTED;
+    REFERENCE_TIME duration = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
+    REFERENCE_TIME start = 0;
+    if (!WaitForSlot(duration, &start)) return S_OK;  // stopping: the sample is dropped
+    RETURN_IF_FAILED(RenderFrame(sample, nextFrame_, duration));
+    ++nextFrame_;
+    ++delivered_;
+    return S_OK;
+}
+
+HRESULT CCapturePin::RenderFrame(IMediaSample* sample, LONGLONG frame, REFERENCE_TIME duration)
+{
+    const VIDEOINFOHEADER* vih = m_mt.VideoInfo();
+    if (!vih) return E_UNEXPECTED;
     int width = vih->bmiHeader.biWidth;
     int height = std::abs(vih->bmiHeader.biHeight);
-    REFERENCE_TIME duration = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
 
     // A renderer may ask for a wider stride through the sample's media type.
     LONG stride = static_cast<LONG>(video::PackedRowBytes(width));
@@ -180,9 +313,6 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     LONG needed = stride * height;
     if (sample->GetSize() < needed) return VFW_E_BUFFER_OVERFLOW;
 
-    REFERENCE_TIME start = 0;
-    if (!WaitForSlot(duration, &start)) return S_OK;  // stopping: the sample is dropped
-
     picture::PatternScene scene;
     scene.width = width;
     scene.height = height;
@@ -190,9 +320,11 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     scene.inputName = ConnectorName(scene.inputCode);
     scene.channel = state_->channel;
     scene.frameDuration = duration;
-    scene.frame = static_cast<uint64_t>(frameBase_ + nextFrame_);
+    scene.frame = static_cast<uint64_t>(frameBase_ + frame);
     pattern_.Render(scene, data, stride);
+    if (config_.syncMarks) DrawSyncMark(data, stride, width, height, WholeSecondIn(frame, duration));
 
+    REFERENCE_TIME start = frame * duration;
     REFERENCE_TIME stop = start + duration;
     // A preview stream carries no times, as a Smart Tee's preview output: the
     // renderer shows each frame as it comes.
@@ -200,14 +332,12 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
         sample->SetTime(&start, &stop);
     else
         sample->SetTime(nullptr, nullptr);
-    LONGLONG mediaStart = nextFrame_, mediaStop = nextFrame_ + 1;
+    LONGLONG mediaStart = frame, mediaStop = frame + 1;
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(discontinuity_ ? TRUE : FALSE);
     sample->SetActualDataLength(needed);
     discontinuity_ = false;
-    ++nextFrame_;
-    ++delivered_;
     return S_OK;
 }
 
@@ -285,5 +415,23 @@ STDMETHODIMP CCapturePin::GetAverageFrameSize(LONG* size)
     AutoLock lock(m_Lock);
     const VIDEOINFOHEADER* vih = format_.VideoInfo();
     *size = vih ? static_cast<LONG>(vih->bmiHeader.biSizeImage) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CCapturePin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
+{
+    if (!props) return E_POINTER;
+    AutoLock lock(m_Lock);
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
+    suggested_ = *props;
+    return S_OK;
+}
+
+STDMETHODIMP CCapturePin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
+{
+    if (!props) return E_POINTER;
+    AutoLock lock(m_Lock);
+    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+    *props = granted_;
     return S_OK;
 }

@@ -1,9 +1,15 @@
 // A video output pin of the stand-in board (capture or preview). Renders the
 // test picture at the format in force, paced and time-stamped on the graph
-// clock; counts frames delivered and frames dropped (a frame slot that passed
-// before its frame could go out, or one a test asked to drop).
+// clock. The preview pin renders on its streaming thread into the buffer it is
+// given. The capture pin works as a driver does: frame n is captured into a free
+// buffer of its allocator when its slot [n·d, (n+1)·d) ends, by a capture thread
+// of its own, and delivered from a queue (CCaptureQueue); a frame that finds no
+// free buffer, or one a test asked to drop, is dropped and counted. Its
+// IAMBufferNegotiation takes a suggestion before connection, within the
+// board's ring of at most MaxCaptureBuffers.
 #pragma once
 #include "BoardState.h"
+#include "CCaptureQueue.h"
 #include "CTestRigConfig.h"
 #include "PinCategory.h"
 #include "Streaming.h"
@@ -16,8 +22,11 @@
 class CCapturePin : public CSourceStream,
                     public IAMStreamConfig,
                     public PinCategory,
-                    public IAMDroppedFrames {
+                    public IAMDroppedFrames,
+                    public IAMBufferNegotiation {
 public:
+    static constexpr LONG MaxCaptureBuffers = 64;
+
     CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID& category, const BoardConfig& config,
                 SharedBoardState state);
 
@@ -34,6 +43,9 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadStart() override;
+    // The capture pin runs its capture queue instead of the streaming thread.
+    HRESULT Active() override;
+    HRESULT Inactive() override;
 
     // IAMStreamConfig. Guarded by the filter lock.
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
@@ -47,17 +59,30 @@ public:
     STDMETHODIMP GetDroppedInfo(LONG size, LONG* frames, LONG* copied) override;
     STDMETHODIMP GetAverageFrameSize(LONG* size) override;
 
+    // IAMBufferNegotiation (capture pin). A negative member keeps the board's default.
+    STDMETHODIMP SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) override;
+    STDMETHODIMP GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) override;
+
 private:
     // Waits for the slot of the next frame; false when asked to stop.
     bool WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart);
     HRESULT Now(REFERENCE_TIME* t);
     void CountDropped(LONGLONG frame);
+    // Draws frame n of the stream into sample and stamps it [n·d, (n+1)·d).
+    HRESULT RenderFrame(IMediaSample* sample, LONGLONG frame, REFERENCE_TIME duration);
+    void ResetCounts();
+    // Capture thread: one frame per slot as each slot ends.
+    void CaptureLoop();
+    void CaptureSlot(LONGLONG frame, REFERENCE_TIME duration);
 
     BoardConfig config_;
     SharedBoardState state_;
     bool countsDrops_;  // the capture pin; the preview pin only paces, and sends no times
 
-    CMediaType format_;  // format in force; guarded by the filter lock
+    CMediaType format_;                               // format in force; guarded by the filter lock
+    ALLOCATOR_PROPERTIES suggested_{-1, -1, -1, -1};  // guarded by the filter lock
+    ALLOCATOR_PROPERTIES granted_{};                  // set while connecting
+    CCaptureQueue queue_;
 
     // Streaming thread only.
     picture::TestPattern pattern_;

@@ -49,6 +49,13 @@ std::wstring Trim(const std::wstring& s)
     return s.substr(b, e - b);
 }
 
+BoardConfig::Negotiation NegotiationOf(const std::wstring& text)
+{
+    if (_wcsicmp(text.c_str(), L"ignore") == 0) return BoardConfig::Negotiation::Ignored;
+    if (_wcsicmp(text.c_str(), L"none") == 0) return BoardConfig::Negotiation::None;
+    return BoardConfig::Negotiation::Honoured;
+}
+
 std::wstring Numbered(const wchar_t* base, int index)
 {
     return index == 0 ? std::wstring(base) : std::wstring(base) + L" " + std::to_wstring(index + 1);
@@ -76,11 +83,21 @@ CTestRigConfig CTestRigConfig::Load()
         b.noFrames = c.Flag(L"NoFrames", i, false);
         b.droppedFrames = !c.Flag(L"NoDroppedFrames", i, false);
         b.runDelayMs = std::min<DWORD>(c.Number(L"RunDelayMs", i, 0), 60000);
+        b.negotiation = NegotiationOf(c.Text(L"BufferNegotiation", i, L""));
+        b.syncMarks = c.Flag(L"SyncMarks", i, false);
         c.boardList_.push_back(b);
     }
     std::wstring list = L"both";
     ReadString(c.key_, L"AudioDevices", &list);
     c.audio_ = ParseAudioList(list);
+    std::wstring audioNegotiation;
+    ReadString(c.key_, L"AudioBufferNegotiation", &audioNegotiation);
+    DWORD marks = 0;
+    ReadDword(c.key_, L"SyncMarks", &marks);
+    for (AudioConfig& a : c.audio_) {
+        a.negotiation = NegotiationOf(audioNegotiation);
+        a.syncMarks = marks != 0;
+    }
     if (c.key_) RegCloseKey(c.key_);
     c.key_ = nullptr;
     return c;

@@ -17,6 +17,10 @@ struct BoardConfig {
     bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
     bool droppedFrames = true;  // false: no IAMDroppedFrames on the filter or its pins
     DWORD runDelayMs = 0;       // the first frame after each Run comes this late (a board locking on)
+    // IAMBufferNegotiation on the capture pin: honoured, ignored (granted as if
+    // nothing was suggested, as some drivers do), or not offered.
+    enum class Negotiation { Honoured, Ignored, None } negotiation = Negotiation::Honoured;
+    bool syncMarks = false;  // a marker on the frame of every whole second of stream time
 };
 
 struct AudioConfig {
@@ -24,6 +28,8 @@ struct AudioConfig {
     bool rate44100 = true;
     bool rate48000 = true;
     bool streamConfig = true;  // false: no IAMStreamConfig on the capture pin
+    BoardConfig::Negotiation negotiation = BoardConfig::Negotiation::Honoured;
+    bool syncMarks = false;  // a click at every whole second of stream time
 };
 
 class CTestRigConfig {

@@ -3,7 +3,7 @@ add_library(StandIns SHARED
   StandInsEntry.cpp StandIns.def
   BoardFormats.cpp CTestRigConfig.cpp PinCategory.cpp CAnalogPin.cpp
   CCaptureFilter.cpp CCapturePin.cpp CCrossbarFilter.cpp CTunerFilter.cpp
-  CAudioCapture.cpp CAudioPin.cpp
+  CAudioCapture.cpp CAudioPin.cpp CCaptureQueue.cpp
   CSmartTee.cpp CSmartTeeInput.cpp CSmartTeeOutput.cpp
   CInfTee.cpp CInfTeeInput.cpp CInfTeeOutput.cpp)
 set_target_properties(StandIns PROPERTIES PREFIX "")
