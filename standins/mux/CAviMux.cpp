@@ -2,6 +2,7 @@
 #include "CAviMuxInput.h"
 #include "CAviMuxOutput.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -79,7 +80,10 @@ void CAviMux::BeginFile()
     file_ = std::make_unique<CAviFile>(*output_);
     written_ = 0;
     file_->SetLegacyIndex(compatibilityIndex_ != FALSE);
-    for (CAviMuxInput* in : inputs) in->SetStream(file_->AddStream(in->Describe()));
+    for (CAviMuxInput* in : inputs) {
+        in->SetStream(file_->AddStream(in->Describe()));
+        in->Line() = CAviMuxInput::Timeline{};
+    }
     if (!file_->Begin()) WriteFailed();
 }
 
@@ -116,12 +120,75 @@ HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
     // Between a finishing pause and the next Run the file is closed: late samples
     // of that moment are not part of it.
     if (!file_ || !file_->Begun() || file_->Finished() || input->Stream() < 0) return S_OK;
-    if (!file_->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
+    if (!WriteGap(input, sample, timed, start) ||
+        !file_->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
         WriteFailed();
         return S_FALSE;
     }
+    ++input->Line().frames;
     if (timed && stop > written_) written_ = stop;
     return S_OK;
+}
+
+// Under the file lock, before a sample is appended. Frames the stream skipped
+// (counted from its media times, or else from its time stamps) become empty
+// chunks: a player shows the frame before again, and the picture stays on the
+// sound's time line.
+bool CAviMux::WriteGap(CAviMuxInput* input, IMediaSample* sample, bool timed, REFERENCE_TIME start)
+{
+    CAviMuxInput::Timeline& line = input->Line();
+    LONGLONG mediaStart = 0, mediaStop = 0;
+    const bool counted = sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK;
+    if (!line.begun) {
+        line.begun = true;
+        line.timed = timed;
+        line.first = start;
+        line.counted = counted;
+        line.firstFrame = mediaStart;
+        AlignStarts();
+        return true;
+    }
+    const REFERENCE_TIME frameTime = input->FrameTime();
+    if (frameTime <= 0) return true;  // sound, or video of unknown rate
+    LONGLONG frame = -1;
+    if (line.counted && counted)
+        frame = mediaStart - line.firstFrame;
+    else if (line.timed && timed)
+        frame = (start - line.first + frameTime / 2) / frameTime;
+    // Never more than an hour of empty chunks: a stamp that far off is wrong.
+    const LONGLONG most = 36000000000LL / frameTime;
+    if (frame <= static_cast<LONGLONG>(line.frames) || frame - static_cast<LONGLONG>(line.frames) > most)
+        return true;
+    const bool key = input->AlwaysKey();
+    for (; static_cast<LONGLONG>(line.frames) < frame; ++line.frames)
+        if (!file_->Append(input->Stream(), nullptr, 0, key)) return false;
+    return true;
+}
+
+// Under the file lock, whenever a stream has written its first sample: the
+// earliest first time stamp is the file's 0, every other stream starts later by
+// the difference, in its own units.
+void CAviMux::AlignStarts()
+{
+    std::vector<CAviMuxInput*> inputs = ConnectedInputs();
+    bool any = false;
+    REFERENCE_TIME origin = 0;
+    for (CAviMuxInput* in : inputs) {
+        const CAviMuxInput::Timeline& line = in->Line();
+        if (in->Stream() < 0 || !line.begun || !line.timed) continue;
+        origin = any ? std::min(origin, line.first) : line.first;
+        any = true;
+    }
+    if (!any) return;
+    for (CAviMuxInput* in : inputs) {
+        const CAviMuxInput::Timeline& line = in->Line();
+        if (in->Stream() < 0 || !line.begun || !line.timed) continue;
+        const AviStreamDesc desc = in->Describe();
+        if (!desc.scale) continue;
+        // units = seconds * rate / scale, rounded.
+        const double units = double(line.first - origin) / 1e7 * desc.rate / desc.scale;
+        (void)file_->SetStart(in->Stream(), static_cast<uint32_t>(units + 0.5));
+    }
 }
 
 void CAviMux::InputEnded()

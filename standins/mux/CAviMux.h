@@ -4,7 +4,11 @@
 // written through the connected file writer as positioned samples.
 //
 // Interleaving: every mode writes each sample as it arrives (capture interleaving);
-// no stream waits on another. The file begins when the filter leaves Stopped and is
+// no stream waits on another. A video frame that never came (a dropped frame,
+// seen from the media times or else the time stamps) becomes an empty chunk, so
+// the picture keeps its place on the time line; each stream's strh start puts
+// its first chunk at its first time stamp, the earliest of them at 0.
+// The file begins when the filter leaves Stopped and is
 // finished (index, sizes) when it leaves Running: the graph pauses every filter,
 // downstream first, before it stops them, and only a paused writer still takes
 // samples. Stop finishes too when Pause did not run. Run after a finished pause
@@ -89,6 +93,8 @@ private:
     void BeginFile();
     void FinishFile();
     void WriteFailed();
+    bool WriteGap(CAviMuxInput* input, IMediaSample* sample, bool timed, REFERENCE_TIME start);
+    void AlignStarts();
 
     std::unique_ptr<CAviMuxOutput> output_;
     CritSec inputsLock_;

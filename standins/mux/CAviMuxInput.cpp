@@ -127,6 +127,13 @@ bool CAviMuxInput::AlwaysKey() const
     }
 }
 
+REFERENCE_TIME CAviMuxInput::FrameTime() const
+{
+    ULONG bytes = 0;
+    if (m_mt.majortype != MEDIATYPE_Video || !BitmapOf(m_mt, &bytes)) return 0;
+    return FrameTimeOf(m_mt);
+}
+
 AviStreamDesc CAviMuxInput::Describe() const
 {
     AviStreamDesc d;

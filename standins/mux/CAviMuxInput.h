@@ -3,8 +3,8 @@
 // compressed FOURCC such as MJPG), audio with a WAVEFORMATEX (PCM or compressed,
 // such as IMA ADPCM). Every sample goes to the file as it arrives.
 //
-// stream_ is set by the mux under its file lock when a file begins and read under
-// the same lock on the streaming thread.
+// stream_ and timeline_ are set by the mux under its file lock when a file
+// begins and used under the same lock on the streaming thread.
 #pragma once
 #include "CAviFile.h"
 #include "Streaming.h"
@@ -26,8 +26,22 @@ public:
     bool AlwaysKey() const;
     int Stream() const { return stream_; }
     void SetStream(int stream) { stream_ = stream; }
+    // Video: 100-ns frame time of the connection (0 when unknown).
+    REFERENCE_TIME FrameTime() const;
+
+    // Where the stream stands on the file's time line.
+    struct Timeline {
+        bool begun = false;        // a sample has been written
+        bool timed = false;        // the first sample had time stamps
+        REFERENCE_TIME first = 0;  // its start time
+        bool counted = false;      // the first sample had media times (frame numbers)
+        LONGLONG firstFrame = 0;   // its media start
+        uint64_t frames = 0;       // video chunks written, empty ones included
+    };
+    Timeline& Line() { return timeline_; }
 
 private:
+    Timeline timeline_;
     CAviMux* mux_;
     int stream_ = -1;
 };

@@ -149,3 +149,51 @@ TEST(AviRepairOfMuxFiles, EveryMomentOfAGrowingFileIsRepairedWithItsFramesInOrde
     for (size_t f = 0; f < read.superKeys.size(); ++f) deltas += !read.superKeys[f];
     EXPECT_GT(deltas, 20);
 }
+
+TEST(AviRepairOfMuxFiles, ACutRecordingWithDroppedFramesKeepsItsEmptyChunksAndStart)
+{
+    // The multiplexer writes an empty chunk per dropped frame and a start for a
+    // stream that began later; the repair must keep both, or the picture runs
+    // ahead of the sound after every drop.
+    WriteLog log;
+    CAviFile mux(log, 6000, 16);
+    ASSERT_EQ(mux.AddStream(Mjpg()), 0);
+    ASSERT_EQ(mux.AddStream(Pcm()), 1);
+    ASSERT_TRUE(mux.Begin());
+    ASSERT_TRUE(mux.SetStart(1, 1601));  // the sound began a frame after the picture
+    std::vector<int> at;                 // the file position of each frame with data
+    size_t chunks = 0;
+    for (uint32_t f = 0; f < 40; ++f) {
+        if (f % 9 == 4) {
+            // Frames the board dropped: empty chunks before this one.
+            for (int k = 0; k < 3; ++k, ++chunks) ASSERT_TRUE(mux.Append(0, nullptr, 0, true));
+        }
+        std::vector<uint8_t> frame(301, uint8_t(f));
+        avirepair::Put32(frame.data(), f);
+        at.push_back(int(chunks++));
+        ASSERT_TRUE(mux.Append(0, frame.data(), uint32_t(frame.size()), true));
+        const std::vector<uint8_t> sound(800, 0x11);
+        ASSERT_TRUE(mux.Append(1, sound.data(), uint32_t(sound.size()), true));
+    }
+    ASSERT_GE(mux.Parts(), 2);
+    // Cut as a crash cuts it: inside the open part, the last write half done.
+    MemoryFile file(log.After(log.writes.size() - 1, true)), keep;
+    ASSERT_EQ(AviRepair::Inspect(file, nullptr), AviRepair::State::Unfinished);
+    ASSERT_EQ(AviRepair::Repair(file, keep).outcome, AviRepair::Outcome::Repaired);
+
+    const IndexedFile read = ReadIndexes(file.data);
+    ASSERT_EQ(read.fault, "");
+    // Every frame of the file is still at its position, the empty ones in between.
+    const size_t whole = read.superFrames.size();
+    ASSERT_GE(whole, size_t(at[30]));
+    EXPECT_EQ(read.videoLength, whole) << "the length counts the empty chunks";
+    for (size_t f = 0; f < at.size() && size_t(at[f]) < whole; ++f)
+        EXPECT_EQ(read.superFrames[size_t(at[f])], f) << "frame " << f << " moved";
+    // The sound's start is where the multiplexer put it.
+    std::vector<uint64_t> strh;
+    for (uint64_t p = 0; p + 4 <= file.data.size() && strh.size() < 2; ++p)
+        if (avirepair::Get32(&file.data[p]) == Fourcc("strh")) strh.push_back(p + 8);
+    ASSERT_EQ(strh.size(), 2u);
+    EXPECT_EQ(avirepair::Get32(&file.data[strh[0] + 28]), 0u);
+    EXPECT_EQ(avirepair::Get32(&file.data[strh[1] + 28]), 1601u);
+}

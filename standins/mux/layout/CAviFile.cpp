@@ -119,6 +119,7 @@ std::vector<uint8_t> CAviFile::Header() const
     }
 
     Bytes b;
+    startOffsets_.assign(streams_.size(), 0);
     b.U32(Fourcc('R', 'I', 'F', 'F'));
     b.U32(uint32_t(firstPartSize_));
     b.U32(Fourcc('A', 'V', 'I', ' '));
@@ -150,7 +151,8 @@ std::vector<uint8_t> CAviFile::Header() const
         b.U32(0);  // initial frames
         b.U32(s.desc.scale);
         b.U32(s.desc.rate);
-        b.U32(0);                  // start
+        startOffsets_[i] = b.Size();
+        b.U32(s.start);
         b.U32(uint32_t(s.units));  // length: the whole file
         b.U32(s.largest);
         b.U32(0xFFFFFFFFu);  // quality: default
@@ -196,6 +198,18 @@ std::vector<uint8_t> CAviFile::Header() const
     b.U32(uint32_t(firstMoviSize_));
     b.U32(Fourcc('m', 'o', 'v', 'i'));
     return b.Get();
+}
+
+bool CAviFile::SetStart(int stream, uint32_t units)
+{
+    if (stream < 0 || stream >= StreamCount()) return false;
+    Stream& s = streams_[stream];
+    if (s.start == units) return true;
+    s.start = units;
+    if (!begun_) return true;
+    uint8_t field[4];
+    for (int i = 0; i < 4; ++i) field[i] = uint8_t(units >> (8 * i));
+    return sink_.WriteAt(startOffsets_[stream], field, 4);
 }
 
 bool CAviFile::Begin()

@@ -50,6 +50,10 @@ public:
     // count in the headers. Append may go on after Resume.
     bool Finish();
     bool Resume();
+    // The stream's strh start: where its first chunk lies on the file's time
+    // line, in its own units (frames, audio blocks). Written into the header at
+    // once, so a file cut short keeps it.
+    bool SetStart(int stream, uint32_t units);
 
     bool Begun() const { return begun_; }
     bool Finished() const { return finished_; }
@@ -72,6 +76,7 @@ private:
     struct Stream {
         AviStreamDesc desc;
         uint32_t chunkId = 0;  // '00dc', '01wb', ...
+        uint32_t start = 0;    // strh start
         uint64_t chunks = 0;   // in the whole file
         uint64_t firstPartChunks = 0;
         uint64_t units = 0;  // strh units: frames, or audio blocks
@@ -105,6 +110,7 @@ private:
     uint64_t moviList_ = 0;   // offset of the open part's 'LIST' movi
     uint64_t pos_ = 0;        // where the next chunk goes
     uint64_t fileEnd_ = 0;
-    uint64_t firstPartSize_ = 0;  // RIFF size fields of the first part, 0 while open
+    mutable std::vector<size_t> startOffsets_;  // each strh start field in the header
+    uint64_t firstPartSize_ = 0;                // RIFF size fields of the first part, 0 while open
     uint64_t firstMoviSize_ = 0;
 };
