@@ -2,7 +2,9 @@
 #include "graph/CCapDev.h"
 #include "graph/CFilterGraph.h"
 #include "graph/FilterCreation.h"
+#include "graph/CAudDev.h"
 #include "recording/CAudCmp.h"
+#include "recording/CaptureBuffering.h"
 #include "recording/CRecRsrv.h"
 #include "recording/CVideoCmp.h"
 #include "recording/RecFileNames.h"
@@ -184,6 +186,19 @@ void CRec::RecordStart()
     SetRecFileName();
     g.DisconnectProcessing();
     IBaseFilter* capture = g.CaptureFilter();
+    // Deep buffers, asked for before the capture pins connect: a write that
+    // stalls for up to a second then costs no frame. The sound's pin is
+    // connected for the preview, so its tee is built again after the request.
+    REFERENCE_TIME frameTime = 0;
+    const BufferRequest videoAsked = CaptureBuffering::SuggestVideo(g.pBuilder.Get(), capture, &frameTime);
+    IBaseFilter* sound = g.pAudDev ? g.pAudDev->ChosenFilter() : nullptr;
+    BufferRequest soundAsked;
+    if (g.pInfPinTee && sound) {
+        Ignore(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
+        g.pInfPinTee.Release();
+        soundAsked = CaptureBuffering::SuggestAudio(g.pBuilder.Get(), sound, frameTime);
+        g.BuildAudioPreview();
+    }
     if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) &&
         capture)
         Ignore(g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
@@ -206,6 +221,8 @@ void CRec::RecordStart()
     if (g.pInfPinTee && pMux)
         Ignore(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
     SetCaptureInterleave();
+    CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
+    CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
     Ignore(g.pControl->Run());
 }
 
