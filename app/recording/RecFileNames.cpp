@@ -1,4 +1,5 @@
 #include "recording/RecFileNames.h"
+#include "settings/IniPath.h"
 
 namespace {
 
@@ -19,12 +20,42 @@ bool BuildRecPath(const char* folder, char out[MAX_PATH])
     return true;
 }
 
+namespace {
+
+// The user's temporary folder in its ANSI form, with its closing backslash.
+// A name the code page cannot hold (a user name in another script) is taken in
+// its short form, which is ASCII where the volume keeps short names.
+bool AnsiTempFolder(char out[MAX_PATH])
+{
+    WCHAR wide[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, wide);
+    if (length == 0 || length >= MAX_PATH) return false;
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, out, MAX_PATH, nullptr, &lossy) && !lossy)
+        return true;
+    WCHAR shortName[MAX_PATH];
+    const DWORD shortLength = GetShortPathNameW(wide, shortName, MAX_PATH);
+    lossy = FALSE;
+    return shortLength > 0 && shortLength < MAX_PATH &&
+           WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortName, -1, out, MAX_PATH, nullptr, &lossy) &&
+           !lossy;
+}
+
+}  // namespace
+
 void BuildTmpPath(char out[MAX_PATH])
 {
     char dir[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, dir);
     char joined[1024];
-    wsprintfA(joined, "%s\\Vireska.tmp", dir);
+    // A working directory that cannot keep the settings cannot take the
+    // writer's file either: the writer's open would fail at every Run and
+    // leave the preview black.
+    if (WorkingFolderPlace() != SettingsPlace::Kept && AnsiTempFolder(dir)) {
+        wsprintfA(joined, "%sVireska.tmp", dir);
+    } else {
+        GetCurrentDirectoryA(MAX_PATH, dir);
+        wsprintfA(joined, "%s\\Vireska.tmp", dir);
+    }
     lstrcpynA(out, joined, MAX_PATH);
 }
 

@@ -1,13 +1,15 @@
 // The file names of recordings: the recording itself in the chosen folder,
 // named by the local time at its start, and the writer's idle target in the
-// working directory. Paths are ANSI strings; DirectShow gets them as UTF-16.
+// working directory (or the temporary folder). Paths are ANSI strings;
+// DirectShow gets them as UTF-16.
 #pragma once
 #include <windows.h>
 
 // "<folder>\Cap<yyyymmddhhmmss>.avi" for the local time now; false (and an
 // empty out) when that does not fit MAX_PATH.
 bool BuildRecPath(const char* folder, char out[MAX_PATH]);
-// "<current directory>\Vireska.tmp", cut to MAX_PATH.
+// "<current directory>\Vireska.tmp", cut to MAX_PATH; in the user's temporary
+// folder when the working directory cannot keep the settings.
 void BuildTmpPath(char out[MAX_PATH]);
 // The ANSI path as UTF-16, terminating NUL included.
 void WidePath(const char* path, WCHAR out[MAX_PATH]);

@@ -48,15 +48,33 @@ int CreateWindowY(const RECT& saved)
     return saved.left == static_cast<LONG>(CW_USEDEFAULT) ? static_cast<int>(CW_USEDEFAULT) : saved.top;
 }
 
-// The working directory is too long for "<folder>\Setting.ini" to fit the
-// ANSI profile functions: the program runs on defaults and saves nothing,
-// and says so once, rather than keeping the settings in a cut file name.
-void TellSettingsNotKept(HWND hwnd)
+// Settings that cannot be kept are said once, rather than lost in silence.
+// The reason decides the text: a folder too long or with a name the ANSI
+// functions cannot reach runs on the defaults; an unwritable one read its
+// settings but cannot save them.
+const char* SettingsNotKeptText(SettingsPlace place)
 {
-    MessageBoxA(hwnd,
-                "作業フォルダのパスが長すぎるため、設定ファイル Setting.ini を読み書きできません。\n"
-                "既定の設定で動作し、設定は保存されません。",
-                "", MB_OK | MB_ICONWARNING);
+    switch (place) {
+    case SettingsPlace::TooLong:
+        return "作業フォルダのパスが長すぎるため、設定ファイル Setting.ini を読み書きできません。\n"
+               "既定の設定で動作し、設定は保存されません。";
+    case SettingsPlace::NotAnsi:
+        return "作業フォルダの名前に ANSI 文字コード（日本語版 Windows ではシフト "
+               "JIS）で表せない文字があるため、"
+               "設定ファイル Setting.ini を読み書きできません。\n"
+               "既定の設定で動作し、設定は保存されません。";
+    case SettingsPlace::NotWritable:
+        return "作業フォルダに書き込めないため、設定は設定ファイル Setting.ini に保存されません。\n"
+               "Program Files の下などではなく、書き込めるフォルダを作業フォルダにして起動してください。";
+    case SettingsPlace::Kept:
+        break;
+    }
+    return nullptr;
+}
+
+void TellSettingsNotKept(HWND hwnd, SettingsPlace place)
+{
+    if (const char* text = SettingsNotKeptText(place)) MessageBoxA(hwnd, text, "", MB_OK | MB_ICONWARNING);
 }
 
 // Handles every queued message; false with the exit code once WM_QUIT came.
@@ -100,6 +118,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (GetLastError() == ERROR_ALREADY_EXISTS) return ActivateFirstCopy();
 
     if (!RegisterWindowClass(instance)) return 1;
+    // Found before anything reads or writes the working directory; the
+    // recorder's idle target follows the answer.
+    const SettingsPlace place = WorkingFolderPlace();
     TheMenu = CMenu::Instance();
     LoadMainSettings();
 
@@ -117,7 +138,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
     RefreshTitle(hwnd);
     SetVolume(Volume);
-    if (!SettingsFileFits()) TellSettingsNotKept(hwnd);
+    TellSettingsNotKept(hwnd, place);
 
     const int exitCode = RunMessageLoop(hwnd);
     SaveMainSettings();
