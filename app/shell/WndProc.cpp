@@ -11,6 +11,7 @@
 #include "shell/WindowGeometry.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <control.h>
 
 bool Dragging = false;
@@ -53,10 +54,10 @@ void OnSize(WPARAM type)
 {
     if (type == SIZE_MINIMIZED) {
         // A minimised window stops the picture and mutes; a recording goes on muted.
-        if (!IsRecording() && TheGraph.pGraph) Ignore(TheGraph.pControl->Stop());
+        if (!IsRecording() && TheGraph.pGraph) TRACE_IF_FAILED(TheGraph.pControl->Stop());
         SetVolume(-10000);
     } else if (type == SIZE_RESTORED) {
-        if (!IsRecording() && TheGraph.pGraph) Ignore(TheGraph.pControl->Run());
+        if (!IsRecording() && TheGraph.pGraph) TRACE_IF_FAILED(TheGraph.pControl->Run());
         SetVolume(Volume);
     }
 }
@@ -104,9 +105,9 @@ void OnKeyDown(HWND hwnd, WPARAM key)
 void RouteInputLive()
 {
     if (!TheGraph.pGraph) return;
-    Ignore(TheGraph.pControl->Stop());
+    TRACE_IF_FAILED(TheGraph.pControl->Stop());
     TheGraph.pCapDev->RouteInput();
-    Ignore(TheGraph.pControl->Run());
+    TRACE_IF_FAILED(TheGraph.pControl->Run());
 }
 
 void ResizeAndRebuild(HWND hwnd)
@@ -284,7 +285,7 @@ void SetVolume(int volume)
 void SetChannel()
 {
     if (TheGraph.pCapDev && TheGraph.pCapDev->pTuner)
-        Ignore(TheGraph.pCapDev->pTuner->put_Channel(Channel, -1, -1));
+        TRACE_IF_FAILED(TheGraph.pCapDev->pTuner->put_Channel(Channel, -1, -1));
 }
 
 void OnWheelVolume(WPARAM wParam)
