@@ -72,7 +72,8 @@ CVideoCmp::~CVideoCmp()
 void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
 {
     if (!graph) return;
-    if (pDcmp && !InAGraph(pDcmp.Get())) Ignore(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
+    if (pDcmp && !InAGraph(pDcmp.Get()))
+        TRACE_IF_FAILED(graph->AddFilter(pDcmp.Get(), L"VideoCmp's AviDcmp"));
     if (pMenu->VideoCmp == Cmd::VideoCmpNone) return;  // an earlier compressor stays, unconnected
 
     if (!BindCompressorFilter(hwnd, graph, CLSID_VideoCompressorCategory, pMenu->VideoCmp - Cmd::VideoCmpNone,

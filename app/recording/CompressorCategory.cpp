@@ -2,6 +2,7 @@
 #include "graph/DeviceMonikers.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <uuids.h>
 
 void FillCompressorGroup(REFCLSID category, CMenu* menu, int base, int& count, int chosen)
@@ -36,7 +37,7 @@ bool BindCompressorFilter(HWND hwnd, IGraphBuilder* graph, REFCLSID category, in
                           const char* notUsable, ComPtr<IBaseFilter>& filter)
 {
     ComPtr<IMoniker> moniker = CompressorMoniker(category, k);
-    if (filter) Ignore(graph->RemoveFilter(filter.Get()));
+    if (filter) TRACE_IF_FAILED(graph->RemoveFilter(filter.Get()));
     filter.Release();
     // A stored position past the end of the category (a codec removed since) is
     // treated as a compressor that cannot be bound.
@@ -46,6 +47,6 @@ bool BindCompressorFilter(HWND hwnd, IGraphBuilder* graph, REFCLSID category, in
         MessageBoxA(hwnd, notUsable, "", MB_OK);
         return false;
     }
-    Ignore(graph->AddFilter(filter.Get(), name));
+    TRACE_IF_FAILED(graph->AddFilter(filter.Get(), name));
     return true;
 }
