@@ -3,6 +3,7 @@
 #include "graph/CFilterGraph.h"
 #include "graph/FilterCreation.h"
 #include "graph/CAudDev.h"
+#include "graph/Pins.h"
 #include "recording/CAudCmp.h"
 #include "recording/CaptureBuffering.h"
 #include "recording/CRecRsrv.h"
@@ -11,31 +12,12 @@
 #include "settings/CMenu.h"
 #include "shell/WndProc.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include <uuids.h>
 
 bool RecOutputReady = false;
 
 namespace {
-
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    ComPtr<IEnumPins> pins;
-    ComPtr<IPin> pin;
-    if (!filter || FAILED(filter->EnumPins(pins.Put()))) return pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction) return pin;
-    }
-    pin.Release();
-    return pin;
-}
-
-ComPtr<IPin> FindPin(IBaseFilter* filter, const WCHAR* id)
-{
-    ComPtr<IPin> pin;
-    if (filter) Ignore(filter->FindPin(id, pin.Put()));
-    return pin;
-}
 
 const char* RefusalText(RecFolderProblem problem)
 {
@@ -87,10 +69,10 @@ void CRec::CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path)
     if (!CreateFilterInGraph(CLSID_AviDest, InprocContext, graph, L"AVI Mux", pMux)) return;
     if (!CreateFilterInGraph(CLSID_FileWriter, InprocContext, graph, L"File writer", writer)) return;
     if (FAILED(writer.QueryTo(pSink))) return;
-    Ignore(pSink->SetFileName(path, nullptr));
-    ComPtr<IPin> out = FirstPin(pMux.Get(), PINDIR_OUTPUT);
-    ComPtr<IPin> in = FirstPin(writer.Get(), PINDIR_INPUT);
-    if (out && in) Ignore(graph->ConnectDirect(out.Get(), in.Get(), nullptr));
+    TRACE_IF_FAILED(pSink->SetFileName(path, nullptr));
+    ComPtr<IPin> out = Pins::First(pMux.Get(), PINDIR_OUTPUT);
+    ComPtr<IPin> in = Pins::First(writer.Get(), PINDIR_INPUT);
+    if (out && in) TRACE_IF_FAILED(graph->ConnectDirect(out.Get(), in.Get(), nullptr));
 }
 
 void CRec::SetRecFileName()
@@ -100,7 +82,7 @@ void CRec::SetRecFileName()
     // OnRecordStart has refused a folder whose names do not fit.
     if (!pSink || !BuildRecPath(pMenu->RecPath, path)) return;
     WidePath(path, wide);
-    Ignore(pSink->SetFileName(wide, nullptr));
+    TRACE_IF_FAILED(pSink->SetFileName(wide, nullptr));
 }
 
 void CRec::SetTmpFileName()
@@ -110,13 +92,13 @@ void CRec::SetTmpFileName()
     if (!pSink) return;
     BuildTmpPath(path);
     WidePath(path, wide);
-    Ignore(pSink->SetFileName(wide, nullptr));
+    TRACE_IF_FAILED(pSink->SetFileName(wide, nullptr));
 }
 
 void CRec::SetCaptureInterleave()
 {
     ComPtr<IConfigInterleaving> interleaving;
-    if (SUCCEEDED(pMux.QueryTo(interleaving))) Ignore(interleaving->put_Mode(INTERLEAVE_CAPTURE));
+    if (SUCCEEDED(pMux.QueryTo(interleaving))) TRACE_IF_FAILED(interleaving->put_Mode(INTERLEAVE_CAPTURE));
 }
 
 // A recording that could not write a single byte would show "録画中" for hours:
@@ -178,7 +160,7 @@ void CRec::RecordStart()
 {
     CFilterGraph& g = TheGraph;
     if (!g.pGraph) return;
-    Ignore(g.pControl->Stop());
+    TRACE_IF_FAILED(g.pControl->Stop());
     if (!RecOutputReady) {
         CreateOutput(g.pBuilder.Get());
         RecOutputReady = true;
@@ -194,36 +176,37 @@ void CRec::RecordStart()
     IBaseFilter* sound = g.pAudDev ? g.pAudDev->ChosenFilter() : nullptr;
     BufferRequest soundAsked;
     if (g.pInfPinTee && sound) {
-        Ignore(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
+        TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
         g.pInfPinTee.Release();
         soundAsked = CaptureBuffering::SuggestAudio(g.pBuilder.Get(), sound, frameTime);
         g.BuildAudioPreview();
     }
     if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) &&
         capture)
-        Ignore(g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
+        TRACE_IF_FAILED(
+            g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
     if (pMenu->NoPreview == 8) {
         // No preview: the audio tee's outputs go, the window shows black.
         g.DisconnectPins(g.pInfPinTee.Get(), PINDIR_OUTPUT);
         InvalidateRect(g.hWnd, nullptr, TRUE);
     } else {
-        ComPtr<IPin> preview = FindPin(g.pSmartTee.Get(), L"Preview");
+        ComPtr<IPin> preview = Pins::ByName(g.pSmartTee.Get(), L"Preview");
         if (preview) g.BuildPreviewChain(nullptr, preview.Get());
     }
-    ComPtr<IPin> capturePin = FindPin(g.pSmartTee.Get(), L"Capture");
+    ComPtr<IPin> capturePin = Pins::ByName(g.pSmartTee.Get(), L"Capture");
     IBaseFilter* videoCmp =
         pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
     IBaseFilter* audioCmp =
         pMenu->AudCmp == Cmd::AudCmpNone || !g.pAudCmp ? nullptr : g.pAudCmp->pFilter.Get();
     if (capturePin && pMux)
-        Ignore(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), videoCmp, pMux.Get()));
+        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), videoCmp, pMux.Get()));
     // Without an audio device there is no audio tee and the file has no sound.
     if (g.pInfPinTee && pMux)
-        Ignore(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
+        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
     SetCaptureInterleave();
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
-    Ignore(g.pControl->Run());
+    TRACE_IF_FAILED(g.pControl->Run());
 }
 
 void CRec::RecordStop()
@@ -231,10 +214,10 @@ void CRec::RecordStop()
     CFilterGraph& g = TheGraph;
     if (!g.pGraph) return;
     // Stopping ends the file under its recording name.
-    Ignore(g.pControl->Stop());
+    TRACE_IF_FAILED(g.pControl->Stop());
     SetTmpFileName();
     if (g.pSmartTee) {
-        Ignore(g.pGraph->RemoveFilter(g.pSmartTee.Get()));
+        TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pSmartTee.Get()));
         g.pSmartTee.Release();
     }
     IBaseFilter* videoCmp = g.pVideoCmp ? g.pVideoCmp->pFilter.Get() : nullptr;
@@ -252,11 +235,11 @@ void CRec::RecordStop()
     g.DisconnectProcessing();
     if (!g.ReconnectSmartTee()) g.BuildPreviewChain(&PIN_CATEGORY_PREVIEW, g.CaptureFilter());
     if (g.pInfPinTee) {
-        Ignore(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
+        TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
         g.pInfPinTee.Release();
     }
     g.BuildAudioPreview();
-    Ignore(g.pControl->Run());
+    TRACE_IF_FAILED(g.pControl->Run());
 }
 
 void CRec::GetFrameCounts(int& recorded, int& dropped)
@@ -273,8 +256,8 @@ void CRec::GetFrameCounts(int& recorded, int& dropped)
         !counters)
         return;
     LONG notDropped = 0, droppedCount = 0;
-    Ignore(counters->GetNumNotDropped(&notDropped));
-    Ignore(counters->GetNumDropped(&droppedCount));
+    TRACE_IF_FAILED(counters->GetNumNotDropped(&notDropped));
+    TRACE_IF_FAILED(counters->GetNumDropped(&droppedCount));
     recorded = notDropped;
     dropped = droppedCount;
 }
