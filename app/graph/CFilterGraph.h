@@ -31,6 +31,7 @@ public:
     void BuildAudioPreview();
     void DisconnectProcessing();
     void DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction);
+    // Defined in still/CPic.cpp, beside the still picture it takes.
     void TakeStill();
 
     // The chosen capture device's filter, or null.
