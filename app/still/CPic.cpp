@@ -4,9 +4,11 @@
 #include "graph/CFilterGraph.h"
 #include "graph/CVMR.h"
 #include "graph/FilterCreation.h"
+#include "graph/Pins.h"
 #include "processing/CHWDeint.h"
 #include "settings/CMenu.h"
 #include "common/HResult.h"
+#include "common/Trace.h"
 #include "BmpLayout.h"
 #include "StillSteps.h"
 #include <uuids.h>
@@ -55,7 +57,7 @@ CPic::CPic() : pMenu(CMenu::Instance())
 {
     if (SUCCEEDED(CoCreateInstance(CLSID_SampleGrabber, nullptr, InprocContext, IID_IBaseFilter,
                                    pSampGrab.PutVoid()))) {
-        Ignore(pSampGrab.QueryTo(pGrabber));
+        TRACE_IF_FAILED(pSampGrab.QueryTo(pGrabber));
     }
     if (pGrabber) {
         // Only UYVY frames described by a VIDEOINFOHEADER.
@@ -63,15 +65,15 @@ CPic::CPic() : pMenu(CMenu::Instance())
         mt.majortype = MEDIATYPE_Video;
         mt.subtype = MEDIASUBTYPE_UYVY;
         mt.formattype = FORMAT_VideoInfo;
-        Ignore(pGrabber->SetMediaType(&mt));
+        TRACE_IF_FAILED(pGrabber->SetMediaType(&mt));
     }
-    Ignore(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                            pNullRend.PutVoid()));
+    TRACE_IF_FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     pNullRend.PutVoid()));
     callback_ = ComPtr<CStillCallback>::Attach(new (std::nothrow) CStillCallback());
     // No buffer of the grabber's is ever read: the callback takes the sample.
     if (pGrabber && callback_) {
-        Ignore(pGrabber->SetBufferSamples(FALSE));
-        Ignore(pGrabber->SetOneShot(FALSE));
+        TRACE_IF_FAILED(pGrabber->SetBufferSamples(FALSE));
+        TRACE_IF_FAILED(pGrabber->SetOneShot(FALSE));
         if (FAILED(pGrabber->SetCallback(callback_.Get(), 0))) callback_ = nullptr;
     }
 }
@@ -80,7 +82,7 @@ CPic::CPic() : pMenu(CMenu::Instance())
 // pSampGrab and pNullRend in this order.
 CPic::~CPic()
 {
-    if (pGrabber) Ignore(pGrabber->SetCallback(nullptr, 0));
+    if (pGrabber) TRACE_IF_FAILED(pGrabber->SetCallback(nullptr, 0));
 }
 
 void CPic::Tell(const char* text)
@@ -295,43 +297,35 @@ void CFilterGraph::TakeStill()
     // Refused before the graph is touched: the preview goes on as it was.
     if (!pPic->CanTakeStill() || !pPic->PathFits()) return;
 
-    Ignore(pControl->Stop());
-    Ignore(pGraph->AddFilter(pPic->pSampGrab.Get(), L"SampGrab"));
-    Ignore(pGraph->AddFilter(pPic->pNullRend.Get(), L"NullRend"));
+    TRACE_IF_FAILED(pControl->Stop());
+    TRACE_IF_FAILED(pGraph->AddFilter(pPic->pSampGrab.Get(), L"SampGrab"));
+    TRACE_IF_FAILED(pGraph->AddFilter(pPic->pNullRend.Get(), L"NullRend"));
 
     IBaseFilter* cut = StillCutFilter(*this, *menu);
-    ComPtr<IEnumPins> pins;
-    if (cut && SUCCEEDED(cut->EnumPins(pins.Put()))) {
-        Ignore(pins->Reset());
-        ComPtr<IPin> pin;
-        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-            PIN_DIRECTION dir;
-            ComPtr<IPin> upstream;
-            if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT) continue;
-            if (FAILED(pin->ConnectedTo(upstream.Put()))) continue;
-            Ignore(pGraph->Disconnect(pin.Get()));
-            Ignore(pGraph->Disconnect(upstream.Get()));
-            DisconnectPins(pAviDcmp.Get(), PINDIR_INPUT);
-            DisconnectPins(pAviDcmp.Get(), PINDIR_OUTPUT);
-            if (menu->Deint == Cmd::DeintHw && pHWDeint) {
-                DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_INPUT);
-                DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_OUTPUT);
-            }
-            // Whatever converters intelligent connect needs go in between; a
-            // failure only means that no sample arrives.
-            Ignore(pBuilder->RenderStream(nullptr, nullptr, upstream.Get(), pPic->pSampGrab.Get(),
-                                          pPic->pNullRend.Get()));
+    Pins::ForEachConnected(cut, PINDIR_INPUT, [&](IPin* pin, IPin* upstream) {
+        TRACE_IF_FAILED(pGraph->Disconnect(pin));
+        TRACE_IF_FAILED(pGraph->Disconnect(upstream));
+        DisconnectPins(pAviDcmp.Get(), PINDIR_INPUT);
+        DisconnectPins(pAviDcmp.Get(), PINDIR_OUTPUT);
+        if (menu->Deint == Cmd::DeintHw && pHWDeint) {
+            DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_INPUT);
+            DisconnectPins(pHWDeint->pFilter.Get(), PINDIR_OUTPUT);
         }
-    }
+        // Whatever converters intelligent connect needs go in between; a
+        // failure only means that no sample arrives.
+        TRACE_IF_FAILED(
+            pBuilder->RenderStream(nullptr, nullptr, upstream, pPic->pSampGrab.Get(), pPic->pNullRend.Get()));
+        return false;
+    });
     // Armed while stopped: only a sample of this run can reach the still.
     pPic->ArmForStill();
-    Ignore(pControl->Run());
+    TRACE_IF_FAILED(pControl->Run());
     WaitUntilRunning();
     pPic->GrabAndSave();
 
-    Ignore(pControl->Stop());
-    Ignore(pGraph->RemoveFilter(pPic->pSampGrab.Get()));
-    Ignore(pGraph->RemoveFilter(pPic->pNullRend.Get()));
+    TRACE_IF_FAILED(pControl->Stop());
+    TRACE_IF_FAILED(pGraph->RemoveFilter(pPic->pSampGrab.Get()));
+    TRACE_IF_FAILED(pGraph->RemoveFilter(pPic->pNullRend.Get()));
     BuildPreviewChain(nullptr, nullptr);
-    Ignore(pControl->Run());
+    TRACE_IF_FAILED(pControl->Run());
 }
