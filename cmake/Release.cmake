@@ -15,6 +15,9 @@ math(EXPR VIRESKA_VERSION_MAJOR "${CMAKE_MATCH_1}")
 math(EXPR VIRESKA_VERSION_MINOR "${CMAKE_MATCH_2}")
 math(EXPR VIRESKA_VERSION_PATCH "${CMAKE_MATCH_3}")
 set(VIRESKA_VERSION_COMMAS "${VIRESKA_VERSION_MAJOR},${VIRESKA_VERSION_MINOR},${VIRESKA_VERSION_PATCH},0")
+# The years of the work, for LegalCopyright and the package's own licence text
+# (package/LICENSE.txt says the same).
+set(VIRESKA_COPYRIGHT "Copyright (C) 2026-2027 Vireska developers")
 set(VIRESKA_VERSION_DOTS "${VIRESKA_VERSION_MAJOR}.${VIRESKA_VERSION_MINOR}.${VIRESKA_VERSION_PATCH}.0")
 
 # vireska_release_binary(target DESCRIPTION text [MANIFEST file.in])

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows package dist/Vireska-<version>-win64.zip from a release build:
 # Vireska.exe, Lumaro.dll, TamselFilters.dll, install.bat and uninstall.bat, the
-# README for Windows users in Japanese and English, and the license texts of what
-# the binaries contain. The test stand-ins never go in.
+# README for Windows users in Japanese and English, Vireska's own license and
+# the license texts of what the binaries contain. The test stand-ins never go in.
 #
 #   scripts/package.sh [--build DIR] [--out DIR] [--no-build]
 #
@@ -134,6 +134,11 @@ batch_file package/install.bat "$dir/install.bat"
 batch_file package/uninstall.bat "$dir/uninstall.bat"
 text_file package/README-ja.txt "$dir/README-ja.txt"
 text_file package/README-en.txt "$dir/README-en.txt"
+# Vireska's own license, with the copyright line its VERSIONINFO carries.
+copyright="$(sed -n 's/^set(VIRESKA_COPYRIGHT "\(.*\)")$/\1/p' cmake/Release.cmake)"
+[[ -n $copyright ]] && grep -qxF "$copyright" package/LICENSE.txt \
+    || die "package/LICENSE.txt does not carry \"$copyright\" (cmake/Release.cmake)"
+text_file package/LICENSE.txt "$dir/licenses/Vireska-LICENSE.txt"
 text_file "$jpeg_doc/LICENSE.md" "$dir/licenses/libjpeg-turbo-LICENSE.txt"
 text_file "$jpeg_doc/README.ijg" "$dir/licenses/libjpeg-turbo-README.ijg.txt"
 copyright_of crt2.o libmsvcrt.a libwinpthread.a > "$stage/mingw.txt"

@@ -22,6 +22,7 @@ $name/README-ja.txt
 $name/TamselFilters.dll
 $name/Vireska.exe
 $name/install.bat
+$name/licenses/Vireska-LICENSE.txt
 $name/licenses/gcc-runtime.txt
 $name/licenses/libjpeg-turbo-LICENSE.txt
 $name/licenses/libjpeg-turbo-README.ijg.txt

@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,20 @@ std::string PackageVersion()
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// A text file of the unpacked package, as bytes.
+std::string PackageText(const wchar_t* name)
+{
+    std::string text;
+    HANDLE file = CreateFileW(PackageFile(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    return text;
 }
 
 std::wstring Widen(const std::string& s)
@@ -98,6 +114,58 @@ TEST(ReleaseResources, EveryBinaryCarriesThePackageVersion)
         EXPECT_EQ(StringValue(info, block, L"ProductName"), L"Vireska");
         EXPECT_EQ(StringValue(info, block, L"OriginalFilename"), b.file);
         EXPECT_NE(StringValue(info, block, L"FileDescription"), L"<none>");
+        EXPECT_EQ(translation->language, 0x0411) << "not Japanese";
+
+        // A year (or a span of years), and the same line as the package's own
+        // license text.
+        const std::wstring copyright = StringValue(info, block, L"LegalCopyright");
+        EXPECT_TRUE(std::regex_match(
+            copyright, std::wregex(L"Copyright \\(C\\) 20[0-9]{2}(-20[0-9]{2})? Vireska developers")))
+            << std::string(copyright.begin(), copyright.end());
+        EXPECT_NE(PackageText(L"licenses\\Vireska-LICENSE.txt")
+                      .find(std::string(copyright.begin(), copyright.end())),
+                  std::string::npos)
+            << "licenses\\Vireska-LICENSE.txt does not carry the copyright of the version resource";
+    }
+}
+
+// Every resource of every binary (version, manifest, menu, dialogs, icon) in
+// the language that the translation table names.
+TEST(ReleaseResources, EveryResourceIsJapanese)
+{
+    for (const Binary& b : Binaries) {
+        SCOPED_TRACE(testing::Message() << "binary " << std::string(b.file, b.file + wcslen(b.file)));
+        HMODULE module = LoadLibraryExW(PackageFile(b.file).c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_TRUE(module);
+        std::vector<std::wstring> found;
+        EnumResourceTypesW(
+            module,
+            [](HMODULE m, LPWSTR type, LONG_PTR out) -> BOOL {
+                return EnumResourceNamesW(
+                    m, type,
+                    [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR out) -> BOOL {
+                        return EnumResourceLanguagesW(
+                            m, type, name,
+                            [](HMODULE, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR out) -> BOOL {
+                                wchar_t entry[128];
+                                swprintf(entry, 128, L"type %ls name %ls language %04x",
+                                         IS_INTRESOURCE(type) ? std::to_wstring(LOWORD(type)).c_str() : type,
+                                         IS_INTRESOURCE(name) ? std::to_wstring(LOWORD(name)).c_str() : name,
+                                         language);
+                                reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(entry);
+                                return TRUE;
+                            },
+                            out);
+                    },
+                    out);
+            },
+            reinterpret_cast<LONG_PTR>(&found));
+        FreeLibrary(module);
+        EXPECT_FALSE(found.empty());
+        for (const std::wstring& entry : found)
+            EXPECT_NE(entry.find(L"language 0411"), std::wstring::npos)
+                << std::string(entry.begin(), entry.end());
     }
 }
 
@@ -208,8 +276,34 @@ TEST(ReleaseResources, ProgramManifestNamesWindows7To11AndSystemDpiAwareness)
     }
 
     EXPECT_EQ(ctx.Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true");
+    EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos)
+        << text;
     EXPECT_EQ(ctx.Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
               L"system");
+}
+
+// Under the program's activation context the common controls are those of
+// version 6: the dialogs, message boxes and folder chooser draw as the
+// system's current controls.
+TEST(ReleaseResources, ProgramManifestBringsCommonControls6)
+{
+    ProgramActCtx ctx(PackageFile(L"Vireska.exe"));
+    ASSERT_TRUE(ctx.Valid()) << "error " << GetLastError();
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(ctx.Get(), &cookie));
+    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+    ASSERT_TRUE(comctl);
+    // The module of the side-by-side assembly, by its folder: Wine's version 6
+    // answers DllGetVersion with 5, as its version 5 does.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(comctl, path, MAX_PATH);
+    std::wstring folder = path;
+    for (wchar_t& c : folder) c = towlower(c);
+    EXPECT_NE(folder.find(L"\\winsxs\\amd64_microsoft.windows.common-controls_6595b64144ccf1df_6.0."),
+              std::wstring::npos)
+        << std::string(folder.begin(), folder.end());
+    FreeLibrary(comctl);
+    DeactivateActCtx(0, cookie);
 }
 
 }  // namespace
