@@ -56,6 +56,9 @@ std::wstring AnswerTheOnlyMessage(ProcessDriver& app)
     if (!box) return L"<none>";
     WCHAR text[512] = {};
     WaitFor([&] { return GetDlgItemTextW(box, 0xFFFF, text, 512) > 0; }, 2000);
+    RECT shown;
+    GetWindowRect(box, &shown);
+    Screenshot::OfScreen(shown).Save("settings-not-kept-message");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     WaitFor([&] { return !IsWindow(box); }, 5000);
     return text;

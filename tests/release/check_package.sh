@@ -77,6 +77,11 @@ for bat in install.bat uninstall.bat; do
     if grep -q $'[^\r]$' "$f"; then bad "$bat has lines without CR"; fi
     iconv -f CP932 -t UTF-8 "$f" | grep -q 'フィルタ' || bad "$bat is not code page 932 Japanese text"
     grep -q "Lumaro.dll" "$f" && grep -q "TamselFilters.dll" "$f" || bad "$bat does not name both DLLs"
+    # Japanese is printed only where the console shows code page 932: every
+    # echo of a line with Japanese text goes through %ja%.
+    unguarded="$(iconv -f CP932 -t UTF-8 "$f" | tr -d '\r' | LC_ALL=C grep -P '^\s*echo\b.*[\x80-\xFF]' || true)"
+    [[ -z $unguarded ]] || bad "$bat prints Japanese lines whatever the code page:
+$unguarded"
 done
 for txt in README-ja.txt README-en.txt; do
     grep -q "Vireska $version" "$out/unpacked/$name/$txt" || bad "$txt does not carry the version $version"
