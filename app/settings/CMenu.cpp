@@ -13,15 +13,31 @@ const char RecStopText[] = "録画停止　　　　Ctrl+S";
 const char RecordedNone[] = "録画フレーム数　-";
 const char DroppedNone[] = "欠落フレーム数　-";
 
-// Identifier ranges grayed while a recording runs: everything that would
-// rebuild the graph or change where files go.
+// Identifier ranges (inclusive) grayed while a recording runs: everything that
+// would rebuild the graph or change where files go. A range reaches one past its
+// last item, or over the room of its dynamic list; identifiers no item carries
+// are passed over.
 struct IdRange {
     int first, last;
 };
 const IdRange RecordingLock[] = {
-    {1000, 1011},   {2000, 2015}, {3000, 3002},   {4000, 4006},   {5000, 5011}, {6000, 6003},
-    {12, 12},       {10, 10},     {11000, 11005}, {17, 17},       {18, 18},     {19000, 19051},
-    {20000, 20051}, {21, 21},     {22, 22},       {23000, 23002}, {24, 24},
+    {Cmd::CapDevNone, Cmd::CapDevNone + 11},
+    {Cmd::InputNone, Cmd::InputLast + 1},
+    {Cmd::FrameRate00, Cmd::FrameRate9x + 1},
+    {Cmd::Res1080p24, Cmd::ResPsp + 1},
+    {Cmd::AudDevNone, Cmd::AudDevNone + 11},
+    {Cmd::Samp48, Cmd::SampNone + 1},
+    {Cmd::Smooth, Cmd::Smooth},
+    {Cmd::YCEx, Cmd::YCEx},
+    {Cmd::DeintLinear, Cmd::DeintNone + 1},
+    {Cmd::NoPreview, Cmd::NoPreview},
+    {Cmd::DrpStop, Cmd::DrpStop},
+    {Cmd::VideoCmpNone, Cmd::VideoCmpNone + 51},
+    {Cmd::AudCmpNone, Cmd::AudCmpNone + 51},
+    {Cmd::RecPath, Cmd::RecPath},
+    {Cmd::Still, Cmd::Still},
+    {Cmd::PicBmp, Cmd::PicJpg + 1},
+    {Cmd::PicPath, Cmd::PicPath},
 };
 
 // Check marks follow the reading of the field, so a hand-edited value other
@@ -101,21 +117,21 @@ void CMenu::LoadMenuSettings()
 
     // Device, audio device and compressor items do not exist yet: their
     // owners check them when they make the items.
-    CapDev = ReadInt("CapDev", 1001, ini);
+    CapDev = ReadInt("CapDev", Cmd::CapDevFirst, ini);
     Input = Cmd::InputNone;
     SavedInput = ReadInt("Input", Cmd::InputNone, ini);
     InputAnchor = Cmd::InputNone;
     Resolution = ReadInt("Resolution", Cmd::Res480i, ini);
-    CheckRadio(4, Resolution, MF_CHECKED);
+    CheckRadio(Cmd::Group::Resolution, Resolution, MF_CHECKED);
     FrameRate = ReadInt("FrameRate", Cmd::FrameRate9x, ini);
-    CheckRadio(3, FrameRate, MF_CHECKED);
-    AudDev = ReadInt("AudDev", 5001, ini);
+    CheckRadio(Cmd::Group::FrameRate, FrameRate, MF_CHECKED);
+    AudDev = ReadInt("AudDev", Cmd::AudDevFirst, ini);
     SampRate = ReadInt("SampRate", Cmd::Samp48, ini);
-    CheckRadio(6, SampRate, MF_CHECKED);
+    CheckRadio(Cmd::Group::SampRate, SampRate, MF_CHECKED);
     AspectRatio = ReadInt("AspectRatio", Cmd::Aspect169, ini);
-    CheckRadio(7, AspectRatio, MF_CHECKED);
+    CheckRadio(Cmd::Group::AspectRatio, AspectRatio, MF_CHECKED);
     Size = ReadInt("Size", Cmd::SizeX1, ini);
-    CheckRadio(8, Size, MF_CHECKED);
+    CheckRadio(Cmd::Group::Size, Size, MF_CHECKED);
     Clip = ReadInt("Clip", MF_GRAYED, ini);
     if (Clip == MF_GRAYED)
         Enable(Cmd::Clip, false);
@@ -126,7 +142,7 @@ void CMenu::LoadMenuSettings()
     YCEx = ReadInt("YCEx", 0, ini);
     CheckToggle(Cmd::YCEx, YCEx);
     Deint = ReadInt("Deint", Cmd::DeintNone, ini);
-    CheckRadio(11, Deint, MF_CHECKED);
+    CheckRadio(Cmd::Group::Deint, Deint, MF_CHECKED);
     if (Deint == Cmd::DeintTelecine) Enable(Cmd::Still, false);
     Smooth = ReadInt("Smooth", 0, ini);
     CheckToggle(Cmd::Smooth, Smooth);
@@ -140,7 +156,7 @@ void CMenu::LoadMenuSettings()
     ReadPath("RecPath", cwd, RecPath, ini);
     SetItemText(Cmd::RecPath, RecPath);
     PicFmt = ReadInt("PicFmt", Cmd::PicBmp, ini);
-    CheckRadio(23, PicFmt, MF_CHECKED);
+    CheckRadio(Cmd::Group::PicFmt, PicFmt, MF_CHECKED);
     JpgQ = ReadInt("JpgQ", 80, ini);
     ReadPath("PicPath", cwd, PicPath, ini);
     SetItemText(Cmd::PicPath, PicPath);
@@ -195,29 +211,29 @@ void CMenu::SetItemText(int id, const char* text)
 int* CMenu::RadioField(int group)
 {
     switch (group) {
-    case 1:
+    case Cmd::Group::CapDev:
         return &CapDev;
-    case 2:
+    case Cmd::Group::Input:
         return &Input;
-    case 3:
+    case Cmd::Group::FrameRate:
         return &FrameRate;
-    case 4:
+    case Cmd::Group::Resolution:
         return &Resolution;
-    case 5:
+    case Cmd::Group::AudDev:
         return &AudDev;
-    case 6:
+    case Cmd::Group::SampRate:
         return &SampRate;
-    case 7:
+    case Cmd::Group::AspectRatio:
         return &AspectRatio;
-    case 8:
+    case Cmd::Group::Size:
         return &Size;
-    case 11:
+    case Cmd::Group::Deint:
         return &Deint;
-    case 19:
+    case Cmd::Group::VideoCmp:
         return &VideoCmp;
-    case 20:
+    case Cmd::Group::AudCmp:
         return &AudCmp;
-    case 23:
+    case Cmd::Group::PicFmt:
         return &PicFmt;
     default:
         return nullptr;
@@ -229,7 +245,7 @@ int* CMenu::RadioField(int group)
 // touched, so such a value leaves the group without a check mark and nothing else.
 void CMenu::CheckRadio(int group, int id, UINT flag)
 {
-    if (id / 1000 != group) return;
+    if (Cmd::GroupOf(id) != group) return;
     CheckMenuItem(PopupMenu, static_cast<UINT>(id), MF_BYCOMMAND | flag);
 }
 
@@ -256,10 +272,10 @@ void CMenu::ApplyClipRule(int newSize)
 
 void CMenu::UpdateState(int id)
 {
-    const int group = id / 1000;
+    const int group = Cmd::GroupOf(id);
     if (int* field = RadioField(group)) {
-        if (group == 8) ApplyClipRule(id);
-        if (group == 11) Enable(Cmd::Still, id != Cmd::DeintTelecine);
+        if (group == Cmd::Group::Size) ApplyClipRule(id);
+        if (group == Cmd::Group::Deint) Enable(Cmd::Still, id != Cmd::DeintTelecine);
         // The quality is asked each time, also when JPG is already the format.
         if (id == Cmd::PicJpg) ShowQualityDialog();
         CheckRadio(group, *field, MF_UNCHECKED);
@@ -443,7 +459,7 @@ void CMenu::SetSampRateAvailability(bool avail441, bool avail48)
         SampRate = Cmd::Samp441;
     else if (SampRate == Cmd::SampNone)
         SampRate = Cmd::Samp48;
-    CheckRadio(6, SampRate, MF_CHECKED);
+    CheckRadio(Cmd::Group::SampRate, SampRate, MF_CHECKED);
     Samp441Ena = avail441;
     Samp48Ena = avail48;
 }
