@@ -194,7 +194,7 @@ void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
         RenderLink(nullptr, upstream, pHWDeint->pFilter.Get());
         upstream = pHWDeint->pFilter.Get();
     }
-    if (menu->Smooth == 8 && pSmooth->pFilter) {
+    if (menu->Smooth == Toggle::On && pSmooth->pFilter) {
         pSmooth->ApplyMode();
         RenderLink(nullptr, upstream, pSmooth->pFilter.Get());
         upstream = pSmooth->pFilter.Get();

@@ -23,7 +23,7 @@ CVMR::~CVMR()
 
 RECT CVMR::GetSourceRect(const CMenu* menu, bool wide)
 {
-    const double f = menu->Clip == 8 ? ClipFraction : 0.0f;
+    const double f = menu->Clip == Toggle::On ? ClipFraction : 0.0f;
     const int d = menu->Deint == Cmd::DeintLinear ? 2 : 1;
     // A resolution outside the menu's items (only from a hand-edited file) is
     // taken as the default "480i".

@@ -19,5 +19,5 @@ void CLumaro::ApplyYCEx()
 {
     ComPtr<IYCEx> ycex;
     if (FAILED(pFilter.QueryTo(ycex))) return;
-    TRACE_IF_FAILED(ycex->SetYCEx(pMenu->YCEx == 8));
+    TRACE_IF_FAILED(ycex->SetYCEx(pMenu->YCEx == Toggle::On));
 }

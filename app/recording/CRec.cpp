@@ -147,7 +147,7 @@ void CRec::OnRecordTick(HWND hwnd)
     int recorded = -1, dropped = -1;
     GetFrameCounts(recorded, dropped);
     pMenu->UpdateCounterItems(recorded, dropped);
-    if (pMenu->DrpStop == 8 && dropped > 0) {
+    if (pMenu->DrpStop == Toggle::On && dropped > 0) {
         StopWithMessage(hwnd, "欠落フレームを検知したので録画を停止しました　　");
         return;
     }
@@ -185,7 +185,7 @@ void CRec::RecordStart()
         capture)
         TRACE_IF_FAILED(
             g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
-    if (pMenu->NoPreview == 8) {
+    if (pMenu->NoPreview == Toggle::On) {
         // No preview: the audio tee's outputs go, the window shows black.
         g.DisconnectPins(g.pInfPinTee.Get(), PINDIR_OUTPUT);
         InvalidateRect(g.hWnd, nullptr, TRUE);

@@ -87,6 +87,13 @@ constexpr int GroupOf(int id)
 }
 }  // namespace Cmd
 
+// The values of a toggle setting (Clip, YCEx, Smooth, NoPreview, DrpStop): the
+// check flags of its item. Any other value counts as off.
+namespace Toggle {
+constexpr int Off = MF_UNCHECKED;
+constexpr int On = MF_CHECKED;
+}  // namespace Toggle
+
 class CMenu {
 public:
     // The one record of the process: built on first use, destroyed (and so
