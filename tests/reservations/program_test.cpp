@@ -10,6 +10,7 @@
 #include "RecordingKit.h"
 #include "RsrvDriver.h"
 #include "settings/CMenu.h"
+#include "support/DebugOutputReader.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -49,6 +50,20 @@ public:
     // Local time from now on; seconds go on from there.
     void Set(int year, int month, int day, int hour, int minute, int second)
     {
+        Move(year, month, day, hour, minute, second);
+    }
+    // As Set, then tells the window, as the system tells every top-level
+    // window when its clock is set.
+    void SetAndTell(HWND hwnd, int year, int month, int day, int hour, int minute, int second)
+    {
+        Move(year, month, day, hour, minute, second);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(hwnd, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    }
+
+private:
+    void Move(int year, int month, int day, int hour, int minute, int second)
+    {
         SYSTEMTIME local = {}, utc = {};
         local.wYear = static_cast<WORD>(year);
         local.wMonth = static_cast<WORD>(month);
@@ -68,7 +83,6 @@ public:
         MoveFileExA(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
 
-private:
     std::string path_;
     long long offset_ = 0;
 };
@@ -136,6 +150,7 @@ protected:
     {
         clock = new MovableClock;
         if (!clock->Usable()) return;
+        debugOutput = new DebugOutputReader;  // this prefix runs nothing else
         dir = new TempDir;
         recordings = new reckit::RecFolder;
         WriteText(dir->File("Setting.ini"),
@@ -155,6 +170,7 @@ protected:
         delete recordings;
         delete dir;
         delete clock;
+        delete debugOutput;
     }
     void SetUp() override
     {
@@ -212,6 +228,7 @@ protected:
     }
 
     static MovableClock* clock;
+    static DebugOutputReader* debugOutput;
     static TempDir* dir;
     static reckit::RecFolder* recordings;
     static ProcessDriver* app;
@@ -219,10 +236,19 @@ protected:
 };
 
 MovableClock* ProgramTest::clock = nullptr;
+DebugOutputReader* ProgramTest::debugOutput = nullptr;
 TempDir* ProgramTest::dir = nullptr;
 reckit::RecFolder* ProgramTest::recordings = nullptr;
 ProcessDriver* ProgramTest::app = nullptr;
 HWND ProgramTest::hwnd = nullptr;
+
+// Milliseconds of the local clock (the moved one) since the minute began.
+long MsIntoMinute(int hour, int minute)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return ((t.wHour - hour) * 60 + t.wMinute - minute) * 60000L + t.wSecond * 1000L + t.wMilliseconds;
+}
 
 // Year offset 31: 6 May 2031.
 Entry May6(int h1, int m1, int h2, int m2, int ch)
@@ -301,4 +327,64 @@ TEST_F(ProgramTest, AnEndMinuteWithoutACheckStillEndsTheRecording)
     const std::string name = OnlyNewRecording(before);
     ASSERT_NE(name, "");
     ExpectRecording(name, 5, started, stopped);
+}
+
+// The recording starts and ends within a second of its minutes, whatever the
+// phase of the 20-second check: the start after the clock was set 10 s before
+// it, the end with the clock running into it on its own. The start is read
+// from the file's name (the seconds of its start), the end from the clock when
+// the title loses "録画中".
+TEST_F(ProgramTest, AReservationStartsAndEndsWithinASecondOfItsMinutes)
+{
+    clock->Set(2031, 5, 6, 10, 2, 0);
+    Reserve(May6(10, 5, 10, 10, 23));
+    const size_t before = recordings->Recordings().size();
+    clock->SetAndTell(hwnd, 2031, 5, 6, 10, 4, 50);
+    DWORD started = 0, stopped = 0;
+    ASSERT_TRUE(NextTickMakes(true, &started));
+    const long startSeen = MsIntoMinute(10, 5);
+    const std::string name = OnlyNewRecording(before);
+    std::printf("start: %s, title at %ld ms into the minute\n", name.c_str(), startSeen);
+    EXPECT_EQ(name.rfind("Cap20310506100500", 0), 0u) << "started within a second after 10:05: " << name;
+
+    // 25 s before the end: a tick of timer 1 falls in the 20 s before the minute.
+    clock->Set(2031, 5, 6, 10, 9, 35);
+    long endSeen = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (Recording(hwnd)) return false;
+            endSeen = MsIntoMinute(10, 10);
+            return true;
+        },
+        40000));
+    stopped = GetTickCount();
+    std::printf("end: title at %ld ms into the minute\n", endSeen);
+    EXPECT_GE(endSeen, 0) << "not before its end minute";
+    EXPECT_LT(endSeen, 1000);
+    ExpectRecording(name, 23, started, stopped);
+    EXPECT_EQ(recordings->Recordings().size(), before + 1) << "started once";
+}
+
+// Wine's waitable timers cannot wake a machine (the set succeeds with
+// ERROR_TIMER_RESUME_IGNORED): the program says so once in its trace and still
+// records (the tests above).
+TEST_F(ProgramTest, ASystemThatCannotWakeLeavesOneTrace)
+{
+    int mentions = 0;
+    for (const std::string& line : debugOutput->Lines(app->Pid()))
+        mentions += line.find("cannot wake from sleep") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+}
+
+// Last: Yes to the close question ends the program with a reservation waiting.
+TEST_F(ProgramTest, YesToTheCloseQuestionEndsTheProgramWithAReservationWaiting)
+{
+    clock->Set(2031, 5, 6, 11, 2, 0);
+    Reserve(May6(11, 30, 11, 35, 8));
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    HWND box = app->WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageBoxText(box).find("予約が残っていますが終了しますか？"), std::string::npos);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    EXPECT_EQ(app->WaitForExit(), 0);
 }
