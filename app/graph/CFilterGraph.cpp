@@ -17,6 +17,7 @@
 #include "common/HResult.h"
 #include "common/Trace.h"
 #include <uuids.h>
+#include <vector>
 
 CFilterGraph TheGraph;
 
@@ -173,13 +174,105 @@ void CFilterGraph::RenderLink(const GUID* category, IUnknown* from, IBaseFilter*
     if (FAILED(hr)) TraceFailure("a link of the preview chain failed", hr);
 }
 
+// The program's own links are made pin to pin. IGraphBuilder::Connect (and so
+// RenderStream) tries every filter of the graph with a free input before the
+// registry, whatever its merit, and the processing filters that wait unconnected
+// take UYVY and give UYVY: one of them would become a converter in front of a
+// renderer without a UYVY surface, or of a compressor.
+bool CFilterGraph::LinkDirect(IPin* out, IBaseFilter* to)
+{
+    ComPtr<IPin> in = Pins::First(to, PINDIR_INPUT, Pins::State::Free);
+    if (!out || !in) return false;
+    const HRESULT hr = pGraph->ConnectDirect(out, in.Get(), nullptr);
+    if (FAILED(hr)) TraceFailure("a link of the preview chain failed", hr);
+    return SUCCEEDED(hr);
+}
+
+bool CFilterGraph::LinkDirect(IBaseFilter* from, IBaseFilter* to)
+{
+    if (!from || !to) return false;
+    return LinkDirect(Pins::First(from, PINDIR_OUTPUT, Pins::State::Free).Get(), to);
+}
+
+// The device's preview pin, or the given pin, straight into Lumaro. A device
+// without a preview pin needs the capture graph builder, which puts its Smart Tee
+// in between; a source in another format needs the decoder it finds.
+void CFilterGraph::LinkSource(const GUID* category, IUnknown* source, IBaseFilter* lumaro)
+{
+    if (!source || !lumaro) return;
+    ComPtr<IPin> from;
+    if (category) {
+        ComPtr<IBaseFilter> filter;
+        if (SUCCEEDED(source->QueryInterface(IID_IBaseFilter, filter.PutVoid())))
+            from = Pins::ByCategory(filter.Get(), *category);
+    } else {
+        Ignore(source->QueryInterface(IID_IPin, from.PutVoid()));
+    }
+    if (from &&
+        SUCCEEDED(pGraph->ConnectDirect(from.Get(), Pins::First(lumaro, PINDIR_INPUT).Get(), nullptr)))
+        return;
+    RenderLink(category, source, lumaro);
+}
+
+// A renderer that takes the picture as it comes gets it directly. One without a
+// UYVY surface (remote desktop, a basic display driver, a virtual machine) gets
+// it through the AVI Decompressor, or else through what the graph manager finds.
+void CFilterGraph::LinkRenderer(IBaseFilter* upstream, IBaseFilter* renderer)
+{
+    ComPtr<IPin> out = Pins::First(upstream, PINDIR_OUTPUT, Pins::State::Free);
+    ComPtr<IPin> in = Pins::First(renderer, PINDIR_INPUT, Pins::State::Free);
+    if (!out || !in) return;
+    if (SUCCEEDED(pGraph->ConnectDirect(out.Get(), in.Get(), nullptr))) return;
+    IBaseFilter* decompressor = pAviDcmp.Get();
+    if (decompressor && upstream != decompressor &&
+        SUCCEEDED(pGraph->ConnectDirect(out.Get(), Pins::First(decompressor, PINDIR_INPUT).Get(), nullptr))) {
+        ComPtr<IPin> decoded = Pins::First(decompressor, PINDIR_OUTPUT, Pins::State::Free);
+        if (decoded && SUCCEEDED(ConnectThroughConverter(decoded.Get(), in.Get()))) return;
+        DisconnectPins(decompressor, PINDIR_INPUT);
+    }
+    const HRESULT hr = ConnectThroughConverter(out.Get(), in.Get());
+    if (FAILED(hr)) TraceFailure("the renderer could not be connected", hr);
+}
+
+// The processing filters that wait unconnected leave the graph for the one
+// Connect call (the graph manager only tries filters that are in the graph) and
+// come back under their names; the wrappers keep them alive meanwhile.
+HRESULT CFilterGraph::ConnectThroughConverter(IPin* out, IPin* in)
+{
+    if (!pGraph || !out || !in) return E_POINTER;
+    if (SUCCEEDED(pGraph->ConnectDirect(out, in, nullptr))) return S_OK;
+    IBaseFilter* processing[] = {
+        pLumaro ? pLumaro->pFilter.Get() : nullptr,
+        pDeint ? pDeint->pFilter.Get() : nullptr,
+        pHWDeint ? pHWDeint->pFilter.Get() : nullptr,
+        pSmooth ? pSmooth->pFilter.Get() : nullptr,
+    };
+    struct Parked {
+        IBaseFilter* filter;
+        WCHAR name[MAX_FILTER_NAME];
+    };
+    std::vector<Parked> parked;
+    for (IBaseFilter* f : processing) {
+        if (!f || Pins::First(f, PINDIR_INPUT, Pins::State::Connected)) continue;
+        Parked p = {f, {}};
+        FILTER_INFO info = {};
+        if (FAILED(f->QueryFilterInfo(&info)) || !info.pGraph) continue;  // not in the graph
+        lstrcpynW(p.name, info.achName, MAX_FILTER_NAME);
+        info.pGraph->Release();
+        if (SUCCEEDED(pGraph->RemoveFilter(f))) parked.push_back(p);
+    }
+    const HRESULT hr = pGraph->Connect(out, in);
+    for (Parked& p : parked) TRACE_IF_FAILED(pGraph->AddFilter(p.filter, p.name));
+    return hr;
+}
+
 void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
 {
     if (!pGraph) return;
     const CMenu* menu = CMenu::Instance();
     pLumaro->ApplyYCEx();
     IBaseFilter* lumaro = pLumaro->pFilter.Get();
-    RenderLink(category, source, lumaro);
+    LinkSource(category, source, lumaro);
     IBaseFilter* upstream = lumaro;
 
     // The software modes are linear interpolation to inverse telecine; a value from
@@ -187,23 +280,23 @@ void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
     // shows it full height.
     if (menu->Deint >= Cmd::DeintLinear && menu->Deint <= Cmd::DeintTelecine && pDeint->pFilter) {
         pDeint->ApplyMode();
-        RenderLink(nullptr, upstream, pDeint->pFilter.Get());
+        LinkDirect(upstream, pDeint->pFilter.Get());
         upstream = pDeint->pFilter.Get();
     }
     if (menu->Deint == Cmd::DeintHw && pHWDeint->pFilter) {
-        RenderLink(nullptr, upstream, pHWDeint->pFilter.Get());
+        LinkDirect(upstream, pHWDeint->pFilter.Get());
         upstream = pHWDeint->pFilter.Get();
     }
     if (menu->Smooth == Toggle::On && pSmooth->pFilter) {
         pSmooth->ApplyMode();
-        RenderLink(nullptr, upstream, pSmooth->pFilter.Get());
+        LinkDirect(upstream, pSmooth->pFilter.Get());
         upstream = pSmooth->pFilter.Get();
     }
     if ((PreviewStabilizer || pCapDev->NeedsDecompressor) && pAviDcmp) {
-        RenderLink(nullptr, upstream, pAviDcmp.Get());
+        LinkDirect(upstream, pAviDcmp.Get());
         upstream = pAviDcmp.Get();
     }
-    RenderLink(nullptr, upstream, pVMR->pFilter.Get());
+    LinkRenderer(upstream, pVMR->pFilter.Get());
     pVMR->SetPosition(pCapDev->NeedsDecompressor);
     InvalidateRect(hWnd, nullptr, TRUE);
 }

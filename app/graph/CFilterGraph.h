@@ -31,6 +31,10 @@ public:
     void BuildAudioPreview();
     void DisconnectProcessing();
     void DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction);
+    // out to in directly, else through what the graph manager inserts (a
+    // decompressor, a colour converter), never through a processing filter
+    // that waits unconnected in the graph. S_OK or the failure.
+    HRESULT ConnectThroughConverter(IPin* out, IPin* in);
     // Defined in still/CPic.cpp, beside the still picture it takes.
     void TakeStill();
 
@@ -62,6 +66,10 @@ private:
     void WaitUntilRunning();
     static constexpr DWORD StillRunBoundMs = 5000;
     void RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to);
+    void LinkSource(const GUID* category, IUnknown* source, IBaseFilter* lumaro);
+    bool LinkDirect(IPin* out, IBaseFilter* to);
+    bool LinkDirect(IBaseFilter* from, IBaseFilter* to);
+    void LinkRenderer(IBaseFilter* upstream, IBaseFilter* renderer);
     void RenderToAudioRenderer(IPin* pin);
     ComPtr<IPin> FreeSoundRendererInput();
     bool comInitialised_ = false;

@@ -1,5 +1,6 @@
 // The preview graph the program builds, read back filter by filter and pin by
 // pin, against the stand-in boards of the test rig.
+#include "CRecordingSink.h"
 #include "ProgramRun.h"
 #include "graph/CCapDev.h"
 #include "graph/FilterCreation.h"
@@ -223,6 +224,100 @@ TEST(Graph, PreviewStabilizerPutsTheDecompressorInForEveryFormat)
     run.Start();
     EXPECT_TRUE(run.G().PreviewStabilizer);
     EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), (Chain{"Tamsel Lumaro", "AviDcmp", "VMR7"}));
+}
+
+// A renderer without a UYVY surface (remote desktop, a basic display driver, a
+// virtual machine): the picture goes through the AVI Decompressor, never through
+// a processing filter that waits unconnected in the graph, the deinterlacer in
+// the mode of an earlier build included.
+TEST(Graph, RendererWithoutUyvyGetsTheDecompressorNotAnIdleFilter)
+{
+    ProgramRun run;
+    run.Ini("Setting.ini", MenuIni("Resolution=4002\r\nDeint=11000\r\nSmooth=8\r\n"));
+    run.Start();
+    CFilterGraph& g = run.G();
+    ASSERT_EQ(ChainFrom(run.Graph(), "CapDev"),
+              (Chain{"CapDev", "Tamsel Lumaro", "Tamsel Deint", "Tamsel Smooth", "VMR7"}));
+    Ignore(g.pControl->Stop());
+    g.DisconnectPins(g.pVMR->pFilter.Get(), PINDIR_INPUT);
+    Ignore(g.pGraph->RemoveFilter(g.pVMR->pFilter.Get()));
+    peers::SinkSetup rgbOnly;
+    rgbOnly.subtype = MEDIASUBTYPE_RGB32;
+    ComPtr<IBaseFilter> renderer(static_cast<IBaseFilter*>(new peers::CRecordingSink(rgbOnly)));
+    ASSERT_EQ(g.pGraph->AddFilter(renderer.Get(), L"VMR7"), S_OK);
+    g.pVMR->pFilter = renderer;
+
+    run.Menu().Deint = Cmd::DeintNone;
+    run.Menu().Smooth = 0;
+    g.RebuildGraph();
+    EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "AviDcmp", "VMR7"}));
+    for (const char* name : {"Tamsel Deint", "Tamsel Smooth"}) {
+        ComPtr<IBaseFilter> idle = ComPtr<IBaseFilter>::Attach(FindFilter(run.Graph(), name));
+        ASSERT_TRUE(idle) << name << " left the graph";
+        EXPECT_FALSE(AnyPinConnected(idle.Get())) << name;
+    }
+    AM_MEDIA_TYPE mt = {};
+    ASSERT_EQ(testsupport::FirstPin(renderer.Get(), PINDIR_INPUT)->ConnectionMediaType(&mt), S_OK);
+    EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB32);
+    FreeMediaType(mt);
+}
+
+namespace {
+
+// A compressor that takes UYVY but not HDYC (its output: the same bytes).
+class CUyvyOnlyCompressor : public CTransformFilter {
+public:
+    CUyvyOnlyCompressor() : CTransformFilter("UYVY-only compressor", nullptr, CLSID_NULL) {}
+    HRESULT CheckInputType(const CMediaType* in) override
+    {
+        return in->subtype == MEDIASUBTYPE_UYVY && in->VideoInfo() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override
+    {
+        return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT GetMediaType(int position, CMediaType* out) override
+    {
+        if (position < 0) return E_INVALIDARG;
+        if (position > 0) return VFW_S_NO_MORE_ITEMS;
+        return out->Set(InputPin()->CurrentMediaType());
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override
+    {
+        props->cBuffers = 2;
+        props->cbBuffer = static_cast<long>(OutputPin()->CurrentMediaType().GetSampleSize());
+        ALLOCATOR_PROPERTIES actual = {};
+        return allocator->SetProperties(props, &actual);
+    }
+    HRESULT Transform(IMediaSample*, IMediaSample*) override { return S_FALSE; }
+};
+
+}  // namespace
+
+// An HDYC board and a compressor that takes only UYVY: nothing in the graph
+// converts, and a processing filter idle in the graph must not be taken for a
+// converter (the recording would be smoothed or deinterlaced). The recorder
+// links its capture stream to the compressor with this call.
+TEST(Graph, CompressorNeverGetsAnIdleProcessingFilterAsConverter)
+{
+    ProgramRun run;
+    run.Rig({{L"Hdyc", L"1"}});
+    run.Start();
+    CFilterGraph& g = run.G();
+    Ignore(g.pControl->Stop());
+    ComPtr<IBaseFilter> compressor(static_cast<IBaseFilter*>(new CUyvyOnlyCompressor()));
+    ASSERT_EQ(g.pGraph->AddFilter(compressor.Get(), L"VideoCmp"), S_OK);
+    ComPtr<IPin> capture = testsupport::FirstPin(g.CaptureFilter(), PINDIR_OUTPUT, PinState::Free);
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(FAILED(g.ConnectThroughConverter(
+        capture.Get(), testsupport::FirstPin(compressor.Get(), PINDIR_INPUT).Get())));
+    EXPECT_FALSE(AnyPinConnected(compressor.Get()));
+    for (const char* name : {"Tamsel Deint", "Tamsel Smooth"}) {
+        ComPtr<IBaseFilter> idle = ComPtr<IBaseFilter>::Attach(FindFilter(run.Graph(), name));
+        ASSERT_TRUE(idle) << name << " left the graph";
+        EXPECT_FALSE(AnyPinConnected(idle.Get())) << name;
+    }
+    Ignore(g.pGraph->RemoveFilter(compressor.Get()));
 }
 
 TEST(Graph, ChainWithoutSourceKeepsLumarosInput)
