@@ -198,8 +198,16 @@ void CRec::RecordStart()
         pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
     IBaseFilter* audioCmp =
         pMenu->AudCmp == Cmd::AudCmpNone || !g.pAudCmp ? nullptr : g.pAudCmp->pFilter.Get();
-    if (capturePin && pMux)
-        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), videoCmp, pMux.Get()));
+    if (capturePin && pMux && videoCmp) {
+        // Pin to pin where it can be: a processing filter idle in the graph would
+        // otherwise be taken as a converter in front of a compressor that does not
+        // take the board's format, and the recording would be deinterlaced.
+        TRACE_IF_FAILED(g.ConnectThroughConverter(
+            capturePin.Get(), Pins::First(videoCmp, PINDIR_INPUT, Pins::State::Free).Get()));
+        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, videoCmp, nullptr, pMux.Get()));
+    } else if (capturePin && pMux) {
+        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), nullptr, pMux.Get()));
+    }
     // Without an audio device there is no audio tee and the file has no sound.
     if (g.pInfPinTee && pMux)
         TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
