@@ -178,6 +178,22 @@ for cp in 932 437; do
     grep -q '^\[OK\]' <<<"$report" && bad "install.bat of a broken copy reported a success"
 done
 
+# DLLs whose registration fails in an elevated prompt: not a matter of rights.
+# The script says so and runs regsvr32 once more without /s, so that the system
+# shows its reason (Wine's regsvr32 prints it to the console).
+failing='C:\Vireska failing'
+unix_failing="$drive_c/Vireska failing"
+mkdir -p "$unix_failing"
+cp "$unpacked/install.bat" "$unix_failing/"
+for dll in Lumaro.dll TamselFilters.dll; do cp "$VIRESKA_FAILING_DLL" "$unix_failing/$dll"; done
+run_batch "$failing\\install.bat"
+[[ $rc == 1 ]] || bad "install.bat with failing registrations ended with $rc, not 1"
+expect_lines '^\[FAILED\] The registration of Lumaro.dll (DllRegisterServer) failed, and not for lack of rights' \
+    '^\[失敗\] Lumaro.dll の登録処理（DllRegisterServer）が失敗しました。管理者として実行されているので'
+grep -q 'Run as administrator' <<<"$report" && bad "an elevated prompt was told to run as administrator"
+grep -q "^regsvr32: .*Lumaro.dll" <<<"$report" \
+    || bad "regsvr32 did not run again to show its reason"
+
 # Folder names whose second CP932 bytes are 0x5C ("ソ", "表"): the registered
 # paths are the folder's, and the program keeps its settings in such a
 # working folder.
