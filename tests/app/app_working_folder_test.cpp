@@ -48,8 +48,7 @@ std::string TempFile(const char* name)
     return std::string(dir) + name;
 }
 
-// The one message of the start, answered; then no other appears while the
-// picture runs.
+// The one message of the start, answered.
 std::wstring AnswerTheOnlyMessage(ProcessDriver& app)
 {
     HWND box = app.WaitForMessageBox(20000);
@@ -62,6 +61,16 @@ std::wstring AnswerTheOnlyMessage(ProcessDriver& app)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     WaitFor([&] { return !IsWindow(box); }, 5000);
     return text;
+}
+
+// The started program's message, answered, then its window with a live
+// picture; null when no window came.
+HWND AnsweredWithPicture(ProcessDriver& app, std::wstring& text)
+{
+    text = AnswerTheOnlyMessage(app);
+    HWND hwnd = app.WaitForWindow();
+    if (hwnd) EXPECT_TRUE(PictureMoves(hwnd)) << "no live picture";
+    return hwnd;
 }
 
 }  // namespace
@@ -83,12 +92,11 @@ TEST(WorkingFolder, ReadOnlyFolderKeepsAPictureAndRecordingsAndSaysSoOnce)
 
     ProcessDriver app;
     ASSERT_TRUE(app.Start(BinPath("Vireska.exe"), work.Path()));
-    const std::wstring text = AnswerTheOnlyMessage(app);
+    std::wstring text;
+    HWND hwnd = AnsweredWithPicture(app, text);
     EXPECT_NE(text.find(L"作業フォルダに書き込めないため"), std::wstring::npos) << text.size();
     EXPECT_NE(text.find(L"Setting.ini"), std::wstring::npos);
-    HWND hwnd = app.WaitForWindow();
     ASSERT_TRUE(hwnd);
-    EXPECT_TRUE(PictureMoves(hwnd)) << "no live picture";
 
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
     ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000)) << "the recording did not start";
@@ -132,12 +140,11 @@ TEST(WorkingFolder, FolderNameOutsideTheCodePageRunsOnDefaultsAndSaysSoOnce)
     SetCurrentDirectoryW(saved);
     ASSERT_TRUE(started);
 
-    const std::wstring text = AnswerTheOnlyMessage(app);
+    std::wstring text;
+    HWND hwnd = AnsweredWithPicture(app, text);
     EXPECT_NE(text.find(L"ANSI"), std::wstring::npos) << text.size();
     EXPECT_NE(text.find(L"既定の設定で動作し"), std::wstring::npos);
-    HWND hwnd = app.WaitForWindow();
     ASSERT_TRUE(hwnd);
-    EXPECT_TRUE(PictureMoves(hwnd)) << "no live picture";
     EXPECT_EQ(FindMessageBox(app.Pid()), nullptr) << "a second message";
     EXPECT_EQ(app.Close(), 0);
 
