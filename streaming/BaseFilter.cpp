@@ -64,8 +64,8 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME tStart)
     HRESULT result = S_OK;
     if (m_State == State_Stopped) result = Pause();
     {
-        AutoLock time(timeLock_);
-        start_ = tStart;
+        AutoLock time(m_TimeLock);
+        m_tStart = tStart;
     }
     if (m_State != State_Running) {
         for (int i = 0, n = GetPinCount(); i < n; ++i) {
@@ -89,8 +89,8 @@ HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state)
 HRESULT CBaseFilter::SetSyncSource(IReferenceClock* clock)
 {
     AutoLock lock(m_Lock);
-    AutoLock time(timeLock_);
-    clock_ = ComPtr<IReferenceClock>(clock);
+    AutoLock time(m_TimeLock);
+    m_pClock = ComPtr<IReferenceClock>(clock);
     return S_OK;
 }
 
@@ -104,15 +104,15 @@ HRESULT CBaseFilter::GetSyncSource(IReferenceClock** clock)
 HRESULT CBaseFilter::GetSyncClock(IReferenceClock** clock)
 {
     RETURN_HR_IF(E_POINTER, !clock);
-    AutoLock time(timeLock_);
-    Ignore(clock_.CopyTo(clock));
-    return clock_ ? S_OK : VFW_E_NO_CLOCK;
+    AutoLock time(m_TimeLock);
+    Ignore(m_pClock.CopyTo(clock));
+    return m_pClock ? S_OK : VFW_E_NO_CLOCK;
 }
 
 REFERENCE_TIME CBaseFilter::StreamStartTime()
 {
-    AutoLock time(timeLock_);
-    return start_;
+    AutoLock time(m_TimeLock);
+    return m_tStart;
 }
 
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t)
@@ -122,10 +122,10 @@ HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* t)
     ComPtr<IReferenceClock> clock;
     REFERENCE_TIME start = 0;
     {
-        AutoLock time(timeLock_);
-        if (!clock_) return VFW_E_NO_CLOCK;
-        clock = clock_;
-        start = start_;
+        AutoLock time(m_TimeLock);
+        if (!m_pClock) return VFW_E_NO_CLOCK;
+        clock = m_pClock;
+        start = m_tStart;
     }
     // The clock is asked outside the lock: it is another object's code.
     REFERENCE_TIME now = 0;

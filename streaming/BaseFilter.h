@@ -5,7 +5,7 @@
 //  - m_Lock, the filter lock: state changes, graph membership, name, pin list and
 //    connections. Held by every IBaseFilter and IPin control call. Never taken on a
 //    streaming thread (a Stop that holds it may be waiting for that thread).
-//  - The time lock (private): the reference clock and the start time of Run, so a
+//  - m_TimeLock (private): the reference clock and the start time of Run, so a
 //    streaming thread can read them through GetSyncClock / StreamStartTime / StreamTime
 //    while the filter lock is held elsewhere.
 //  - m_State is atomic: streaming threads may read it (IsStopped) without a lock.
@@ -65,8 +65,8 @@ public:
     // and then calls IncrementPinVersion so open enumerators report out of sync.
     virtual int GetPinCount() = 0;
     virtual CBasePin* GetPin(int index) = 0;
-    int GetPinVersion() const { return pinVersion_; }
-    void IncrementPinVersion() { ++pinVersion_; }
+    int GetPinVersion() const { return m_PinVersion; }
+    void IncrementPinVersion() { ++m_PinVersion; }
 
     // Registration data for IAMovieSetup; null: not supported.
     virtual const FilterSetup* GetSetupData() { return nullptr; }
@@ -101,8 +101,8 @@ protected:
     CLSID m_clsid;
 
 private:
-    CritSec timeLock_;
-    ComPtr<IReferenceClock> clock_;  // guarded by timeLock_
-    REFERENCE_TIME start_ = 0;       // guarded by timeLock_
-    std::atomic<int> pinVersion_{1};
+    CritSec m_TimeLock;
+    ComPtr<IReferenceClock> m_pClock;  // guarded by m_TimeLock
+    REFERENCE_TIME m_tStart = 0;       // guarded by m_TimeLock
+    std::atomic<int> m_PinVersion{1};
 };
