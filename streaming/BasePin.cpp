@@ -109,7 +109,7 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* pmt)
 
     HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int pass = 0; pass < 2; ++pass) {
-        const bool mine = (pass == 0) == tryMyTypesFirst_;
+        const bool mine = (pass == 0) == m_bTryMyTypesFirst;
         ComPtr<IEnumMediaTypes> types;
         HRESULT hr = mine ? EnumMediaTypes(types.Put()) : receivePin->EnumMediaTypes(types.Put());
         if (FAILED(hr) || !types) continue;

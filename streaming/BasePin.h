@@ -63,9 +63,9 @@ public:
 
     // The version the media-type enumerator compares against; bump it when the list
     // of types GetMediaType gives changes.
-    virtual int GetMediaTypeVersion() { return typeVersion_; }
-    void IncrementTypeVersion() { ++typeVersion_; }
-    void SetTryMyTypesFirst(bool on) { tryMyTypesFirst_ = on; }
+    virtual int GetMediaTypeVersion() { return m_TypeVersion; }
+    void IncrementTypeVersion() { ++m_TypeVersion; }
+    void SetTryMyTypesFirst(bool on) { m_bTryMyTypesFirst = on; }
 
     bool IsConnected() const { return static_cast<bool>(m_Connected); }
     IPin* GetConnected() const { return m_Connected.Get(); }  // no reference added
@@ -98,6 +98,6 @@ private:
     HRESULT AttemptConnection(IPin* receivePin, const CMediaType* mt);
     void ClearConnection();
 
-    std::atomic<int> typeVersion_{1};
-    bool tryMyTypesFirst_ = false;
+    std::atomic<int> m_TypeVersion{1};
+    bool m_bTryMyTypesFirst = false;
 };
