@@ -3,7 +3,7 @@
 #include <new>
 
 CClassFactory::CClassFactory(const CFactoryTemplate* tmpl)
-    : CUnknown("Class factory", nullptr), template_(tmpl)
+    : CUnknown("Class factory", nullptr), m_pTemplate(tmpl)
 {}
 
 HRESULT CClassFactory::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -23,7 +23,7 @@ HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
     // No exception may leave through COM: a throwing allocation anywhere in a
     // filter's constructor (its pins, a base class) ends here as E_OUTOFMEMORY.
     try {
-        object = template_->create(outer, &hr);
+        object = m_pTemplate->create(outer, &hr);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -26,7 +26,7 @@ public:
     STDMETHODIMP LockServer(BOOL lock) override;
 
 private:
-    const CFactoryTemplate* template_;
+    const CFactoryTemplate* m_pTemplate;
 };
 
 // DllGetClassObject: a factory for the template whose clsid matches, or
