@@ -4,7 +4,7 @@
 #include <new>
 
 CEnumPins::CEnumPins(CBaseFilter* filter, int position, int version)
-    : filter_(filter), position_(position), version_(version)
+    : m_pFilter(filter), m_Position(position), m_Version(version)
 {}
 
 CEnumPins::~CEnumPins() = default;
@@ -23,12 +23,12 @@ HRESULT CEnumPins::QueryInterface(REFIID riid, void** ppv)
 
 ULONG CEnumPins::AddRef()
 {
-    return static_cast<ULONG>(++ref_);
+    return static_cast<ULONG>(++m_cRef);
 }
 
 ULONG CEnumPins::Release()
 {
-    LONG n = --ref_;
+    LONG n = --m_cRef;
     if (n == 0) delete this;
     return static_cast<ULONG>(n);
 }
@@ -38,11 +38,11 @@ HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched)
     RETURN_HR_IF(E_POINTER, !pins);
     RETURN_HR_IF(E_INVALIDARG, !fetched && count != 1);
     if (fetched) *fetched = 0;
-    AutoLock lock(filter_->FilterLock());
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());
+    AutoLock lock(m_pFilter->FilterLock());
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pFilter->GetPinVersion());
     ULONG n = 0;
-    while (n < count && position_ < filter_->GetPinCount()) {
-        CBasePin* pin = filter_->GetPin(position_++);
+    while (n < count && m_Position < m_pFilter->GetPinCount()) {
+        CBasePin* pin = m_pFilter->GetPin(m_Position++);
         if (!pin) continue;
         pins[n] = pin;
         pin->AddRef();
@@ -54,31 +54,31 @@ HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched)
 
 HRESULT CEnumPins::Skip(ULONG count)
 {
-    AutoLock lock(filter_->FilterLock());
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());
-    const int left = filter_->GetPinCount() - position_;
+    AutoLock lock(m_pFilter->FilterLock());
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pFilter->GetPinVersion());
+    const int left = m_pFilter->GetPinCount() - m_Position;
     if (static_cast<LONGLONG>(count) > left) {
-        position_ = filter_->GetPinCount();
+        m_Position = m_pFilter->GetPinCount();
         return S_FALSE;
     }
-    position_ += static_cast<int>(count);
+    m_Position += static_cast<int>(count);
     return S_OK;
 }
 
 HRESULT CEnumPins::Reset()
 {
-    AutoLock lock(filter_->FilterLock());
-    position_ = 0;
-    version_ = filter_->GetPinVersion();
+    AutoLock lock(m_pFilter->FilterLock());
+    m_Position = 0;
+    m_Version = m_pFilter->GetPinVersion();
     return S_OK;
 }
 
 HRESULT CEnumPins::Clone(IEnumPins** ppEnum)
 {
     RETURN_HR_IF(E_POINTER, !ppEnum);
-    AutoLock lock(filter_->FilterLock());
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != filter_->GetPinVersion());
-    *ppEnum = new (std::nothrow) CEnumPins(filter_.Get(), position_, version_);
+    AutoLock lock(m_pFilter->FilterLock());
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pFilter->GetPinVersion());
+    *ppEnum = new (std::nothrow) CEnumPins(m_pFilter.Get(), m_Position, m_Version);
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }

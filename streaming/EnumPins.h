@@ -20,8 +20,8 @@ public:
     STDMETHODIMP Clone(IEnumPins** ppEnum) override;
 
 private:
-    std::atomic<LONG> ref_{1};
-    ComPtr<CBaseFilter> filter_;
-    int position_;
-    int version_;
+    std::atomic<LONG> m_cRef{1};
+    ComPtr<CBaseFilter> m_pFilter;
+    int m_Position;
+    int m_Version;
 };
