@@ -3,7 +3,7 @@
 #include <new>
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position, int version)
-    : pin_(pin), position_(position), version_(version)
+    : m_pPin(pin), m_Position(position), m_Version(version)
 {}
 
 CEnumMediaTypes::~CEnumMediaTypes() = default;
@@ -22,12 +22,12 @@ HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
 
 ULONG CEnumMediaTypes::AddRef()
 {
-    return static_cast<ULONG>(++ref_);
+    return static_cast<ULONG>(++m_cRef);
 }
 
 ULONG CEnumMediaTypes::Release()
 {
-    LONG n = --ref_;
+    LONG n = --m_cRef;
     if (n == 0) delete this;
     return static_cast<ULONG>(n);
 }
@@ -37,13 +37,13 @@ HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched
     RETURN_HR_IF(E_POINTER, !types);
     RETURN_HR_IF(E_INVALIDARG, !fetched && count != 1);
     if (fetched) *fetched = 0;
-    AutoLock lock(pin_->Filter()->FilterLock());
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
+    AutoLock lock(m_pPin->Filter()->FilterLock());
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pPin->GetMediaTypeVersion());
     ULONG n = 0;
     while (n < count) {
         CMediaType mt;
-        if (pin_->GetMediaType(position_, &mt) != S_OK) break;
-        ++position_;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) break;
+        ++m_Position;
         types[n] = CreateMediaType(&mt);
         if (!types[n]) {
             // Hand back only what was complete.
@@ -61,28 +61,28 @@ HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched
 
 HRESULT CEnumMediaTypes::Skip(ULONG count)
 {
-    AutoLock lock(pin_->Filter()->FilterLock());
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
+    AutoLock lock(m_pPin->Filter()->FilterLock());
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pPin->GetMediaTypeVersion());
     for (ULONG i = 0; i < count; ++i) {
         CMediaType mt;
-        if (pin_->GetMediaType(position_, &mt) != S_OK) return S_FALSE;
-        ++position_;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) return S_FALSE;
+        ++m_Position;
     }
     return S_OK;
 }
 
 HRESULT CEnumMediaTypes::Reset()
 {
-    position_ = 0;
-    version_ = pin_->GetMediaTypeVersion();
+    m_Position = 0;
+    m_Version = m_pPin->GetMediaTypeVersion();
     return S_OK;
 }
 
 HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum)
 {
     RETURN_HR_IF(E_POINTER, !ppEnum);
-    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, version_ != pin_->GetMediaTypeVersion());
-    *ppEnum = new (std::nothrow) CEnumMediaTypes(pin_.Get(), position_, version_);
+    RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pPin->GetMediaTypeVersion());
+    *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pPin.Get(), m_Position, m_Version);
     RETURN_IF_NULL_ALLOC(*ppEnum);
     return S_OK;
 }

@@ -20,8 +20,8 @@ public:
     STDMETHODIMP Clone(IEnumMediaTypes** ppEnum) override;
 
 private:
-    std::atomic<LONG> ref_{1};
-    ComPtr<CBasePin> pin_;
-    int position_;
-    int version_;
+    std::atomic<LONG> m_cRef{1};
+    ComPtr<CBasePin> m_pPin;
+    int m_Position;
+    int m_Version;
 };
