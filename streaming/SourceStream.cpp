@@ -4,10 +4,10 @@
 
 CSourceStream::CSourceStream(const char* objectName, HRESULT* phr, CSource* filter, LPCWSTR name)
     : CBaseOutputPin(objectName, filter, phr, name),
-      source_(filter),
-      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      m_pSource(filter),
+      m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
-    HRESULT hr = stopEvent_ ? source_->AddPin(this) : HRESULT_FROM_WIN32(GetLastError());
+    HRESULT hr = m_hStopEvent ? m_pSource->AddPin(this) : HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(hr) && phr && SUCCEEDED(*phr)) *phr = hr;
 }
 
@@ -15,7 +15,7 @@ CSourceStream::~CSourceStream()
 {
     // The filter is destroyed stopped, so no thread runs; a stray one is ended here.
     Ignore(StopThread());
-    Ignore(source_->RemovePin(this));
+    Ignore(m_pSource->RemovePin(this));
 }
 
 HRESULT CSourceStream::CheckMediaType(const CMediaType* mt)
@@ -29,16 +29,16 @@ HRESULT CSourceStream::CheckMediaType(const CMediaType* mt)
 
 bool CSourceStream::WaitForStop(DWORD ms)
 {
-    return WaitForSingleObject(stopEvent_.Get(), ms) == WAIT_OBJECT_0;
+    return WaitForSingleObject(m_hStopEvent.Get(), ms) == WAIT_OBJECT_0;
 }
 
 HRESULT CSourceStream::Active()
 {
     RETURN_IF_FAILED(CBaseOutputPin::Active());
-    if (thread_) return S_OK;
-    ResetEvent(stopEvent_.Get());
-    thread_.Reset(CreateThread(nullptr, 0, &CSourceStream::ThreadProc, this, 0, nullptr));
-    if (!thread_) {
+    if (m_hThread) return S_OK;
+    ResetEvent(m_hStopEvent.Get());
+    m_hThread.Reset(CreateThread(nullptr, 0, &CSourceStream::ThreadProc, this, 0, nullptr));
+    if (!m_hThread) {
         HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         Ignore(CBaseOutputPin::Inactive());
         return hr;
@@ -50,7 +50,7 @@ HRESULT CSourceStream::Inactive()
 {
     // Order matters: ask the thread to end, decommit so a wait for a buffer returns,
     // then wait for the thread (it takes no lock of the filter).
-    SetEvent(stopEvent_.Get());
+    SetEvent(m_hStopEvent.Get());
     HRESULT hr = m_pAllocator ? CBaseOutputPin::Inactive() : S_OK;
     HRESULT hr2 = StopThread();
     return FAILED(hr) ? hr : hr2;
@@ -58,11 +58,11 @@ HRESULT CSourceStream::Inactive()
 
 HRESULT CSourceStream::StopThread()
 {
-    if (!thread_) return S_OK;
-    SetEvent(stopEvent_.Get());
+    if (!m_hThread) return S_OK;
+    SetEvent(m_hStopEvent.Get());
     if (m_pAllocator) Ignore(m_pAllocator->Decommit());
-    WaitForSingleObject(thread_.Get(), INFINITE);
-    thread_.Reset();
+    WaitForSingleObject(m_hThread.Get(), INFINITE);
+    m_hThread.Reset();
     return S_OK;
 }
 

@@ -48,7 +48,7 @@ public:
     // Waits up to ms; true when the thread is asked to stop.
     bool WaitForStop(DWORD ms);
     bool StopRequested() { return WaitForStop(0); }
-    bool ThreadExists() const { return static_cast<bool>(thread_); }
+    bool ThreadExists() const { return static_cast<bool>(m_hThread); }
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -56,9 +56,9 @@ private:
     void IdleUntilStop();
     HRESULT StopThread();
 
-    CSource* source_;
-    UniqueHandle thread_;     // touched only under the filter lock (Active/Inactive)
-    UniqueHandle stopEvent_;  // manual reset; set to ask the thread to end
+    CSource* m_pSource;
+    UniqueHandle m_hThread;     // touched only under the filter lock (Active/Inactive)
+    UniqueHandle m_hStopEvent;  // manual reset; set to ask the thread to end
     friend class CSource;
     CSourceStream* m_pNextUnlisted = nullptr;  // CSource's chain of unlisted pins
 };
