@@ -4,16 +4,16 @@
 
 CTransformInputPin::CTransformInputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr,
                                        LPCWSTR name)
-    : CBaseInputPin(objectName, filter, phr, name), transform_(filter)
+    : CBaseInputPin(objectName, filter, phr, name), m_pTransform(filter)
 {}
 
 HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt)
 {
-    HRESULT hr = transform_->CheckInputType(mt);
+    HRESULT hr = m_pTransform->CheckInputType(mt);
     if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-    CTransformOutputPin* out = transform_->OutputPin();
+    CTransformOutputPin* out = m_pTransform->OutputPin();
     if (out->IsConnected()) {
-        hr = transform_->CheckTransform(mt, &out->CurrentMediaType());
+        hr = m_pTransform->CheckTransform(mt, &out->CurrentMediaType());
         if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;
@@ -22,70 +22,70 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt)
 HRESULT CTransformInputPin::SetMediaType(const CMediaType* mt)
 {
     RETURN_IF_FAILED(CBaseInputPin::SetMediaType(mt));
-    return transform_->SetMediaType(PINDIR_INPUT, mt);
+    return m_pTransform->SetMediaType(PINDIR_INPUT, mt);
 }
 
 HRESULT CTransformInputPin::CheckConnect(IPin* pin)
 {
-    RETURN_IF_FAILED(transform_->CheckConnect(PINDIR_INPUT, pin));
+    RETURN_IF_FAILED(m_pTransform->CheckConnect(PINDIR_INPUT, pin));
     return CBaseInputPin::CheckConnect(pin);
 }
 
 HRESULT CTransformInputPin::CompleteConnect(IPin* receivePin)
 {
-    RETURN_IF_FAILED(transform_->CompleteConnect(PINDIR_INPUT, receivePin));
+    RETURN_IF_FAILED(m_pTransform->CompleteConnect(PINDIR_INPUT, receivePin));
     return CBaseInputPin::CompleteConnect(receivePin);
 }
 
 HRESULT CTransformInputPin::BreakConnect()
 {
-    Ignore(transform_->BreakConnect(PINDIR_INPUT));
+    Ignore(m_pTransform->BreakConnect(PINDIR_INPUT));
     return CBaseInputPin::BreakConnect();
 }
 
 HRESULT CTransformInputPin::Receive(IMediaSample* sample)
 {
-    AutoLock receive(transform_->m_csReceive);
+    AutoLock receive(m_pTransform->m_csReceive);
     HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) return hr;
     // After a failed Transform the stream stays refused until the next Stop.
-    if (transform_->m_bStreamError) return S_FALSE;
-    return transform_->Receive(sample);
+    if (m_pTransform->m_bStreamError) return S_FALSE;
+    return m_pTransform->Receive(sample);
 }
 
 HRESULT CTransformInputPin::ReceiveCanBlock()
 {
-    IMemInputPin* peer = transform_->OutputPin()->PeerInput();
+    IMemInputPin* peer = m_pTransform->OutputPin()->PeerInput();
     if (!peer) return S_OK;
     return peer->ReceiveCanBlock() == S_FALSE ? S_FALSE : S_OK;
 }
 
 HRESULT CTransformInputPin::EndOfStream()
 {
-    AutoLock receive(transform_->m_csReceive);
+    AutoLock receive(m_pTransform->m_csReceive);
     HRESULT hr = CBaseInputPin::EndOfStream();
     if (hr != S_OK) return hr;
-    return transform_->EndOfStream();
+    return m_pTransform->EndOfStream();
 }
 
 HRESULT CTransformInputPin::BeginFlush()
 {
     // Not the filter lock (a Stop holding it may wait for a Receive in flight). The
     // connection cannot change meanwhile: that needs the filter stopped.
-    RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !transform_->OutputPin()->IsConnected());
+    RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !m_pTransform->OutputPin()->IsConnected());
     // Refuse new samples, then release what waits downstream (a Receive may be
     // blocked there), then wait for that Receive to end: nothing it still delivers
     // (a second field) can reach downstream after the flush has ended.
     RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
-    const HRESULT hr = transform_->BeginFlush();
-    AutoLock receive(transform_->m_csReceive);
+    const HRESULT hr = m_pTransform->BeginFlush();
+    AutoLock receive(m_pTransform->m_csReceive);
     return hr;
 }
 
 HRESULT CTransformInputPin::EndFlush()
 {
-    RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !transform_->OutputPin()->IsConnected());
-    HRESULT hr = transform_->EndFlush();
+    RETURN_HR_IF(VFW_E_WRONG_STATE, !IsConnected() || !m_pTransform->OutputPin()->IsConnected());
+    HRESULT hr = m_pTransform->EndFlush();
     // Cleared after the downstream end so a sample cannot slip through early.
     RETURN_IF_FAILED(CBaseInputPin::EndFlush());
     return hr;
@@ -94,5 +94,5 @@ HRESULT CTransformInputPin::EndFlush()
 HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
     Ignore(CBaseInputPin::NewSegment(start, stop, rate));
-    return transform_->NewSegment(start, stop, rate);
+    return m_pTransform->NewSegment(start, stop, rate);
 }

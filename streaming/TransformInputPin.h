@@ -25,5 +25,5 @@ public:
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
-    CTransformFilter* transform_;
+    CTransformFilter* m_pTransform;
 };
