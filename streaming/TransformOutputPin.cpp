@@ -5,7 +5,7 @@
 
 CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter, HRESULT* phr,
                                          LPCWSTR name)
-    : CBaseOutputPin(objectName, filter, phr, name), transform_(filter)
+    : CBaseOutputPin(objectName, filter, phr, name), m_pTransform(filter)
 {}
 
 HRESULT CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -16,7 +16,7 @@ HRESULT CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv
 
 STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q)
 {
-    IBaseFilter* self = static_cast<IBaseFilter*>(transform_);
+    IBaseFilter* self = static_cast<IBaseFilter*>(m_pTransform);
     {
         AutoLock lock(m_csQualitySink);
         if (m_pQualitySink) return m_pQualitySink->Notify(self, q);
@@ -25,7 +25,7 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q)
     // take the filter lock (a Stop holding it waits for that Receive). The upstream
     // connection changes only while stopped, so it is read as the streaming thread
     // reads it.
-    IPin* upstream = transform_->InputPin()->GetConnected();
+    IPin* upstream = m_pTransform->InputPin()->GetConnected();
     ComPtr<IQualityControl> control;
     if (!upstream || FAILED(upstream->QueryInterface(IID_IQualityControl, control.PutVoid())))
         return VFW_E_NOT_FOUND;
@@ -41,9 +41,9 @@ STDMETHODIMP CTransformOutputPin::SetSink(IQualityControl* sink)
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt)
 {
-    CTransformInputPin* in = transform_->InputPin();
+    CTransformInputPin* in = m_pTransform->InputPin();
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !in->IsConnected());
-    HRESULT hr = transform_->CheckTransform(&in->CurrentMediaType(), mt);
+    HRESULT hr = m_pTransform->CheckTransform(&in->CurrentMediaType(), mt);
     if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -51,38 +51,38 @@ HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mt)
 HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
-    if (!transform_->InputPin()->IsConnected()) return VFW_S_NO_MORE_ITEMS;
-    return transform_->GetMediaType(position, mt);
+    if (!m_pTransform->InputPin()->IsConnected()) return VFW_S_NO_MORE_ITEMS;
+    return m_pTransform->GetMediaType(position, mt);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const CMediaType* mt)
 {
     RETURN_IF_FAILED(CBaseOutputPin::SetMediaType(mt));
-    return transform_->SetMediaType(PINDIR_OUTPUT, mt);
+    return m_pTransform->SetMediaType(PINDIR_OUTPUT, mt);
 }
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pin)
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !transform_->InputPin()->IsConnected());
-    RETURN_IF_FAILED(transform_->CheckConnect(PINDIR_OUTPUT, pin));
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pTransform->InputPin()->IsConnected());
+    RETURN_IF_FAILED(m_pTransform->CheckConnect(PINDIR_OUTPUT, pin));
     return CBaseOutputPin::CheckConnect(pin);
 }
 
 HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin)
 {
-    RETURN_IF_FAILED(transform_->CompleteConnect(PINDIR_OUTPUT, receivePin));
+    RETURN_IF_FAILED(m_pTransform->CompleteConnect(PINDIR_OUTPUT, receivePin));
     return CBaseOutputPin::CompleteConnect(receivePin);
 }
 
 HRESULT CTransformOutputPin::BreakConnect()
 {
-    Ignore(transform_->BreakConnect(PINDIR_OUTPUT));
+    Ignore(m_pTransform->BreakConnect(PINDIR_OUTPUT));
     return CBaseOutputPin::BreakConnect();
 }
 
 HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
 {
-    return transform_->DecideBufferSize(allocator, props);
+    return m_pTransform->DecideBufferSize(allocator, props);
 }
 
 STDMETHODIMP CTransformOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)

@@ -49,7 +49,7 @@ public:
     void ApplySampleType();
 
 private:
-    CTransformFilter* transform_;
+    CTransformFilter* m_pTransform;
     CMediaType m_mtStream;   // streaming thread, or under the filter lock while stopped
     CritSec m_csSampleType;  // guards the two fields below (never held across a call out)
     CMediaType m_mtSampleType;
