@@ -19,7 +19,7 @@ void ModuleLock(bool lock)
 }
 
 CUnknown::CUnknown(const char*, IUnknown* outer)
-    : owner_(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
+    : m_pOwner(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
 {
     ++g_objects;
 }

@@ -36,7 +36,7 @@ public:
     ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
 
     // The unknown that the interface parts forward to.
-    IUnknown* GetOwner() const { return owner_; }
+    IUnknown* GetOwner() const { return m_pOwner; }
 
     // Whether construction made every part of the object (pins, for example);
     // the class factory deletes an object that reports a failure and returns it.
@@ -46,7 +46,7 @@ protected:
     std::atomic<LONG> m_cRef{0};
 
 private:
-    IUnknown* owner_;
+    IUnknown* m_pOwner;
 };
 
 // Hands out p with a new reference: the usual answer inside NonDelegatingQueryInterface,
