@@ -62,14 +62,14 @@ HRESULT UnregisterComClass(const CFactoryTemplate& t)
 // COM for the duration of a registration call, when the caller has none.
 class ComScope {
 public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
     ~ComScope()
     {
-        if (SUCCEEDED(hr_)) CoUninitialize();
+        if (SUCCEEDED(m_hr)) CoUninitialize();
     }
 
 private:
-    HRESULT hr_;
+    HRESULT m_hr;
 };
 
 }  // namespace
