@@ -134,14 +134,13 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
     // A format change that comes with the sample (upstream dynamic change).
-    AM_MEDIA_TYPE* changed = nullptr;
-    if (in->GetMediaType(&changed) == S_OK && changed) {
-        if (const VIDEOINFOHEADER* vih = VideoInfoOf(*changed)) {
+    UniqueMediaType changed;
+    if (in->GetMediaType(changed.Put()) == S_OK && changed) {
+        if (const VIDEOINFOHEADER* vih = VideoInfoOf(*changed.Get())) {
             inWidth_ = vih->bmiHeader.biWidth;
             inRows_ = vih->bmiHeader.biHeight == LONG_MIN ? 0 : std::labs(vih->bmiHeader.biHeight);
             inAvgTime_ = vih->AvgTimePerFrame;
         }
-        DeleteMediaType(changed);
         resetPending_ = true;
     }
     if (resetPending_.exchange(false)) {
@@ -155,7 +154,7 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     RETURN_IF_FAILED(in->GetPointer(&src));
     in_ = in;
 
-    HRESULT hr = InitializeOutputSample(in, &pending_);
+    HRESULT hr = InitializeOutputSample(in, pending_.Put());
     if (FAILED(hr)) {
         in_ = nullptr;
         return hr;
@@ -171,10 +170,7 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     } else {
         hr = ProcessFrame(picture::FrameIn{src, InputStride()}, g, t);
     }
-    if (pending_) {
-        pending_->Release();
-        pending_ = nullptr;
-    }
+    pending_.Release();
     in_ = nullptr;
     if (FAILED(hr) && hr != VFW_E_NOT_COMMITTED && hr != VFW_E_WRONG_STATE) {
         m_bStreamError = true;
@@ -212,12 +208,9 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
 {
     // A flush that began after the first output: the rest of this input is stale.
     if (delivered_ > 0 && InputPin()->IsFlushing()) return S_FALSE;
-    IMediaSample* out = nullptr;
-    if (pending_) {
-        out = pending_;
-        pending_ = nullptr;
-    } else {
-        RETURN_IF_FAILED(InitializeOutputSample(in_, &out));
+    ComPtr<IMediaSample> out = std::move(pending_);
+    if (!out) {
+        RETURN_IF_FAILED(InitializeOutputSample(in_, out.Put()));
         TakeOutputFormat(OutputPin()->StreamMediaType());
     }
     BYTE* dst = nullptr;
@@ -233,9 +226,8 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
             Ignore(out->SetTime(nullptr, nullptr));
         Ignore(out->SetSyncPoint(TRUE));
         if (delivered_ > 0) Ignore(out->SetDiscontinuity(FALSE));
-        hr = Deliver(out);
+        hr = Deliver(out.Get());
         ++delivered_;
     }
-    out->Release();
     return hr;
 }

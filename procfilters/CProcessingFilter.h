@@ -70,8 +70,8 @@ private:
     LONG inRows_ = 0;
     REFERENCE_TIME inAvgTime_ = 0;
     LONG outStride_ = 0;
-    IMediaSample* in_ = nullptr;          // the sample being processed
-    IMediaSample* pending_ = nullptr;     // first output buffer, fetched before ProcessFrame
+    IMediaSample* in_ = nullptr;          // the sample being processed, borrowed from Receive
+    ComPtr<IMediaSample> pending_;        // first output buffer, fetched before ProcessFrame
     int delivered_ = 0;                   // frames delivered for in_
     REFERENCE_TIME lastArrivalStop_ = 0;  // end of the last frame timed from its arrival
     std::atomic<bool> resetPending_{true};
