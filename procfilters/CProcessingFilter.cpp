@@ -92,41 +92,41 @@ HRESULT CProcessingFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 
 LONG CProcessingFilter::InputStride() const
 {
-    return static_cast<LONG>(video::PackedRowBytes(inWidth_));
+    return static_cast<LONG>(video::PackedRowBytes(m_InWidth));
 }
 
 picture::FrameGeometry CProcessingFilter::FitGeometry(LONG outSize) const
 {
     picture::FrameGeometry g;
     const LONG inStride = InputStride();
-    const LONG inLength = in_ ? in_->GetActualDataLength() : 0;
-    if (inStride <= 0 || outStride_ <= 0 || inLength <= 0 || outSize <= 0) return g;
-    g.rowBytes = static_cast<int>(std::min<LONG>(inWidth_ / 2 * 4, outStride_) & ~3);
-    g.rows = static_cast<int>(std::min({inRows_, inLength / inStride, outSize / outStride_}));
+    const LONG inLength = m_pIn ? m_pIn->GetActualDataLength() : 0;
+    if (inStride <= 0 || m_OutStride <= 0 || inLength <= 0 || outSize <= 0) return g;
+    g.rowBytes = static_cast<int>(std::min<LONG>(m_InWidth / 2 * 4, m_OutStride) & ~3);
+    g.rows = static_cast<int>(std::min({m_InRows, inLength / inStride, outSize / m_OutStride}));
     return g;
 }
 
 void CProcessingFilter::TakeOutputFormat(const AM_MEDIA_TYPE& mt)
 {
-    if (const VIDEOINFOHEADER* vih = VideoInfoOf(mt)) outStride_ = StrideOf(*vih);
+    if (const VIDEOINFOHEADER* vih = VideoInfoOf(mt)) m_OutStride = StrideOf(*vih);
 }
 
 HRESULT CProcessingFilter::StartStreaming()
 {
     // Stopped: nothing streams, so the formats can be read from the pins.
     const VIDEOINFOHEADER* vin = InputPin()->CurrentMediaType().VideoInfo();
-    inWidth_ = vin ? vin->bmiHeader.biWidth : 0;
-    inRows_ = vin ? std::labs(vin->bmiHeader.biHeight) : 0;
-    inAvgTime_ = vin ? vin->AvgTimePerFrame : 0;
-    outStride_ = 0;
+    m_InWidth = vin ? vin->bmiHeader.biWidth : 0;
+    m_InRows = vin ? std::labs(vin->bmiHeader.biHeight) : 0;
+    m_InAvgTime = vin ? vin->AvgTimePerFrame : 0;
+    m_OutStride = 0;
     TakeOutputFormat(OutputPin()->StreamMediaType());
-    resetPending_ = true;
+    m_bResetPending = true;
     return S_OK;
 }
 
 HRESULT CProcessingFilter::EndFlush()
 {
-    resetPending_ = true;
+    m_bResetPending = true;
     return CTransformFilter::EndFlush();
 }
 
@@ -137,14 +137,14 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
     UniqueMediaType changed;
     if (in->GetMediaType(changed.Put()) == S_OK && changed) {
         if (const VIDEOINFOHEADER* vih = VideoInfoOf(*changed.Get())) {
-            inWidth_ = vih->bmiHeader.biWidth;
-            inRows_ = vih->bmiHeader.biHeight == LONG_MIN ? 0 : std::labs(vih->bmiHeader.biHeight);
-            inAvgTime_ = vih->AvgTimePerFrame;
+            m_InWidth = vih->bmiHeader.biWidth;
+            m_InRows = vih->bmiHeader.biHeight == LONG_MIN ? 0 : std::labs(vih->bmiHeader.biHeight);
+            m_InAvgTime = vih->AvgTimePerFrame;
         }
-        resetPending_ = true;
+        m_bResetPending = true;
     }
-    if (resetPending_.exchange(false)) {
-        lastArrivalStop_ = 0;
+    if (m_bResetPending.exchange(false)) {
+        m_LastArrivalStop = 0;
         ResetHistory();
     } else if (in->IsDiscontinuity() == S_OK) {
         ResetHistory();
@@ -152,26 +152,26 @@ HRESULT CProcessingFilter::Receive(IMediaSample* in)
 
     BYTE* src = nullptr;
     RETURN_IF_FAILED(in->GetPointer(&src));
-    in_ = in;
+    m_pIn = in;
 
-    HRESULT hr = InitializeOutputSample(in, pending_.Put());
+    HRESULT hr = InitializeOutputSample(in, m_pPending.Put());
     if (FAILED(hr)) {
-        in_ = nullptr;
+        m_pIn = nullptr;
         return hr;
     }
     TakeOutputFormat(OutputPin()->StreamMediaType());  // a renderer may ask for another stride
-    const picture::FrameGeometry g = FitGeometry(pending_->GetSize());
+    const picture::FrameGeometry g = FitGeometry(m_pPending->GetSize());
     const Timing t = TimingOf(in);
 
-    delivered_ = 0;
+    m_Delivered = 0;
     if (g.Empty()) {
         // Nothing of the frame fits: pass an empty frame on so timing goes on.
         hr = DeliverFrame(t.known, t.start, t.start + t.duration, nullptr);
     } else {
         hr = ProcessFrame(picture::FrameIn{src, InputStride()}, g, t);
     }
-    pending_.Release();
-    in_ = nullptr;
+    m_pPending.Release();
+    m_pIn = nullptr;
     if (FAILED(hr) && hr != VFW_E_NOT_COMMITTED && hr != VFW_E_WRONG_STATE) {
         m_bStreamError = true;
         Ignore(NotifyEvent(EC_ERRORABORT, hr, 0));
@@ -192,14 +192,14 @@ CProcessingFilter::Timing CProcessingFilter::TimingOf(IMediaSample* in)
     t.known = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
     t.start = start;
     t.duration =
-        timed == S_OK && stop > start ? stop - start : (inAvgTime_ > 0 ? inAvgTime_ : DefaultFrameTime);
+        timed == S_OK && stop > start ? stop - start : (m_InAvgTime > 0 ? m_InAvgTime : DefaultFrameTime);
     REFERENCE_TIME now = 0;
     if (StreamTime(&now) != S_OK) return t;  // no clock, or not running: as it came
     if (t.known && t.start + t.duration > now) return t;
     t.known = true;
     // Never before the previous frame so stamped has ended: times only go forward.
-    t.start = std::max(now, lastArrivalStop_);
-    lastArrivalStop_ = t.start + t.duration;
+    t.start = std::max(now, m_LastArrivalStop);
+    m_LastArrivalStop = t.start + t.duration;
     return t;
 }
 
@@ -207,10 +207,10 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
                                         const Fill& fill)
 {
     // A flush that began after the first output: the rest of this input is stale.
-    if (delivered_ > 0 && InputPin()->IsFlushing()) return S_FALSE;
-    ComPtr<IMediaSample> out = std::move(pending_);
+    if (m_Delivered > 0 && InputPin()->IsFlushing()) return S_FALSE;
+    ComPtr<IMediaSample> out = std::move(m_pPending);
     if (!out) {
-        RETURN_IF_FAILED(InitializeOutputSample(in_, out.Put()));
+        RETURN_IF_FAILED(InitializeOutputSample(m_pIn, out.Put()));
         TakeOutputFormat(OutputPin()->StreamMediaType());
     }
     BYTE* dst = nullptr;
@@ -218,16 +218,16 @@ HRESULT CProcessingFilter::DeliverFrame(bool timed, REFERENCE_TIME start, REFERE
     if (SUCCEEDED(hr)) {
         // The kernels' geometry is what fits this buffer too.
         const picture::FrameGeometry g = fill ? FitGeometry(out->GetSize()) : picture::FrameGeometry{};
-        if (!g.Empty()) fill(picture::FrameOut{dst, outStride_}, g);
-        Ignore(out->SetActualDataLength(g.Empty() ? 0 : g.rows * outStride_));
+        if (!g.Empty()) fill(picture::FrameOut{dst, m_OutStride}, g);
+        Ignore(out->SetActualDataLength(g.Empty() ? 0 : g.rows * m_OutStride));
         if (timed)
             Ignore(out->SetTime(&start, &stop));
         else
             Ignore(out->SetTime(nullptr, nullptr));
         Ignore(out->SetSyncPoint(TRUE));
-        if (delivered_ > 0) Ignore(out->SetDiscontinuity(FALSE));
+        if (m_Delivered > 0) Ignore(out->SetDiscontinuity(FALSE));
         hr = Deliver(out.Get());
-        ++delivered_;
+        ++m_Delivered;
     }
     return hr;
 }

@@ -66,13 +66,13 @@ private:
     picture::FrameGeometry FitGeometry(LONG outSize) const;
 
     // Streaming state (see the thread note above).
-    LONG inWidth_ = 0;
-    LONG inRows_ = 0;
-    REFERENCE_TIME inAvgTime_ = 0;
-    LONG outStride_ = 0;
-    IMediaSample* in_ = nullptr;          // the sample being processed, borrowed from Receive
-    ComPtr<IMediaSample> pending_;        // first output buffer, fetched before ProcessFrame
-    int delivered_ = 0;                   // frames delivered for in_
-    REFERENCE_TIME lastArrivalStop_ = 0;  // end of the last frame timed from its arrival
-    std::atomic<bool> resetPending_{true};
+    LONG m_InWidth = 0;
+    LONG m_InRows = 0;
+    REFERENCE_TIME m_InAvgTime = 0;
+    LONG m_OutStride = 0;
+    IMediaSample* m_pIn = nullptr;         // the sample being processed, borrowed from Receive
+    ComPtr<IMediaSample> m_pPending;       // first output buffer, fetched before ProcessFrame
+    int m_Delivered = 0;                   // frames delivered for m_pIn
+    REFERENCE_TIME m_LastArrivalStop = 0;  // end of the last frame timed from its arrival
+    std::atomic<bool> m_bResetPending{true};
 };
