@@ -18,33 +18,33 @@ STDMETHODIMP CDeintFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 STDMETHODIMP CDeintFilter::SetMode(int mode)
 {
     RETURN_HR_IF(E_INVALIDARG, mode < DeintMode_Fields || mode > DeintMode_InverseTelecine);
-    mode_ = mode;
+    m_Mode = mode;
     return S_OK;
 }
 
 STDMETHODIMP CDeintFilter::GetMode(int* mode)
 {
     RETURN_HR_IF(E_POINTER, !mode);
-    *mode = mode_;
+    *mode = m_Mode;
     return S_OK;
 }
 
 int CDeintFilter::RateFactor() const
 {
-    return mode_ == DeintMode_Fields ? 2 : 1;
+    return m_Mode == DeintMode_Fields ? 2 : 1;
 }
 
 void CDeintFilter::ResetHistory()
 {
-    ivtc_.Reset();
+    m_Ivtc.Reset();
 }
 
 HRESULT CDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
-    const int mode = mode_;
-    if (mode != activeMode_) {
-        ivtc_.Reset();
-        activeMode_ = mode;
+    const int mode = m_Mode;
+    if (mode != m_ActiveMode) {
+        m_Ivtc.Reset();
+        m_ActiveMode = mode;
     }
     switch (mode) {
     case DeintMode_CrtLook:
@@ -73,14 +73,14 @@ HRESULT CDeintFilter::Fields(picture::FrameIn src, const Timing& t)
 
 HRESULT CDeintFilter::InverseTelecine(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
-    const auto decision = ivtc_.Analyze(src, g, t.start, t.duration);
+    const auto decision = m_Ivtc.Analyze(src, g, t.start, t.duration);
     HRESULT hr = S_OK;
     for (int i = 0; i < decision.count && hr == S_OK; ++i) {
         const auto& out = decision.out[i];
         hr = DeliverFrame(
             t.known, out.start, out.stop,
-            [&](picture::FrameOut dst, picture::FrameGeometry fit) { ivtc_.Render(out, src, dst, fit); });
+            [&](picture::FrameOut dst, picture::FrameGeometry fit) { m_Ivtc.Render(out, src, dst, fit); });
     }
-    ivtc_.Advance(src, g);
+    m_Ivtc.Advance(src, g);
     return hr;
 }

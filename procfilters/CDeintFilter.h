@@ -25,7 +25,7 @@ private:
     HRESULT Fields(picture::FrameIn src, const Timing& t);
     HRESULT InverseTelecine(picture::FrameIn src, picture::FrameGeometry g, const Timing& t);
 
-    std::atomic<int> mode_{DeintMode_Fields};  // set on the control thread, read per frame
-    int activeMode_ = -1;                      // streaming thread only, like ivtc_
-    picture::InverseTelecine ivtc_;
+    std::atomic<int> m_Mode{DeintMode_Fields};  // set on the control thread, read per frame
+    int m_ActiveMode = -1;                      // streaming thread only, like m_Ivtc
+    picture::InverseTelecine m_Ivtc;
 };
