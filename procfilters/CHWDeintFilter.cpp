@@ -12,7 +12,7 @@ CHWDeintFilter::CHWDeintFilter(IUnknown* outer, HRESULT* phr)
 
 HRESULT CHWDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
-    const picture::FrameIn* prev = previous_.Get(g);
+    const picture::FrameIn* prev = m_Previous.Get(g);
     const REFERENCE_TIME mid = t.start + t.duration / 2;
     HRESULT hr = DeliverFrame(t.known, t.start, mid, [&](picture::FrameOut dst, picture::FrameGeometry fit) {
         picture::InterpolateField(src, prev, dst, fit, 0);
@@ -23,6 +23,6 @@ HRESULT CHWDeintFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometr
                               picture::InterpolateField(src, prev, dst, fit, 1);
                           });
     }
-    previous_.Keep(src, g);
+    m_Previous.Keep(src, g);
     return hr;
 }

@@ -10,9 +10,9 @@ public:
 
 protected:
     HRESULT ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t) override;
-    void ResetHistory() override { previous_.Clear(); }
+    void ResetHistory() override { m_Previous.Clear(); }
     int RateFactor() const override { return 2; }
 
 private:
-    picture::FrameStore previous_;  // streaming thread only
+    picture::FrameStore m_Previous;  // streaming thread only
 };
