@@ -17,20 +17,20 @@ STDMETHODIMP CSmoothFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP CSmoothFilter::SetMode(int flags)
 {
-    flags_ = flags & (SmoothFlag_FieldsInUpperHalf | SmoothFlag_PspWindow);
+    m_Flags = flags & (SmoothFlag_FieldsInUpperHalf | SmoothFlag_PspWindow);
     return S_OK;
 }
 
 STDMETHODIMP CSmoothFilter::GetMode(int* flags)
 {
     RETURN_HR_IF(E_POINTER, !flags);
-    *flags = flags_;
+    *flags = m_Flags;
     return S_OK;
 }
 
 HRESULT CSmoothFilter::ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t)
 {
-    const int flags = flags_;
+    const int flags = m_Flags;
     return DeliverFrame(t.known, t.start, t.start + t.duration,
                         [&](picture::FrameOut dst, picture::FrameGeometry fit) {
                             picture::SmoothFrame(src, dst, fit, picture::SmoothRegionFor(flags, fit));

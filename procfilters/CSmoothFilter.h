@@ -19,5 +19,5 @@ protected:
     HRESULT ProcessFrame(picture::FrameIn src, picture::FrameGeometry g, const Timing& t) override;
 
 private:
-    std::atomic<int> flags_{0};  // set on the control thread, read per frame
+    std::atomic<int> m_Flags{0};  // set on the control thread, read per frame
 };
