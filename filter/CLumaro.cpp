@@ -56,10 +56,10 @@ STDMETHODIMP CLumaro::SetYCEx(bool on)
 // rows would hold half a macropixel, and rows and macropixels would not line up.
 HRESULT CLumaro::CheckInputType(const CMediaType* in)
 {
-    if (*in->Subtype() != MEDIASUBTYPE_UYVY && *in->Subtype() != video::SubtypeHdyc)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    if (const VIDEOINFOHEADER* vih = in->VideoInfo(); vih && (vih->bmiHeader.biWidth & 1))
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED,
+                 *in->Subtype() != MEDIASUBTYPE_UYVY && *in->Subtype() != video::SubtypeHdyc);
+    const VIDEOINFOHEADER* vih = in->VideoInfo();
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, vih && (vih->bmiHeader.biWidth & 1));
     return S_OK;
 }
 
@@ -71,7 +71,7 @@ HRESULT CLumaro::CheckInputType(const CMediaType* in)
 HRESULT CLumaro::CheckTransform(const CMediaType* in, const CMediaType* out)
 {
     const VIDEOINFOHEADER* vin = in->VideoInfo();
-    if (!vin || !video::IsWholeUyvyOutput(*vin, *out)) return VFW_E_TYPE_NOT_ACCEPTED;
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, !vin || !video::IsWholeUyvyOutput(*vin, *out));
     return S_OK;
 }
 
@@ -112,8 +112,8 @@ HRESULT CLumaro::Transform(IMediaSample* in, IMediaSample* out)
 {
     BYTE* src = nullptr;
     BYTE* dst = nullptr;
-    if (FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&dst)) || !src || !dst)
-        return S_FALSE;  // nothing to read or write: drop the sample
+    // Nothing to read or write: the sample is dropped.
+    RETURN_HR_IF(S_FALSE, FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&dst)) || !src || !dst);
     const bool expand = m_bYCEx.load(std::memory_order_relaxed);
 
     const long len = in->GetActualDataLength();
