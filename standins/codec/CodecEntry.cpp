@@ -2,46 +2,16 @@
 // The driver id handed back by DRV_OPEN is the CUyvyCodec of that instance.
 #include "codec/CUyvyCodec.h"
 
-#include <new>
-
-namespace {
-
-CUyvyCodec* CodecOf(DWORD_PTR id)
-{
-    return reinterpret_cast<CUyvyCodec*>(id);
-}
-
-}  // namespace
+#include "standins/VfwDriver.h"
 
 extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, LPARAM p2)
 {
-    switch (msg) {
-    case DRV_LOAD:
-    case DRV_FREE:
-    case DRV_ENABLE:
-    case DRV_DISABLE:
-        return 1;
-    case DRV_OPEN: {
-        auto* open = reinterpret_cast<ICOPEN*>(p2);
-        if (open && open->fccType != ICTYPE_VIDEO) return 0;
-        // Only decompression (and the query opens without a mode) is offered.
-        if (open && (open->dwFlags & (ICMODE_COMPRESS | ICMODE_DRAW))) {
-            open->dwError = ICERR_UNSUPPORTED;
-            return 0;
-        }
-        auto* codec = new (std::nothrow) CUyvyCodec;
-        if (open) open->dwError = codec ? ICERR_OK : ICERR_MEMORY;
-        return reinterpret_cast<LRESULT>(codec);
-    }
-    case DRV_CLOSE:
-        delete CodecOf(id);
-        return 1;
-    case DRV_QUERYCONFIGURE:
-    case DRV_CONFIGURE:
-        return 0;
-    }
+    // Only decompression (and the query opens without a mode) is offered.
+    LRESULT answer = 0;
+    if (standins::AnswerDriverMessage<CUyvyCodec>(id, msg, p2, ICMODE_COMPRESS | ICMODE_DRAW, &answer))
+        return answer;
 
-    CUyvyCodec* codec = CodecOf(id);
+    auto* codec = reinterpret_cast<CUyvyCodec*>(id);
     if (!codec) return ICERR_UNSUPPORTED;
     switch (msg) {
     case ICM_GETINFO:

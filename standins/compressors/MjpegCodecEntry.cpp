@@ -2,46 +2,17 @@
 // The driver id handed back by DRV_OPEN is the CMjpegCodec of that instance.
 #include "CMjpegCodec.h"
 
-#include <new>
-
-namespace {
-
-CMjpegCodec* CodecOf(DWORD_PTR id)
-{
-    return reinterpret_cast<CMjpegCodec*>(id);
-}
-
-}  // namespace
+#include "standins/VfwDriver.h"
 
 extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, LPARAM p2)
 {
-    switch (msg) {
-    case DRV_LOAD:
-    case DRV_FREE:
-    case DRV_ENABLE:
-    case DRV_DISABLE:
-        return 1;
-    case DRV_OPEN: {
-        auto* open = reinterpret_cast<ICOPEN*>(p2);
-        if (open && open->fccType != ICTYPE_VIDEO) return 0;
-        // Compression only (a query open comes without a mode).
-        if (open && (open->dwFlags & (ICMODE_DECOMPRESS | ICMODE_DRAW))) {
-            open->dwError = ICERR_UNSUPPORTED;
-            return 0;
-        }
-        auto* codec = new (std::nothrow) CMjpegCodec;
-        if (open) open->dwError = codec ? ICERR_OK : ICERR_MEMORY;
-        return reinterpret_cast<LRESULT>(codec);
-    }
-    case DRV_CLOSE:
-        delete CodecOf(id);
-        return 1;
-    case DRV_QUERYCONFIGURE:
-    case DRV_CONFIGURE:
-        return 0;  // no driver-wide settings; the instance has ICM_CONFIGURE
-    }
+    // Compression only (a query open comes without a mode); no driver-wide
+    // settings: the instance has ICM_CONFIGURE.
+    LRESULT answer = 0;
+    if (standins::AnswerDriverMessage<CMjpegCodec>(id, msg, p2, ICMODE_DECOMPRESS | ICMODE_DRAW, &answer))
+        return answer;
 
-    CMjpegCodec* codec = CodecOf(id);
+    auto* codec = reinterpret_cast<CMjpegCodec*>(id);
     if (!codec) return ICERR_UNSUPPORTED;
     switch (msg) {
     case ICM_GETINFO:
