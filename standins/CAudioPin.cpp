@@ -199,9 +199,17 @@ void CAudioPin::CaptureLoop()
             continue;
         }
         if (!started_) {
+            // The graph may start its stream time a little after Run: the sound
+            // begins at the stream's start, not before (stamping earlier sound
+            // with time 0 would put it ahead of the picture).
+            if (now < 0) {
+                DWORD ms = static_cast<DWORD>(std::min<REFERENCE_TIME>(-now / 10000, 20));
+                if (queue_.WaitForStop(ms ? ms : 1)) return;
+                continue;
+            }
             // The first buffer starts now on the stream clock; later ones follow
             // by sample count, so the stamps have no jitter.
-            streamOrigin_ = std::max<REFERENCE_TIME>(0, now);
+            streamOrigin_ = now;
             deviceOrigin_ = DeviceTime();
             samplesCaptured_ = 0;
             started_ = true;
@@ -242,7 +250,8 @@ void CAudioPin::CaptureBuffer()
 }
 
 // Sound samples [first, first + frames) of the stream: the tone, and with
-// markers on a click at the first sample of every whole second of stream time.
+// markers on a click at the first sample of every whole second of stream time
+// from 1 s on.
 void CAudioPin::Fill(int16_t* out, LONGLONG first, DWORD frames) const
 {
     const DWORD rate = streamRate_;
@@ -257,7 +266,7 @@ void CAudioPin::Fill(int16_t* out, LONGLONG first, DWORD frames) const
             const REFERENCE_TIME at = streamOrigin_ + n * Second / rate;
             const REFERENCE_TIME second = at / Second * Second;
             const LONGLONG secondSample = ((second - streamOrigin_) * rate + Second - 1) / Second;
-            if (second >= streamOrigin_ && n - secondSample < clickLength)
+            if (second >= Second && second >= streamOrigin_ && n - secondSample < clickLength)
                 left = right = (n - secondSample) % 2 ? -28000 : 28000;
         }
         out[2 * i] = left;

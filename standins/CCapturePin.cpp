@@ -9,12 +9,13 @@ constexpr REFERENCE_TIME PollInterval = 2500000;  // 250 ms between looks at Inj
 constexpr LONG DefaultBuffers = 3;
 constexpr REFERENCE_TIME Second = 10000000;
 
-// Where the first whole second of stream time lies in the frame
+// Where the first whole second of stream time (from 1 s on) lies in the frame
 // [frame·d, (frame+1)·d), in 100 ns from its start; -1 when it holds none.
 REFERENCE_TIME WholeSecondIn(LONGLONG frame, REFERENCE_TIME duration)
 {
     const REFERENCE_TIME start = frame * duration;
-    const REFERENCE_TIME second = (start + Second - 1) / Second * Second;
+    // Not the stream's start: the sound may begin a moment after it.
+    const REFERENCE_TIME second = std::max<REFERENCE_TIME>(Second, (start + Second - 1) / Second * Second);
     return second < start + duration ? second - start : -1;
 }
 
