@@ -143,7 +143,8 @@ STDMETHODIMP CAudioPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
 namespace {
 
 constexpr REFERENCE_TIME Second = 10000000;
-constexpr DWORD ClickMs = 2;  // the marker: a full-scale burst, far above the tone
+constexpr DWORD ClickMs = 2;                      // the marker: a full-scale burst, far above the tone
+constexpr REFERENCE_TIME DeliveryLead = 1000000;  // 100 ms
 
 // 100-ns units of the performance counter.
 REFERENCE_TIME DeviceTime()
@@ -187,9 +188,8 @@ HRESULT CAudioPin::FillBuffer(IMediaSample*)
 
 void CAudioPin::CaptureLoop()
 {
-    // A buffer is captured when the time it covers has passed on the device's
-    // own clock, as from a sound card. Pacing on the graph clock instead would
-    // starve an audio renderer that is that clock.
+    // Buffers are paced on the device's own clock, as from a sound card. Pacing
+    // on the graph clock instead would starve an audio renderer that is that clock.
     for (;;) {
         if (queue_.StopRequested()) return;
         REFERENCE_TIME now = 0;
@@ -199,22 +199,24 @@ void CAudioPin::CaptureLoop()
             continue;
         }
         if (!started_) {
-            // The graph may start its stream time a little after Run: the sound
-            // begins at the stream's start, not before (stamping earlier sound
-            // with time 0 would put it ahead of the picture).
-            if (now < 0) {
-                DWORD ms = static_cast<DWORD>(std::min<REFERENCE_TIME>(-now / 10000, 20));
-                if (queue_.WaitForStop(ms ? ms : 1)) return;
-                continue;
-            }
-            // The first buffer starts now on the stream clock; later ones follow
-            // by sample count, so the stamps have no jitter.
+            // The first buffer starts now on the stream clock, which may still
+            // be before the stream's start (a graph may start it a moment after
+            // Run): then the first stamps are negative, never moved up to 0, or
+            // the sound would be stamped later than it was heard. Later buffers
+            // follow by sample count, so the stamps have no jitter.
             streamOrigin_ = now;
             deviceOrigin_ = DeviceTime();
             samplesCaptured_ = 0;
             started_ = true;
         }
-        const REFERENCE_TIME due = (samplesCaptured_ + bufferFrames_) * Second / streamRate_;
+        // As a sound card, a buffer goes out once the time it covers has passed.
+        // The rig's default sends it ahead instead, a little before that time
+        // begins (the tone is made, not heard): Wine's DirectSound renderer drops
+        // sound that arrives after its stamp, where Windows' renderer plays a
+        // live source's buffer that comes a buffer length late.
+        const REFERENCE_TIME ahead =
+            config_.deliverAhead ? bufferFrames_ * Second / streamRate_ + DeliveryLead : 0;
+        const REFERENCE_TIME due = (samplesCaptured_ + bufferFrames_) * Second / streamRate_ - ahead;
         const REFERENCE_TIME elapsed = DeviceTime() - deviceOrigin_;
         if (elapsed < due) {
             DWORD ms = static_cast<DWORD>((due - elapsed) / 10000);

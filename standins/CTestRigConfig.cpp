@@ -92,11 +92,13 @@ CTestRigConfig CTestRigConfig::Load()
     c.audio_ = ParseAudioList(list);
     std::wstring audioNegotiation;
     ReadString(c.key_, L"AudioBufferNegotiation", &audioNegotiation);
-    DWORD marks = 0;
+    DWORD marks = 0, asCard = 0;
     ReadDword(c.key_, L"SyncMarks", &marks);
+    ReadDword(c.key_, L"AudioAsCard", &asCard);
     for (AudioConfig& a : c.audio_) {
         a.negotiation = NegotiationOf(audioNegotiation);
         a.syncMarks = marks != 0;
+        a.deliverAhead = asCard == 0;
     }
     if (c.key_) RegCloseKey(c.key_);
     c.key_ = nullptr;

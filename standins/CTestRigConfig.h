@@ -30,6 +30,9 @@ struct AudioConfig {
     bool streamConfig = true;  // false: no IAMStreamConfig on the capture pin
     BoardConfig::Negotiation negotiation = BoardConfig::Negotiation::Honoured;
     bool syncMarks = false;  // a click at every whole second of stream time
+    // Each buffer goes out ahead of the time it covers (the default, for Wine's
+    // DirectSound renderer); false: after it, as from a sound card.
+    bool deliverAhead = true;
 };
 
 class CTestRigConfig {

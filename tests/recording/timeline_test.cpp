@@ -83,14 +83,6 @@ std::vector<Packet> VideoPackets(const std::string& file)
     return packets;
 }
 
-double StreamValue(const std::string& file, const char* stream, const char* entry)
-{
-    return std::atof(reckit::RunUnix(std::string("ffprobe -v error -select_streams ") + stream +
-                                     " -show_entries stream=" + entry + " -of csv=p=0 '" +
-                                     reckit::UnixPath(file) + "'")
-                         .c_str());
-}
-
 // The board's counter on the frame ffmpeg shows at pts (seconds).
 long CounterAt(const std::string& file, double pts)
 {
@@ -113,10 +105,16 @@ long CounterAt(const std::string& file, double pts)
 
 class RecordingTimeline : public testing::TestWithParam<int> {
 protected:
-    void SetUp() override { SetRig(L"SyncMarks", 1); }
+    // The markers on; the sound delivered as a sound card delivers it.
+    void SetUp() override
+    {
+        SetRig(L"SyncMarks", 1);
+        SetRig(L"AudioAsCard", 1);
+    }
     void TearDown() override
     {
         ClearRig(L"SyncMarks");
+        ClearRig(L"AudioAsCard");
         ClearRig(L"InjectDrops");
     }
 };
@@ -170,13 +168,16 @@ TEST_P(RecordingTimeline, PictureAndSoundStayTogether)
     EXPECT_LE(std::fabs(sync.WorstOffset()), FrameTime);
     EXPECT_LE(std::fabs(sync.soundEnd - sync.videoEnd), FrameTime);
 
-    // As ffprobe reads it: the video's span is the span of the board's frames,
-    // empty chunks included, and the sound ends with it.
+    // As ffprobe reads it (each stream from its first packet: the file's stream
+    // starts are honoured there): the picture's span is the span of the board's
+    // frames, dropped ones included, and the sound ends with it.
     const std::vector<Packet> packets = VideoPackets(file);
     ASSERT_GT(packets.size(), 100u);
-    const double videoStart = StreamValue(file, "v:0", "start_time");
-    const double videoEnd = videoStart + StreamValue(file, "v:0", "duration");
-    const double audioStart = StreamValue(file, "a:0", "start_time");
+    const double videoStart = packets.front().pts, videoEnd = packets.back().pts + FrameTime;
+    const double audioStart = std::atof(reckit::RunUnix("ffprobe -v error -select_streams a:0 -show_entries "
+                                                        "packet=pts_time -of csv=p=0 -read_intervals %+#1 '" +
+                                                        reckit::UnixPath(file) + "'")
+                                            .c_str());
     const reckit::AviInfo info = reckit::ProbeAvi(file);
     const double audioEnd = audioStart + info.audioSeconds;
     EXPECT_LE(std::fabs(audioEnd - videoEnd), FrameTime)
