@@ -153,7 +153,8 @@ void StillConverter::ConvertRow(const uint8_t* s, int pairs, uint8_t* d) const
         const __m128i second = _mm_add_epi16(terms(s + 4), lumas(_mm_unpackhi_epi64(words, words)));
         const __m128i bytes = _mm_packus_epi16(first, second);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bytes);
-        _mm_storeh_pd(reinterpret_cast<double*>(d + 6), _mm_castsi128_pd(bytes));
+        // Bytes 8 to 15 by an unaligned 64-bit store: d + 6 is no place for a double.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 6), _mm_srli_si128(bytes, 8));
     }
 #endif
     for (; p < pairs; ++p, s += 4, d += 6) {
