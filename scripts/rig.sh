@@ -8,24 +8,74 @@
 #   scripts/rig.sh unregister DLL...  regsvr32 /u each DLL
 #   scripts/rig.sh run PROGRAM [ARG]  run a Windows program in the prefix; exits with its code
 #   scripts/rig.sh display            print the X display in use (starting Xvfb if needed)
-#   scripts/rig.sh stop               end the prefix's processes and the rig's Xvfb
+#   scripts/rig.sh slots [N]          make N slots from the prefix (default: VIRESKA_SLOTS, or 2)
+#   scripts/rig.sh exec COMMAND...    run a Unix command (a test script) in one slot
+#   scripts/rig.sh stop               end the prefix's processes, the slots and the rig's Xvfb
+#
+# Slots let tests that drive the program run side by side. Slot K lives in
+# $VIRESKA_CACHE/slots/K: a copy of the prefix (so its own wineserver, kept
+# alive until "stop", its own registry and single-instance mutex), its own Xvfb
+# and its own Wine home. A command runs in slot K when VIRESKA_SLOT=K, or when
+# CTest handed it the resource "slot" (CTEST_RESOURCE_GROUP_0_SLOT=id:K,...).
+# With VIRESKA_TAKE_SLOT=1 and neither, "run" and "exec" hold the first free
+# slot for as long as they run (plain ctest without the resource file).
 #
 # Environment: VIRESKA_CACHE (default .cache), VIRESKA_PREFIX (default
-# $VIRESKA_CACHE/wineprefix), DISPLAY (used when set and reachable, unless
-# VIRESKA_OWN_DISPLAY=1), VIRESKA_ALSA_FILE (a WAV file that receives the sound).
+# $VIRESKA_CACHE/wineprefix, or the slot's), DISPLAY (used when set and
+# reachable, unless VIRESKA_OWN_DISPLAY=1 or in a slot), VIRESKA_ALSA_FILE (a
+# WAV file that receives the sound).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${VIRESKA_CACHE:-$here/.cache}"
-prefix="${VIRESKA_PREFIX:-$cache/wineprefix}"
-home="$cache/wine-home"
-# A run that records its sound gets a home of its own: the ALSA configuration
-# lives there, and other runs of the rig keep writing theirs.
-[[ -n ${VIRESKA_ALSA_FILE:-} ]] && home="$cache/wine-home-sound"
+master="$cache/wineprefix"
+slots_dir="$cache/slots"
+
+die() { echo "rig: $*" >&2; exit 1; }
+
+slot_count() { local n=0; while [[ -d $slots_dir/$n/wineprefix ]]; do n=$((n + 1)); done; echo $n; }
+
+# Holds the first free slot (a lock on fd 6) until this process ends.
+take_slot() {
+    local n k
+    n="$(slot_count)"
+    ((n > 0)) || die "no slots to take; run the fixture rig.register first (scripts/rig.sh slots)"
+    for _ in $(seq 6000); do
+        for ((k = 0; k < n; k++)); do
+            exec 6>"$slots_dir/$k/held"
+            if flock -n 6; then export VIRESKA_SLOT=$k; return; fi
+            exec 6>&-
+        done
+        sleep 0.1
+    done
+    die "no slot came free in 10 minutes"
+}
+
+resolve_slot() {
+    if [[ -z ${VIRESKA_SLOT:-} && ${CTEST_RESOURCE_GROUP_0_SLOT:-} =~ ^id:([0-9]+) ]]; then
+        export VIRESKA_SLOT=${BASH_REMATCH[1]}
+    fi
+    if [[ -z ${VIRESKA_SLOT:-} && ${VIRESKA_TAKE_SLOT:-0} == 1 ]]; then take_slot; fi
+    if [[ -n ${VIRESKA_SLOT:-} ]]; then
+        rigdir="$slots_dir/$VIRESKA_SLOT"
+        [[ -d $rigdir/wineprefix ]] || die "slot $VIRESKA_SLOT does not exist; run scripts/rig.sh slots"
+        export VIRESKA_OWN_DISPLAY=1
+    else
+        rigdir="$cache"
+    fi
+    prefix="${VIRESKA_PREFIX:-$rigdir/wineprefix}"
+    home="$rigdir/wine-home"
+    # A run that records its sound gets a home of its own: the ALSA configuration
+    # lives there, and other runs of the rig keep writing theirs.
+    if [[ -n ${VIRESKA_ALSA_FILE:-} ]]; then home="$rigdir/wine-home-sound"; fi
+}
+cmd=${1:-}
+case $cmd in
+    run | exec | display | register | unregister | prefix) resolve_slot ;;
+    *) rigdir="$cache"; prefix="${VIRESKA_PREFIX:-$master}"; home="$cache/wine-home" ;;
+esac
 wine_bin=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 wine() { env LC_ALL=ja_JP.UTF-8 "$wine_bin" "$@"; }
-
-die() { echo "rig: $*" >&2; exit 1; }
 
 [[ -x $wine_bin ]] || die "Wine is not installed ($wine_bin missing); run scripts/setup.sh"
 
@@ -45,24 +95,24 @@ ensure_display() {
     fi
     command -v Xvfb >/dev/null || die "Xvfb is not installed; run scripts/setup.sh"
     command -v xdpyinfo >/dev/null || die "xdpyinfo (x11-utils) is not installed; run scripts/setup.sh"
-    mkdir -p "$cache"
-    local file="$cache/xvfb.display"
-    exec 9>"$cache/xvfb.lock"
+    mkdir -p "$rigdir"
+    local file="$rigdir/xvfb.display"
+    exec 9>"$rigdir/xvfb.lock"
     flock 9
     if [[ -f $file ]] && display_alive "$(cat "$file")"; then
         export DISPLAY="$(cat "$file")"; flock -u 9; return
     fi
-    local fifo="$cache/xvfb.fd.$$"
+    local fifo="$rigdir/xvfb.fd.$$"
     rm -f "$fifo"; mkfifo "$fifo"
     setsid Xvfb -displayfd 8 -screen 0 "${VIRESKA_SCREEN:-1920x1080x24}" -nolisten tcp \
-        8>"$fifo" >"$cache/xvfb.log" 2>&1 < /dev/null &
+        8>"$fifo" >"$rigdir/xvfb.log" 2>&1 < /dev/null &
     local num
     if ! read -r -t 20 num < "$fifo"; then
-        rm -f "$fifo"; flock -u 9; die "Xvfb did not start (see $cache/xvfb.log)"
+        rm -f "$fifo"; flock -u 9; die "Xvfb did not start (see $rigdir/xvfb.log)"
     fi
     rm -f "$fifo"
     echo ":$num" > "$file"
-    echo $! > "$cache/xvfb.pid"
+    echo $! > "$rigdir/xvfb.pid"
     export DISPLAY=":$num"
     flock -u 9
     display_alive "$DISPLAY" || die "Xvfb started but $DISPLAY does not answer"
@@ -114,12 +164,61 @@ regsvr() {
     done
 }
 
-cmd=${1:-}; shift || true
+# Slot K: a copy of the test prefix in which the program's binaries are links
+# to the prefix's own (they are never written) and everything else (registry,
+# INI files) is a file of its own.
+make_slot() {
+    local k=$1 d="$slots_dir/$1"
+    WINEPREFIX="$d/wineprefix" "$wineserver" -k 2>/dev/null || true
+    WINEPREFIX="$d/wineprefix" "$wineserver" -w 2>/dev/null || true
+    rm -rf "$d/wineprefix"
+    mkdir -p "$d"
+    cp -al "$master" "$d/wineprefix" || die "could not copy the prefix into slot $k"
+    find "$d/wineprefix" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.nls' -o -iname '*.sys' \
+        -o -iname '*.drv' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' \) \
+        -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} + \
+        || die "could not copy the prefix's files into slot $k"
+    rigdir="$d" prefix="$d/wineprefix" home="$d/wine-home"
+    ensure_display
+    wine_env
+    mkdir -p "$home"
+    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+    # One wineserver for the whole run: tests do not pay for its start, and
+    # what one test leaves in the registry is there for the next as on a
+    # machine that stays on.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || die "the wineserver of slot $k did not start"
+    wine reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || die "Wine does not run in slot $k ($DISPLAY)"
+}
+
+end_slot() {
+    local d="$slots_dir/$1"
+    WINEPREFIX="$d/wineprefix" "$wineserver" -k 2>/dev/null || true
+    if [[ -f $d/xvfb.pid ]]; then kill "$(cat "$d/xvfb.pid")" 2>/dev/null || true; rm -f "$d/xvfb.pid" "$d/xvfb.display"; fi
+}
+
+make_slots() {
+    local n=${1:-${VIRESKA_SLOTS:-}} k pids=()
+    [[ -n $n ]] || n=$(slot_count)
+    ((n > 0)) || n=2
+    [[ -f $master/.vireska-ready ]] || die "there is no test prefix to copy; run scripts/rig.sh prefix"
+    # The prefix's wineserver writes the registry to its files when it ends.
+    WINEPREFIX="$master" "$wineserver" -w 2>/dev/null || true
+    for ((k = n; k < $(slot_count); k++)); do end_slot $k; done
+    for ((k = $(slot_count) - 1; k >= n; k--)); do rm -rf "${slots_dir:?}/$k"; done
+    for ((k = 0; k < n; k++)); do (make_slot $k) & pids+=($!); done
+    local failed=0
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    ((failed == 0)) || die "not every slot could be made"
+    echo "rig: $n slot(s) ready in $slots_dir" >&2
+}
+
+shift || true
 case $cmd in
     prefix)   ensure_prefix ;;
     display)  ensure_display; echo "$DISPLAY" ;;
     register) ensure_display; ensure_prefix; regsvr "" "$@" ;;
     unregister) ensure_display; ensure_prefix; regsvr /u "$@" ;;
+    slots)    make_slots "$@" ;;
     run)
         [[ $# -ge 1 ]] || die "usage: rig.sh run PROGRAM [ARGS]"
         ensure_display; ensure_prefix
@@ -127,10 +226,15 @@ case $cmd in
         wine "$@"
         exit $?
         ;;
+    exec)
+        [[ $# -ge 1 ]] || die "usage: rig.sh exec COMMAND [ARGS]"
+        exec "$@"
+        ;;
     stop)
         wine_env
         [[ -d $prefix ]] && "$wineserver" -k 2>/dev/null || true
+        for ((k = 0; k < $(slot_count); k++)); do end_slot $k; done
         if [[ -f $cache/xvfb.pid ]]; then kill "$(cat "$cache/xvfb.pid")" 2>/dev/null || true; rm -f "$cache/xvfb.pid" "$cache/xvfb.display"; fi
         ;;
-    *) die "usage: rig.sh prefix|display|register DLL...|unregister DLL...|run PROGRAM [ARGS]|stop" ;;
+    *) die "usage: rig.sh prefix|display|register DLL...|unregister DLL...|slots [N]|run PROGRAM [ARGS]|exec COMMAND...|stop" ;;
 esac

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up everything and runs all tests: the native unit tests, then the Windows
-# tests under Wine (unit, filter-graph and whole-program tests).
+# Sets up everything and runs all tests: the native unit tests (as built, and
+# again under AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows
+# tests under Wine (unit, filter-graph and whole-program tests), side by side in
+# one rig slot per job.
+#   VIRESKA_TEST_JOBS   tests at once (default: the cores this process may use)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 scripts/setup.sh
 mkdir -p artifacts
-jobs="${VIRESKA_TEST_JOBS:-4}"
+jobs="${VIRESKA_TEST_JOBS:-$(nproc)}"
 status=0
 # A test run leaves nothing in the tree: files it makes go to build/, .cache/,
 # artifacts/ or temporary folders.
@@ -14,7 +17,22 @@ untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^
 before="$(untracked)"
 scripts/check-format.sh || status=1
 (cd build/native && ctest --output-on-failure -j"$jobs") || status=1
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+# The native tests again with the sanitizers: a report ends the test with an error.
+if cmake -S . -B build/native-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRESKA_SANITIZE=ON >/dev/null &&
+    cmake --build build/native-san -j"$jobs" >build/native-san.log 2>&1; then
+    (cd build/native-san &&
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            ctest --output-on-failure -j"$jobs") || status=1
+else
+    tail -n 40 build/native-san.log >&2
+    echo "test: the sanitizer build of the native tests failed (build/native-san.log)" >&2
+    status=1
+fi
+# One rig slot per job, handed out by CTest as the resource "slot".
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"slot": [' > build/slots.json
+for ((k = 0; k < jobs; k++)); do printf '%s{"id": "%d", "slots": 1}' "$( ((k)) && echo ,)" $k >> build/slots.json; done
+printf ']}]}\n' >> build/slots.json
+(cd build && VIRESKA_SLOTS=$jobs ctest --output-on-failure -j"$jobs" --timeout 600 --resource-spec-file slots.json) || status=1
 scripts/rig.sh stop || true
 after="$(untracked)"
 if [[ $after != "$before" ]]; then
