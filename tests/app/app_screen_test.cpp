@@ -32,7 +32,7 @@ bool ReadTag(const Screenshot& s, picture::PatternTag* tag, int frameW = 640, in
 // up: a rebuilt graph needs a moment before new frames are on screen. The last
 // screenshot and tag are kept for the checks and the record.
 bool PollTag(HWND hwnd, int frameW, int frameH, const std::function<bool(const picture::PatternTag&)>& want,
-             picture::PatternTag* tag, Screenshot* shot, DWORD timeoutMs = 10000)
+             picture::PatternTag* tag, Screenshot* shot, DWORD timeoutMs = Ceiling)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -45,7 +45,8 @@ bool PollTag(HWND hwnd, int frameW, int frameH, const std::function<bool(const p
 }
 
 // Screenshots until the predicate holds on one, or the time is up.
-Screenshot PollScreen(HWND hwnd, const std::function<bool(const Screenshot&)>& want, DWORD timeoutMs = 10000)
+Screenshot PollScreen(HWND hwnd, const std::function<bool(const Screenshot&)>& want,
+                      DWORD timeoutMs = Ceiling)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -91,11 +92,11 @@ TEST_F(ScreenTest, FirstStartShowsTheMovingPictureIn853x480)
     EXPECT_EQ(c.cy, 480);
     Screenshot a = Screenshot::OfClient(hwnd);
     a.Save("preview-480i");
-    Sleep(400);
-    Screenshot b = Screenshot::OfClient(hwnd);
     picture::PatternTag ta, tb;
     ASSERT_TRUE(ReadTag(a, &ta));
-    ASSERT_TRUE(ReadTag(b, &tb));
+    Screenshot b;
+    ASSERT_TRUE(PollTag(
+        hwnd, 640, 480, [&](const picture::PatternTag& t) { return t.frame > ta.frame; }, &tb, &b));
     EXPECT_EQ(ta.width, 640);
     EXPECT_EQ(ta.height, 480);
     EXPECT_EQ(ta.inputCode, 1) << "the tuner is the default input";
@@ -157,8 +158,11 @@ TEST_F(ScreenTest, FullScreenFourThreeHasBlackBarsOf240)
     SIZE c = ClientSize(hwnd);
     ASSERT_EQ(c.cx, 1920);
     ASSERT_EQ(c.cy, 1080);
+    // Until the picture is in its place and the bars outside what may hold a
+    // stale picture (below) are black.
     Screenshot s = PollScreen(hwnd, [](const Screenshot& x) {
-        return x.MeanLuma(240, 0, 250, 400) > 100 && x.MeanLuma(0, 0, 240, 1080) < 1.0;
+        return x.MeanLuma(240, 0, 250, 400) > 100 && x.MeanLuma(1670, 0, 1680, 400) > 5 &&
+               x.MeanLuma(0, 480, 240, 1080) < 1.0 && x.MeanLuma(1680, 0, 1920, 1080) < 1.0;
     });
     s.Save("fullscreen-4x3");
     // Wine's renderer presents its whole back buffer, so at times the top-left
@@ -256,6 +260,16 @@ double Combing(const Screenshot& s, int y0, int y1)
     return worst;
 }
 
+// Whether any pixel of rows y0 to y1 differs between two screenshots.
+bool BandDiffers(const Screenshot& a, const Screenshot& b, int y0, int y1)
+{
+    if (a.Width() != b.Width() || a.Height() < y1 || b.Height() < y1) return true;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Luma(x, y) != b.Luma(x, y)) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
@@ -282,8 +296,13 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
         HWND hwnd = vireska.WaitForWindow();
         ASSERT_NE(hwnd, nullptr);
         ASSERT_TRUE(WaitForPicture(hwnd));
-        Sleep(500);
+        // Two moves of the box on: the deinterlacer has the fields before.
         Screenshot s = Screenshot::OfClient(hwnd);
+        for (int move = 0; move < 2; ++move) {
+            const Screenshot before = s;
+            s = PollScreen(hwnd, [&](const Screenshot& x) { return BandDiffers(before, x, 408, 468); });
+            ASSERT_TRUE(BandDiffers(before, s, 408, 468)) << "the box does not move";
+        }
         s.Save(std::string("deint-live-") + r.name);
         EXPECT_EQ(s.Height(), 480);
         const double comb = Combing(s, 410, 466);

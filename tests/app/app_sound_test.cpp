@@ -2,6 +2,7 @@
 // renderer plays to a WAV file (VIRESKA_ALSA_FILE), and the stand-in audio
 // device's tone (1000 Hz left, 1500 Hz right) must be in it.
 #include <gtest/gtest.h>
+#include "support/Await.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 #include <algorithm>
@@ -128,7 +129,15 @@ std::string WindowsPath(const char* unix)
     return p;
 }
 
-// Runs the program in dir for a few seconds of sound and reads what was played.
+// Seconds of sound the WAV capture holds so far (0 before its header).
+double SecondsPlayed(const std::string& wav)
+{
+    Wave w;
+    if (!ParseWave(ReadText(wav), &w) || w.rate <= 0) return 0;
+    return static_cast<double>(w.samples.size()) / w.channels / w.rate;
+}
+
+// Runs the program in dir until four seconds of sound were played, and reads them.
 bool PlayInto(const TempDir& dir, Wave* w)
 {
     char file[MAX_PATH] = {};
@@ -143,7 +152,9 @@ bool PlayInto(const TempDir& dir, Wave* w)
         ADD_FAILURE() << "the program did not start";
         return false;
     }
-    Sleep(4000);
+    EXPECT_TRUE(Await(
+        "four seconds of sound in " + wav, [&] { return SecondsPlayed(wav) >= 4.0; },
+        [&] { return std::to_string(SecondsPlayed(wav)) + " s"; }));
     EXPECT_EQ(vireska.Close(), 0);
     if (!ParseWave(ReadText(wav), w)) {
         ADD_FAILURE() << "no sound was played into " << wav;

@@ -4,7 +4,7 @@
 // property page and the IMA ADPCM compressor.
 #include <gtest/gtest.h>
 #include "Categories.h"
-#include "DialogWatch.h"
+#include "support/DialogAnswerer.h"
 #include "InProcessApp.h"
 #include "compressors/CompressorIds.h"
 #include "graph/CFilterGraph.h"
@@ -27,7 +27,7 @@ namespace {
 struct Rig {
     std::vector<std::wstring> video, audio;
     int mjpeg = 0, vfwMjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0;
-    std::unique_ptr<DialogWatch> startWatch;  // every dialog shown during start-up
+    std::unique_ptr<DialogAnswerer> startWatch;  // every dialog shown during start-up
 };
 
 Rig& R()
@@ -42,7 +42,7 @@ Rig& R()
         r->unusableVideo = PositionOf(r->video, standins::UnusableVideoName);
         r->adpcm = PositionOf(r->audio, standins::ImaAdpcmFilterName);
         r->unusableAudio = PositionOf(r->audio, standins::UnusableAudioName);
-        r->startWatch = std::make_unique<DialogWatch>(DialogWatch::PressCancel);
+        r->startWatch = std::make_unique<DialogAnswerer>(DialogAnswerer::PressCancel);
         InProcessApp::Start(
             {{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
                                  "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
@@ -171,9 +171,9 @@ TEST(CompressorChoice, ChoosingThePropertyPageCompressorBindsAFreshOneAndOpensIt
     R();
     ComPtr<IBaseFilter> before = Named("VideoCmp");
     ASSERT_TRUE(before);
-    DialogWatch watch(DialogWatch::TypeThenOk(L"37"));
+    DialogAnswerer watch(DialogAnswerer::TypeThenOk(L"37"));
     Command(Cmd::VideoCmpNone + R().mjpeg);
-    ASSERT_TRUE(watch.WaitFor(1, 5000));
+    ASSERT_TRUE(watch.WaitFor(1));
     std::vector<SeenDialog> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u);
     // The frame is captioned with the filter's graph name and holds the page.
@@ -200,9 +200,9 @@ TEST(CompressorChoice, ChoosingThePropertyPageCompressorBindsAFreshOneAndOpensIt
 TEST(CompressorChoice, ChoosingTheVideoForWindowsCompressorOpensTheCodecDialog)
 {
     R();
-    DialogWatch watch(DialogWatch::TypeThenOk(L"42"));
+    DialogAnswerer watch(DialogAnswerer::TypeThenOk(L"42"));
     Command(Cmd::VideoCmpNone + R().vfwMjpeg);
-    ASSERT_TRUE(watch.WaitFor(1, 5000));
+    ASSERT_TRUE(watch.WaitFor(1));
     std::vector<SeenDialog> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, L"Stand-in Motion JPEG codec");
@@ -226,13 +226,13 @@ TEST(CompressorChoice, UncompressedAfterACompressorLeavesItInTheGraphUnconnected
 {
     R();
     {
-        DialogWatch watch(DialogWatch::PressCancel);
+        DialogAnswerer watch(DialogAnswerer::PressCancel);
         Command(Cmd::VideoCmpNone + R().mjpeg);
-        ASSERT_TRUE(watch.WaitFor(1, 5000));
+        ASSERT_TRUE(watch.WaitFor(1));
     }
     ComPtr<IBaseFilter> bound = Named("VideoCmp");
     ASSERT_TRUE(bound);
-    DialogWatch none(DialogWatch::PressCancel);
+    DialogAnswerer none(DialogAnswerer::PressCancel);
     Command(Cmd::VideoCmpNone);
     InProcessApp::Pump(300);
     EXPECT_TRUE(none.Seen().empty()) << "no dialog for the uncompressed choice";
@@ -266,9 +266,9 @@ TEST(CompressorChoice, AnEntryThatCannotBeBoundFallsBackToUncompressed)
     for (const FallbackCase& c : cases) {
         SCOPED_TRACE(c.label);
         const int id = c.base + R().*c.unusable;
-        DialogWatch watch;
+        DialogAnswerer watch;
         Command(id);
-        ASSERT_TRUE(watch.WaitFor(1, 5000));
+        ASSERT_TRUE(watch.WaitFor(1));
         InProcessApp::Pump(300);
         std::vector<SeenDialog> seen = watch.Seen();
         ASSERT_EQ(seen.size(), 1u) << "one message, no dialog after it";

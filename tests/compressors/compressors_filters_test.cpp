@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "Grabber.h"
 #include "support/GraphReadback.h"
+#include "support/WaitFor.h"
 #include "StandInsTestKit.h"
 #include "compressors/CompressorIds.h"
 #include "StandInIds.h"
@@ -202,7 +203,7 @@ TEST_F(CompressorFilters, MotionJpegCompressorsDeliverKeyFramesThatDecodeToTheBo
         EXPECT_EQ(bih.biCompression, standins::FourccMjpg);
 
         ASSERT_HRESULT_SUCCEEDED(g.control->Run());
-        ASSERT_TRUE(WaitFor([&] { return sink.collector.Count() >= 8; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return sink.collector.Count() >= 8; }, testsupport::Ceiling));
         g.control->Stop();
         std::vector<Collector::Sample> samples = sink.collector.Samples();
         const size_t rawSize = static_cast<size_t>(bih.biWidth) * std::labs(bih.biHeight) * 2;
@@ -262,7 +263,7 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
     EXPECT_EQ(ima.wSamplesPerBlock, 2041);
 
     ASSERT_HRESULT_SUCCEEDED(g.control->Run());
-    ASSERT_TRUE(WaitFor([&] { return adpcmSink.collector.Count() >= 6; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return adpcmSink.collector.Count() >= 6; }, testsupport::Ceiling));
     g.control->Stop();
     std::vector<Collector::Sample> pcmSamples = pcmSink.collector.Samples();
     std::vector<Collector::Sample> blocks = adpcmSink.collector.Samples();

@@ -4,7 +4,7 @@
 // after "非圧縮" or after an entry that cannot be bound.
 #include <gtest/gtest.h>
 #include "Categories.h"
-#include "DialogWatch.h"
+#include "support/DialogAnswerer.h"
 #include "InProcessApp.h"
 #include "RecordingKit.h"
 #include "compressors/CompressorIds.h"
@@ -12,6 +12,7 @@
 #include "recording/CRec.h"
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
+#include "support/Await.h"
 #include "support/GraphReadback.h"
 #include "support/Screenshot.h"
 #include "common/ComPtr.h"
@@ -113,12 +114,28 @@ Made Record(const std::function<void()>& check)
 {
     Made m;
     const size_t before = Folder().Recordings().size();
-    Sleep(1100);  // a new second, a new name
+    // A recording is named by the second it starts in: a new second, a new name.
+    static std::string lastName;
+    auto name = [] {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return reckit::RecName(now);
+    };
+    EXPECT_TRUE(Await(
+        "a second after the last recording's", [&] { return name() != lastName; }, [&] { return name(); }));
+    lastName = name();
     Command(Cmd::RecStart);
     EXPECT_EQ(TheMenu->RecState, Cmd::RecStop);
     check();
-    App().Pump(3000);
+    // Three seconds of the board's 30 frames a second.
     int dropped = -1;
+    EXPECT_TRUE(Await(
+        "90 frames recorded",
+        [&] {
+            TheGraph.pRec->GetFrameCounts(m.recorded, dropped);
+            return m.recorded >= 90;
+        },
+        [&] { return std::to_string(m.recorded) + " frames"; }, Ceiling, Idle::Pump));
     TheGraph.pRec->GetFrameCounts(m.recorded, dropped);
     Command(Cmd::RecStop);
     const std::vector<std::string> files = Folder().Recordings();
@@ -130,10 +147,32 @@ Made Record(const std::function<void()>& check)
     return m;
 }
 
-Made& Compressed()
+// The Motion JPEG and IMA ADPCM compressors chosen, as the stored settings
+// choose them at start; choosing the Motion JPEG one opens its page.
+void ChooseCompressors()
+{
+    if (TheMenu->VideoCmp != Cmd::VideoCmpNone + P().mjpeg) {
+        DialogAnswerer pages(DialogAnswerer::PressOk);
+        Command(Cmd::VideoCmpNone + P().mjpeg);
+        ASSERT_TRUE(pages.WaitFor(1, Ceiling));
+    }
+    if (TheMenu->AudCmp != Cmd::AudCmpNone + P().adpcm) Command(Cmd::AudCmpNone + P().adpcm);
+}
+
+// The recording through both compressors: the first test's, or one made now
+// when that test did not run before.
+Made& CompressedStore()
 {
     static Made m;
     return m;
+}
+const Made& Compressed()
+{
+    if (CompressedStore().size < 0) {
+        ChooseCompressors();
+        CompressedStore() = Record([] {});
+    }
+    return CompressedStore();
 }
 
 }  // namespace
@@ -143,6 +182,7 @@ TEST(CompressorRecording, RecordsThroughTheMotionJpegAndImaAdpcmCompressors)
     ASSERT_GT(P().mjpeg, 0);
     ASSERT_GT(P().adpcm, 0);
     ASSERT_TRUE(WaitForPicture(Wnd()));
+    ChooseCompressors();
     Made m = Record([] {
         EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "SmartTee", L"Capture"), "VideoCmp");
         EXPECT_EQ(PeerOf(TheGraph.pGraph.Get(), "VideoCmp", L"Output"), MuxName());
@@ -167,11 +207,14 @@ TEST(CompressorRecording, RecordsThroughTheMotionJpegAndImaAdpcmCompressors)
     // After the stop the compressors stay, unconnected.
     EXPECT_FALSE(AnyPinConnected("VideoCmp"));
     EXPECT_FALSE(AnyPinConnected("AudCmp"));
-    Compressed() = m;
+    CompressedStore() = m;
 }
 
 TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToTheMux)
 {
+    ASSERT_TRUE(WaitForPicture(Wnd()));
+    const Made& c = Compressed();
+    ChooseCompressors();
     ComPtr<IBaseFilter> video = ComPtr<IBaseFilter>::Attach(FindFilter(TheGraph.pGraph.Get(), "VideoCmp"));
     ASSERT_TRUE(video);
     Command(Cmd::VideoCmpNone);
@@ -188,7 +231,6 @@ TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToT
     EXPECT_EQ(CodecNames(m.file), "rawvideo pcm_s16le");
     EXPECT_EQ(m.avi.videoCodec, "UYVY");
     // The same length through the compressors is several times smaller.
-    const Made& c = Compressed();
     ASSERT_GT(c.size, 0);
     ASSERT_GT(c.avi.frames, 0);
     ASSERT_GT(m.avi.frames, 0);
@@ -202,15 +244,15 @@ TEST(CompressorRecording, UncompressedAfterACompressorConnectsTheTeesStraightToT
 TEST(CompressorRecording, AfterAnEntryThatCannotBeBoundTheNextRecordingIsUncompressed)
 {
     {
-        DialogWatch pages(DialogWatch::PressOk);
+        DialogAnswerer pages(DialogAnswerer::PressOk);
         Command(Cmd::VideoCmpNone + P().mjpeg);
-        ASSERT_TRUE(pages.WaitFor(1, 5000));
+        ASSERT_TRUE(pages.WaitFor(1, Ceiling));
     }
     Command(Cmd::AudCmpNone + P().adpcm);
-    DialogWatch messages(DialogWatch::PressOk);
+    DialogAnswerer messages(DialogAnswerer::PressOk);
     Command(Cmd::VideoCmpNone + P().unusableVideo);
     Command(Cmd::AudCmpNone + P().unusableAudio);
-    ASSERT_TRUE(messages.WaitFor(2, 5000));
+    ASSERT_TRUE(messages.WaitFor(2, Ceiling));
     EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
     EXPECT_EQ(TheMenu->AudCmp, Cmd::AudCmpNone);
     Made m = Record([] {

@@ -5,7 +5,7 @@
 // Setting.ini written at exit shows.
 #include <gtest/gtest.h>
 #include "Categories.h"
-#include "DialogWatch.h"
+#include "support/DialogAnswerer.h"
 #include "compressors/CompressorIds.h"
 #include "settings/CMenu.h"
 #include "support/ProcessDriver.h"
@@ -56,7 +56,7 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         ProcessDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         ASSERT_NE(vireska.WaitForWindow(), nullptr);
-        DialogWatch watch(DialogWatch::PressOk, vireska.Pid());
+        DialogAnswerer watch(DialogAnswerer::PressOk, vireska.Pid());
         ASSERT_TRUE(watch.WaitFor(2, 20000)) << "two messages expected, saw " << watch.Seen().size();
         Sleep(500);
         std::vector<SeenDialog> seen = watch.Seen();

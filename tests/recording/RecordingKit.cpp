@@ -177,33 +177,4 @@ bool FileFrameTag(const std::string& windowsPath, long frame, int width, int hei
     return picture::ReadPatternTag(bytes.data(), 2 * width, width, height, tag);
 }
 
-BoxAnswerer::BoxAnswerer(int button, DWORD pid)
-{
-    thread_ = std::thread([this, button, pid] {
-        while (!stop_) {
-            if (HWND box = testsupport::FindMessageBox(pid)) {
-                Sleep(100);  // let the box finish drawing its text
-                WCHAR text[512] = {};
-                GetDlgItemTextW(box, 0xFFFF, text, 512);
-                text_ = text;
-                answered_ = true;
-                PostMessageA(box, WM_COMMAND, button, 0);
-                return;
-            }
-            Sleep(20);
-        }
-    });
-}
-
-BoxAnswerer::~BoxAnswerer()
-{
-    stop_ = true;
-    thread_.join();
-}
-
-std::wstring BoxAnswerer::Text() const
-{
-    return answered_ ? text_ : std::wstring();
-}
-
 }  // namespace reckit

@@ -1,6 +1,6 @@
 // What the recording tests look at from outside the program: the files in the
 // recording folder, read by ffprobe and ffmpeg (Debian's, started from Wine as
-// Unix programs), and the message boxes the program shows.
+// Unix programs); the program's message boxes are answered by support/DialogAnswerer.h.
 #pragma once
 #include <windows.h>
 #include "picture/TestPattern.h"
@@ -66,20 +66,5 @@ AviInfo ProbeAvi(const std::string& windowsPath);
 // The board's tag strip of one frame of the file (0: first), decoded to UYVY.
 bool FileFrameTag(const std::string& windowsPath, long frame, int width, int height,
                   picture::PatternTag* tag);
-
-// Answers the next message box of a process with a button, from a thread of
-// its own, so a box the test's own thread runs modally can be read and closed.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(int button, DWORD pid = GetCurrentProcessId());
-    ~BoxAnswerer();
-    bool Answered() const { return answered_; }
-    std::wstring Text() const;
-
-private:
-    std::atomic<bool> answered_{false}, stop_{false};
-    std::wstring text_;
-    std::thread thread_;
-};
 
 }  // namespace reckit

@@ -6,6 +6,7 @@
 #include "InProcessApp.h"
 #include "PictureTag.h"
 #include "RecordingKit.h"
+#include "support/DialogAnswerer.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CRec.h"
 #include "recording/CRecRsrv.h"
@@ -22,8 +23,8 @@
 
 using namespace interaction;
 using namespace testsupport;
-using reckit::BoxAnswerer;
 using reckit::RecFolder;
+using testsupport::DialogAnswerer;
 
 namespace {
 
@@ -295,13 +296,13 @@ TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
     ASSERT_EQ(TheMenu->DrpStop, 8);
     Sleep(1100);
     {
-        BoxAnswerer ok(IDOK);
+        DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         Start();
         App().Pump(1000);
         kit::RigConfig::Set(L"InjectDrops", DWORD(1));
-        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, 5000));
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, testsupport::Ceiling));
         App().Pump(200);
-        EXPECT_EQ(ok.Text(), L"欠落フレームを検知したので録画を停止しました\u3000\u3000");
+        EXPECT_EQ(ok.Message(), L"欠落フレームを検知したので録画を停止しました\u3000\u3000");
     }
     Command(Cmd::DrpStop);
     EXPECT_EQ(ItemText(Cmd::CounterDropped), "<absent>");
@@ -343,10 +344,10 @@ TEST_F(Rec, UnwritableFoldersAreRefusedAndLeaveTheProgramIdle)
         lstrcpynA(TheMenu->RecPath, r.folder.c_str(), MAX_PATH);
         const std::vector<std::string> connections = Connections(TheGraph.pGraph.Get());
         {
-            BoxAnswerer ok(IDOK);
+            DialogAnswerer ok(DialogAnswerer::Press(IDOK));
             Start();
-            EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, 3000));
-            EXPECT_EQ(ok.Text().substr(0, wcslen(r.text)), r.text);
+            EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, testsupport::Ceiling));
+            EXPECT_EQ(ok.Message().substr(0, wcslen(r.text)), r.text);
         }
         EXPECT_FALSE(Recording());
         EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
@@ -398,11 +399,11 @@ TEST_F(Rec, ASmallVolumeStopsAtTheReserveWithAFinishedFile)
     const std::string saved = TheMenu->RecPath;
     lstrcpynA(TheMenu->RecPath, small.Path().c_str(), MAX_PATH);
     {
-        BoxAnswerer ok(IDOK);
+        DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         Start();
-        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, 30000));
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered() && !Recording(); }, testsupport::Ceiling));
         App().Pump(200);
-        EXPECT_EQ(ok.Text(), L"保存先の空き容量が少なくなったので録画を停止しました\u3000\u3000");
+        EXPECT_EQ(ok.Message(), L"保存先の空き容量が少なくなったので録画を停止しました\u3000\u3000");
     }
     EXPECT_EQ(ItemText(Cmd::RecStart), "録画開始　　　　Ctrl+R");
     ULARGE_INTEGER free = {};

@@ -7,6 +7,7 @@
 #include "RecordingKit.h"
 #include "StandInsTestKit.h"
 #include "settings/CMenu.h"
+#include "support/Await.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 
@@ -14,17 +15,17 @@ using namespace testsupport;
 
 namespace {
 
-// The window answers a message within the time a person notices.
-// Whether the window's thread answers within the time: 2 s for a running program;
-// the first answer comes only when start-up (graph building included) is over,
-// which on a loaded machine takes longer.
-bool Responsive(HWND hwnd, UINT timeoutMs = 2000)
+// Whether the window's thread answers a message: a thread blocked on a graph
+// that delivers nothing never does. The ceiling only matters for a thread that
+// is stuck; how fast it answers is a figure of scripts/reliability.sh. The
+// first answer comes only when start-up (graph building included) is over.
+bool Responsive(HWND hwnd, UINT timeoutMs = 20000)
 {
     DWORD_PTR answer = 0;
     return SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer) != 0;
 }
 
-constexpr UINT StartUpMs = 30000;
+constexpr UINT StartUpMs = Ceiling;
 
 // A rig configuration for the life of the test; the default one afterwards.
 struct Rig {
@@ -41,11 +42,22 @@ struct Rig {
     }
 };
 
-// Records about two seconds through the menu commands and returns the file.
+// The size of the one recording in the folder, 0 while there is none.
+long long RecordingSize(const reckit::RecFolder& folder)
+{
+    const std::vector<std::string> files = folder.Recordings();
+    return files.empty() ? 0 : FileSize(folder.Path() + "\\" + files.back());
+}
+
+// Records through the menu commands until the file holds two seconds of 48 kHz
+// stereo sound or more (the board's frames come on top), and returns the file.
 std::string RecordBriefly(HWND hwnd, const reckit::RecFolder& folder)
 {
+    constexpr long long TwoSecondsOfSound = 2 * 48000 * 2 * 2;
     SendMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    Sleep(2000);
+    EXPECT_TRUE(Await(
+        "a recording of two seconds of sound", [&] { return RecordingSize(folder) >= TwoSecondsOfSound; },
+        [&] { return std::to_string(RecordingSize(folder)) + " bytes"; }));
     EXPECT_TRUE(Responsive(hwnd)) << "the window did not answer while recording";
     SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
     std::vector<std::string> files = folder.Recordings();
@@ -67,7 +79,7 @@ TEST(NoSignal, StillsReturnWithTheirMessageAndRecordingsLeaveAFileThatReads)
     ASSERT_TRUE(Responsive(hwnd, StartUpMs));
 
     PostMessageA(hwnd, WM_COMMAND, Cmd::Still, 0);
-    HWND box = vireska.WaitForMessageBox(10000);
+    HWND box = vireska.WaitForMessageBox(Ceiling);
     ASSERT_NE(box, nullptr) << "no message about the missing picture";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(Responsive(hwnd));

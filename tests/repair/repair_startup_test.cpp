@@ -6,6 +6,7 @@
 #include <vector>
 #include "AviFixtures.h"
 #include "AviRepair.h"
+#include "support/DialogAnswerer.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 
@@ -87,13 +88,6 @@ std::string MessageText(HWND box)
     return text;
 }
 
-// Answers the box and waits until it is gone.
-void Answer(HWND box, int button)
-{
-    PostMessageA(box, WM_COMMAND, button, 0);
-    for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
-}
-
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -133,19 +127,19 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, 20000);
+    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr) << "no question at start";
     const std::string asked = MessageText(question);
     EXPECT_TRUE(Contains(asked, "2 個")) << asked;
     EXPECT_TRUE(Contains(asked, folder)) << asked;
-    Answer(question, IDYES);
+    ASSERT_TRUE(AnswerBox(question, IDYES));
 
-    HWND done = WaitForMessageBox(vireska.Pid(), question, 20000);
+    HWND done = WaitForMessageBox(vireska.Pid(), question, Ceiling);
     ASSERT_NE(done, nullptr) << "no message after the repair";
     const std::string told = MessageText(done);
     EXPECT_TRUE(Contains(told, "2 個のファイルを修復しました")) << told;
     EXPECT_TRUE(Contains(told, "合計 " + std::to_string(framesA + framesB) + " フレーム")) << told;
-    Answer(done, IDOK);
+    ASSERT_TRUE(AnswerBox(done, IDOK));
     ASSERT_NE(vireska.WaitForWindow(), nullptr);
     EXPECT_EQ(WaitForMessageBox(vireska.Pid(), done, 1000), nullptr) << "asked twice";
     EXPECT_EQ(vireska.Close(), 0);
@@ -186,10 +180,10 @@ TEST(RepairAtStart, NoKeepsTheFilesAsTheyAre)
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, 20000);
+    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(Contains(MessageText(question), "1 個"));
-    Answer(question, IDNO);
+    ASSERT_TRUE(AnswerBox(question, IDNO));
     ASSERT_NE(vireska.WaitForWindow(), nullptr);
     EXPECT_EQ(WaitForMessageBox(vireska.Pid(), question, 1500), nullptr) << "a message after No";
     EXPECT_EQ(vireska.Close(), 0);
@@ -222,13 +216,13 @@ TEST(RepairAtStart, CompletesARepairThatWasCutOff)
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
-    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, 20000);
+    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr);
-    Answer(question, IDYES);
-    HWND done = WaitForMessageBox(vireska.Pid(), question, 20000);
+    ASSERT_TRUE(AnswerBox(question, IDYES));
+    HWND done = WaitForMessageBox(vireska.Pid(), question, Ceiling);
     ASSERT_NE(done, nullptr);
     EXPECT_TRUE(Contains(MessageText(done), "1 個のファイルを修復しました")) << MessageText(done);
-    Answer(done, IDOK);
+    ASSERT_TRUE(AnswerBox(done, IDOK));
     ASSERT_NE(vireska.WaitForWindow(), nullptr);
     EXPECT_EQ(vireska.Close(), 0);
     EXPECT_EQ(Bytes(folder + "\\Cap20260101000000.avi"), reference.data);

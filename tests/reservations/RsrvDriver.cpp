@@ -1,4 +1,5 @@
 #include "RsrvDriver.h"
+#include "support/DialogAnswerer.h"
 #include "recording/CRecRsrv.h"
 #include "res/resource.h"
 #include <memory>
@@ -12,57 +13,6 @@ SYSTEMTIME fakeNow = {};
 void WINAPI FakeLocalTime(LPSYSTEMTIME t)
 {
     *t = fakeNow;
-}
-
-struct Shown {
-    HWND dialog = nullptr;
-    HWND box = nullptr;
-};
-
-BOOL CALLBACK Collect(HWND hwnd, LPARAM out)
-{
-    char cls[32] = {}, caption[64] = {};
-    GetClassNameA(hwnd, cls, sizeof(cls));
-    if (lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
-    GetWindowTextA(hwnd, caption, sizeof(caption));
-    auto* shown = reinterpret_cast<Shown*>(out);
-    if (lstrcmpA(caption, "録画予約") == 0)
-        shown->dialog = hwnd;
-    else
-        shown->box = hwnd;
-    return TRUE;
-}
-
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    DWORD deadline = 0;
-    bool busy = false;
-};
-Script* script = nullptr;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-{
-    // A step may itself pump messages; it never runs nested in itself.
-    if (!script || script->busy) return;
-    Shown shown;
-    EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&shown));
-    if (script->next < script->steps.size()) {
-        if (GetTickCount() > script->deadline) {
-            script->next = script->steps.size() + 1;  // failed
-        } else {
-            script->busy = true;
-            if (script->steps[script->next](shown.dialog, shown.box)) ++script->next;
-            script->busy = false;
-            return;
-        }
-    }
-    // Done or out of time: whatever the script left open is closed.
-    // IDNO ends a box of either kind without answering a question with yes.
-    if (shown.box)
-        PostMessageA(shown.box, WM_COMMAND, IDNO, 0);
-    else if (shown.dialog)
-        PostMessageA(shown.dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
 int Index(int value, int base, int step)
@@ -156,16 +106,7 @@ std::string BoxText(HWND box)
 
 bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD timeoutMs)
 {
-    Script s;
-    s.steps = std::move(steps);
-    s.deadline = GetTickCount() + timeoutMs;
-    Script* outer = script;
-    script = &s;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
-    open();
-    KillTimer(nullptr, timer);
-    script = outer;
-    return s.next == s.steps.size();
+    return testsupport::RunModal("録画予約", open, std::move(steps), timeoutMs);
 }
 
 Outcome Add(const std::function<void()>& open, const Entry& e)
@@ -214,8 +155,7 @@ std::string AnswerBox(const std::function<void()>& open, int answer)
                  text = BoxText(box);
                  PostMessageA(box, WM_COMMAND, answer, 0);
                  return true;
-             }},
-             5000);
+             }});
     return text;
 }
 

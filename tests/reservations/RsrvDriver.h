@@ -37,16 +37,10 @@ int ComboSelection(HWND dialog, int id);
 // The text of the submenu item, as the list writes it.
 std::string ItemText(const Entry& e);
 
-// One step of a script, called on every tick of the modal loop (about 20 ms)
-// with the shown dialog "録画予約" and the shown message box (each null when
-// none); returns true when it is done and the next step may run.
+// A script worked inside the modal loop of the dialog "録画予約" and its
+// message boxes (testsupport::RunModal).
 using Step = std::function<bool(HWND dialog, HWND box)>;
-
-// Runs open(), which must enter a modal loop, and the steps inside it. False
-// when the steps did not all finish in time; whatever is still shown is then
-// cancelled so the test goes on, as it is when the last step leaves it open.
-// A step runs only while the loop does: the last one may close the dialog.
-bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD timeoutMs = 10000);
+bool RunModal(const std::function<void()>& open, std::vector<Step> steps, DWORD timeoutMs = 60000);
 
 // What the dialog made of one entry.
 struct Outcome {

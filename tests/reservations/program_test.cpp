@@ -11,6 +11,7 @@
 #include "RsrvDriver.h"
 #include "settings/CMenu.h"
 #include "support/DebugOutputReader.h"
+#include "support/DialogAnswerer.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -99,33 +100,6 @@ bool Recording(HWND hwnd)
     return Title(hwnd).find(L"録画中") != std::wstring::npos;
 }
 
-// A shown dialog-class window of the process with the given caption.
-HWND FindDialog(DWORD pid, const char* caption)
-{
-    struct Args {
-        DWORD pid;
-        const char* caption;
-        HWND found;
-    } a = {pid, caption, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* a = reinterpret_cast<Args*>(lp);
-            char cls[16] = {}, text[64] = {};
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            GetClassNameA(w, cls, sizeof cls);
-            GetWindowTextA(w, text, sizeof text);
-            if (p == a->pid && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w) &&
-                lstrcmpA(text, a->caption) == 0) {
-                a->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&a));
-    return a.found;
-}
-
 // The board's 480i picture (640 x 480), shown at x1.
 constexpr int SourceWidth = 640, SourceHeight = 480;
 
@@ -182,11 +156,13 @@ protected:
     static void Reserve(const Entry& e)
     {
         PostMessageA(hwnd, WM_COMMAND, Cmd::RsrvNew, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(app->Pid(), "録画予約")) != nullptr; }, 10000));
+        // Entered once the dialog waits in its modal loop, its lists filled.
+        HWND dialog = WaitForDialog(app->Pid(), "録画予約");
+        ASSERT_NE(dialog, nullptr) << "no dialog 録画予約 idle in its loop within " << Ceiling / 1000 << " s";
         WriteEntry(dialog, e);
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000)) << "the dialog refused " << ItemText(e);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, Ceiling))
+            << "the dialog refused " << ItemText(e);
     }
 
     // Waits for a tick of timer 1 to bring the recording state; false after a
@@ -269,7 +245,7 @@ TEST_F(ProgramTest, AReservationTunesItsChannelRecordsAndStops)
     DWORD started = 0, stopped = 0;
     ASSERT_TRUE(NextTickMakes(true, &started)) << "the reservation started";
     EXPECT_EQ(Title(hwnd), L"Vireska\u300017ch\u3000録画中");
-    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, 5000))
+    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 17; }, Ceiling))
         << "the board's picture shows the channel";
     Screenshot::OfClient(hwnd).Save("reservation-recording");
 
@@ -291,7 +267,7 @@ TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
     const int userChannel = ShownChannel(hwnd);
     ASSERT_NE(userChannel, 41);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, 10000));
+    ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, Ceiling));
     const std::wstring userTitle = Title(hwnd);
 
     // Its start minute comes and goes (a whole period of timer 1) while the
@@ -300,7 +276,7 @@ TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
     EXPECT_FALSE(WaitFor([&] { return Title(hwnd) != userTitle; }, 22000));
     clock->Set(2031, 5, 6, 8, 6, 0);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
-    ASSERT_TRUE(WaitFor([] { return !Recording(hwnd); }, 10000));
+    ASSERT_TRUE(WaitFor([] { return !Recording(hwnd); }, Ceiling));
 
     // Afterwards it has expired: no tick starts it.
     EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000));
@@ -319,7 +295,7 @@ TEST_F(ProgramTest, AnEndMinuteWithoutACheckStillEndsTheRecording)
     clock->Set(2031, 5, 6, 9, 5, 0);
     DWORD started = 0, stopped = 0;
     ASSERT_TRUE(NextTickMakes(true, &started));
-    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 5; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return ShownChannel(hwnd) == 5; }, Ceiling));
 
     // The clock skips the whole end minute 9:10.
     clock->Set(2031, 5, 6, 9, 11, 0);

@@ -306,22 +306,21 @@ TEST_F(RsrvWindowTest, TimerOneRunsWhileTheDialogIsOpenAndTheSubmenuIsRenumbered
     bool startedInDialog = false, grayedInDialog = false;
     long tunedInDialog = -1;
     std::string secondItemInDialog;
-    bool done = RunModal([] { Command(Cmd::RsrvNew); },
-                         {[](HWND d, HWND) {
-                              if (d) SetNow(2026, 5, 1, 9, 10);
-                              return d != nullptr;
-                          },
-                          [&](HWND d, HWND) {
-                              if (!d || !Recording()) return false;
-                              startedInDialog = true;
-                              grayedInDialog = Grayed(First);
-                              tunedInDialog = App().TunerChannel();
-                              secondItemInDialog = ItemString(First + 1);
-                              WriteEntry(d, c);
-                              PostMessageA(d, WM_COMMAND, IDOK, 0);
-                              return true;  // the dialog closes and its loop ends
-                          }},
-                         15000);
+    bool done =
+        RunModal([] { Command(Cmd::RsrvNew); }, {[](HWND d, HWND) {
+                                                     if (d) SetNow(2026, 5, 1, 9, 10);
+                                                     return d != nullptr;
+                                                 },
+                                                 [&](HWND d, HWND) {
+                                                     if (!d || !Recording()) return false;
+                                                     startedInDialog = true;
+                                                     grayedInDialog = Grayed(First);
+                                                     tunedInDialog = App().TunerChannel();
+                                                     secondItemInDialog = ItemString(First + 1);
+                                                     WriteEntry(d, c);
+                                                     PostMessageA(d, WM_COMMAND, IDOK, 0);
+                                                     return true;  // the dialog closes and its loop ends
+                                                 }});
     SetTimer(Wnd(), 1, 20000, nullptr);
     EXPECT_TRUE(startedInDialog);
     ASSERT_TRUE(done);

@@ -50,7 +50,8 @@ HRESULT CTestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
 HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out)
 {
     const int n = ++received;
-    if (outputsPerInput_ == 0 && n % 2 == 0) return S_FALSE;
+    droppedLast_ = outputsPerInput_ == 0 && n % 2 == 0;
+    if (droppedLast_) return S_FALSE;
     BYTE *src = nullptr, *dst = nullptr;
     in->GetPointer(&src);
     out->GetPointer(&dst);
@@ -64,7 +65,12 @@ HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out)
 
 HRESULT CTestTransform::Receive(IMediaSample* in)
 {
-    if (outputsPerInput_ != 2) return CTransformFilter::Receive(in);
+    if (outputsPerInput_ != 2) {
+        droppedLast_ = false;
+        const HRESULT hr = CTransformFilter::Receive(in);
+        if (hr == S_OK) ++(droppedLast_ ? dropped : delivered);
+        return hr;
+    }
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = in->GetTime(&start, &stop) == S_OK;
     const REFERENCE_TIME mid = start + (stop - start) / 2;
@@ -79,6 +85,7 @@ HRESULT CTestTransform::Receive(IMediaSample* in)
         }
         if (half == 1) out->SetDiscontinuity(FALSE);
         if (hr == S_OK) hr = Deliver(out);
+        if (hr == S_OK) ++delivered;
         out->Release();
         if (hr != S_OK) return hr;
     }

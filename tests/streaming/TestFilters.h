@@ -48,8 +48,13 @@ public:
     }
 
     std::atomic<int> starts{0}, stops{0};
-    std::atomic<int> received{0};
+    std::atomic<int> received{0};  // Transform calls
+    // Outputs the downstream pin took (Deliver gave S_OK), and inputs dropped
+    // through Transform's S_FALSE. A Stop between Transform and Deliver leaves
+    // received one ahead of them.
+    std::atomic<int> delivered{0}, dropped{0};
 
 private:
     const int outputsPerInput_;
+    bool droppedLast_ = false;  // by the last Transform (on the streaming thread)
 };

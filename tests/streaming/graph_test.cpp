@@ -1,6 +1,7 @@
 // The layer's filters in the system's filter graph manager: source -> transform ->
 // sink (the test's own, or the system's Null Renderer), run, paused, stopped,
 // flushed and reconnected while samples flow.
+#include "support/Await.h"
 #include "TestFilters.h"
 #include "TestSupport.h"
 #include "../../common/ComPtr.h"
@@ -62,17 +63,6 @@ struct Chain {
     HRESULT Pause() { return Control(&IMediaControl::Pause); }
     HRESULT Stop() { return Control(&IMediaControl::Stop); }
 
-    // Waits until pred holds (true) or ms pass (false).
-    template <class Pred>
-    static bool WaitFor(DWORD ms, Pred pred)
-    {
-        for (DWORD waited = 0; waited < ms; waited += 5) {
-            if (pred()) return true;
-            Sleep(5);
-        }
-        return pred();
-    }
-
     // Releases the graph first, then the filters: every last Release is 0.
     void Close()
     {
@@ -98,7 +88,9 @@ TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder)
     ASSERT_EQ(S_OK, c.Connect());
     EXPECT_TRUE(c.transform->OutputPin()->CurrentMediaType() == TestType());
     ASSERT_EQ(S_OK, c.Run());
-    Sleep(2000);
+    EXPECT_TRUE(testsupport::Await(
+        "100 samples at the sink", [&] { return c.sink->Count() >= 100; },
+        [&] { return std::to_string(c.sink->Count()) + " samples"; }));
     ASSERT_EQ(S_OK, c.Stop());
     EXPECT_EQ(0, peers::CFrameStream::LiveThreads());
     EXPECT_EQ(1, c.transform->starts.load());
@@ -128,15 +120,20 @@ TEST(Graph, SeveralOrNoOutputsPerInput)
         Chain c(perInput);
         ASSERT_EQ(S_OK, c.Connect());
         ASSERT_EQ(S_OK, c.Run());
-        EXPECT_TRUE(Chain::WaitFor(5000, [&] { return c.sink->Count() >= 20; }));
+        EXPECT_TRUE(testsupport::Await(
+            "20 samples at the sink", [&] { return c.sink->Count() >= 20; },
+            [&] { return std::to_string(c.sink->Count()) + " samples"; }));
         ASSERT_EQ(S_OK, c.Stop());
         const auto samples = c.sink->Samples();
         const int transforms = c.transform->received.load();
+        const int delivered = c.transform->delivered.load(), dropped = c.transform->dropped.load();
+        // Stop decommits the allocators before it waits for a Receive in flight
+        // (so that one blocked on a buffer wakes up): the last Transform may not
+        // have been delivered. Every output that left reached the sink.
+        ASSERT_EQ(static_cast<size_t>(delivered), samples.size());
         if (perInput == 2) {
-            // Stop decommits the allocators before it waits for a Receive in flight
-            // (so that one blocked on a buffer wakes up): the last input may have
-            // delivered only its first half. Every output that left is complete.
-            ASSERT_EQ(static_cast<size_t>(transforms), samples.size());
+            // Each input gives two halves; the last input may have delivered only its first.
+            EXPECT_LE(transforms - delivered, 1) << transforms << " transforms";
             for (size_t i = 0; i < samples.size(); ++i) {
                 const REFERENCE_TIME frame = static_cast<REFERENCE_TIME>(i / 2) * FrameTime;
                 const REFERENCE_TIME half = FrameTime / 2;
@@ -145,7 +142,9 @@ TEST(Graph, SeveralOrNoOutputsPerInput)
                 EXPECT_EQ(i == 0, samples[i].discontinuity) << i;
             }
         } else {
-            ASSERT_EQ(static_cast<size_t>((transforms + 1) / 2), samples.size());
+            // Every other input dropped: of the inputs taken, the odd ones reached the sink.
+            EXPECT_LE(transforms - (delivered + dropped), 1) << transforms << " transforms";
+            EXPECT_EQ(delivered, (delivered + dropped + 1) / 2) << dropped << " dropped";
             for (size_t i = 0; i < samples.size(); ++i)
                 EXPECT_EQ(static_cast<REFERENCE_TIME>(2 * i) * FrameTime, samples[i].start) << i;
         }
@@ -161,7 +160,12 @@ TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer)
         c.source->Stream()->SetFrameLimit(5);
         ASSERT_EQ(S_OK, c.Connect());
         ASSERT_EQ(S_OK, c.Run());
-        EXPECT_TRUE(Chain::WaitFor(5000, [&] { return c.sink->EndOfStreams() == 1; }));
+        EXPECT_TRUE(testsupport::Await(
+            "the end of the stream at the sink", [&] { return c.sink->EndOfStreams() == 1; },
+            [&] {
+                return std::to_string(c.sink->EndOfStreams()) + " ends, " + std::to_string(c.sink->Count()) +
+                       " samples";
+            }));
         EXPECT_EQ(5, c.sink->Count());
         c.Close();
     }
@@ -174,7 +178,7 @@ TEST(Graph, EndOfStreamReachesOwnSinkAndSystemRenderer)
         // S_FALSE: the renderer completes the change when its first sample arrives.
         ASSERT_TRUE(SUCCEEDED(c.Run()));
         long code = 0;
-        EXPECT_EQ(S_OK, events->WaitForCompletion(5000, &code));
+        EXPECT_EQ(S_OK, events->WaitForCompletion(testsupport::Ceiling, &code));
         EXPECT_EQ(EC_COMPLETE, code);
         events = nullptr;
         c.Close();
@@ -190,7 +194,7 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind)
     ASSERT_EQ(S_OK, c.Stop());
     const int threadsBefore = ThreadCount();
 
-    RunWithin(30000, "100 run/pause/stop cycles", [&] {
+    RunWithin(120000, "100 run/pause/stop cycles", [&] {
         for (int i = 0; i < 100; ++i) {
             EXPECT_EQ(S_OK, c.Run());
             Sleep(i % 4);
@@ -226,8 +230,11 @@ TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer)
         for (int round = 0; round < 5; ++round) {
             EXPECT_TRUE(SUCCEEDED(c.Run()));
             const int before = c.transform->received.load();
-            EXPECT_TRUE(Chain::WaitFor(10000, [&] { return c.transform->received.load() > before + 2; }))
-                << "round " << round << ": samples flow again after the restart";
+            EXPECT_TRUE(testsupport::Await(
+                "samples to flow again after the restart",
+                [&] { return c.transform->received.load() > before + 2; },
+                [&] { return std::to_string(c.transform->received.load() - before) + " new samples"; }))
+                << "round " << round;
             // Paused, the renderer keeps the sample it has and blocks the next Receive
             // until it runs again or is flushed.
             EXPECT_TRUE(SUCCEEDED(c.Pause()));
@@ -263,7 +270,8 @@ TEST(Graph, DisconnectReconnectAndConnectionRules)
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, c.source->Stream()->Connect(c.transform->InputPin(), nullptr));
     ASSERT_EQ(S_OK, c.Run());
     EXPECT_EQ(VFW_E_NOT_STOPPED, c.transform->OutputPin()->Disconnect());
-    EXPECT_TRUE(Chain::WaitFor(3000, [&] { return c.sink->Count() > 0; }));
+    EXPECT_TRUE(testsupport::Await(
+        "a sample at the sink", [&] { return c.sink->Count() > 0; }, [] { return "none"; }));
     ASSERT_EQ(S_OK, c.Stop());
 
     for (int round = 0; round < 3; ++round) {
@@ -276,7 +284,9 @@ TEST(Graph, DisconnectReconnectAndConnectionRules)
         c.sink->Clear();
         ASSERT_EQ(S_OK, c.Connect());
         ASSERT_EQ(S_OK, c.Run());
-        EXPECT_TRUE(Chain::WaitFor(3000, [&] { return c.sink->Count() >= 3; }));
+        EXPECT_TRUE(testsupport::Await(
+            "3 samples at the sink", [&] { return c.sink->Count() >= 3; },
+            [&] { return std::to_string(c.sink->Count()) + " samples"; }));
         ASSERT_EQ(S_OK, c.Stop());
         EXPECT_EQ(0, c.sink->Samples().front().start) << "a new run starts its times at 0";
     }

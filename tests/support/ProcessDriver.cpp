@@ -1,4 +1,5 @@
 #include "support/ProcessDriver.h"
+#include "support/DialogAnswerer.h"
 #include "support/WaitFor.h"
 #include <vector>
 
@@ -82,9 +83,12 @@ HWND FindMessageBox(DWORD pid, HWND other)
 
 HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs)
 {
+    const DWORD start = GetTickCount();
     HWND box = nullptr;
     WaitFor([&] { return (box = FindMessageBox(pid, other)) != nullptr; }, timeoutMs);
-    return box;
+    // Its text is there once it waits in its modal loop.
+    const DWORD spent = GetTickCount() - start;
+    return box && DialogIdle(box, spent < timeoutMs ? timeoutMs - spent : 1) ? box : nullptr;
 }
 
 bool ProgramRunning()

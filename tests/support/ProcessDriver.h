@@ -2,6 +2,7 @@
 // through its window, as a user's actions and the system would.
 #pragma once
 #include <windows.h>
+#include "support/WaitFor.h"
 #include <string>
 
 namespace testsupport {
@@ -16,14 +17,14 @@ public:
     // Starts exe (a Windows path) with the given working directory.
     bool Start(const std::string& exe, const std::string& workDir);
     // The process's top-level window of the class, or null after the timeout.
-    HWND WaitForWindow(const char* className = "VIRESKA", DWORD timeoutMs = 20000);
+    HWND WaitForWindow(const char* className = "VIRESKA", DWORD timeoutMs = Ceiling);
     // The exit code, or -1 when the process did not end in time.
-    long WaitForExit(DWORD timeoutMs = 20000);
+    long WaitForExit(DWORD timeoutMs = Ceiling);
     // WM_CLOSE to the window, then the exit code.
-    long Close(DWORD timeoutMs = 20000);
-    // A message box (dialog class "#32770") the process shows, or null after
-    // the timeout.
-    HWND WaitForMessageBox(DWORD timeoutMs = 10000) const;
+    long Close(DWORD timeoutMs = Ceiling);
+    // A message box (dialog class "#32770") the process shows, idle in its
+    // modal loop, or null after the timeout.
+    HWND WaitForMessageBox(DWORD timeoutMs = Ceiling) const;
     DWORD Pid() const { return pi_.dwProcessId; }
     HWND Window() const { return hwnd_; }
 
@@ -38,7 +39,8 @@ int CountWindows(const char* className);
 bool ProgramRunning();
 
 // A shown message box (dialog class "#32770") of the process other than the
-// one given, or null; the second form waits for one up to the timeout.
+// one given, or null; the second form waits for one, idle in its modal loop,
+// up to the timeout.
 HWND FindMessageBox(DWORD pid, HWND other = nullptr);
 HWND WaitForMessageBox(DWORD pid, HWND other, DWORD timeoutMs);
 

@@ -3,6 +3,7 @@
 // artifacts/ for the record.
 #pragma once
 #include <windows.h>
+#include "support/WaitFor.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,6 @@ private:
 };
 
 // Waits until a window's client area shows more than a black picture.
-bool WaitForPicture(HWND hwnd, DWORD timeoutMs = 15000);
+bool WaitForPicture(HWND hwnd, DWORD timeoutMs = Ceiling);
 
 }  // namespace testsupport
