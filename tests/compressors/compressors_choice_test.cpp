@@ -27,7 +27,7 @@ namespace {
 struct Rig {
     std::vector<std::wstring> video, audio;
     int mjpeg = 0, vfwMjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0;
-    std::unique_ptr<DialogAnswerer> startWatch;  // every dialog shown during start-up
+    std::vector<SeenDialog> startDialogs;  // every dialog shown during start-up (cancelled)
 };
 
 Rig& R()
@@ -42,11 +42,13 @@ Rig& R()
         r->unusableVideo = PositionOf(r->video, standins::UnusableVideoName);
         r->adpcm = PositionOf(r->audio, standins::ImaAdpcmFilterName);
         r->unusableAudio = PositionOf(r->audio, standins::UnusableAudioName);
-        r->startWatch = std::make_unique<DialogAnswerer>(DialogAnswerer::PressCancel);
+        // Start-up ends here: its answerer must not answer the tests' dialogs.
+        DialogAnswerer startWatch(DialogAnswerer::PressCancel);
         InProcessApp::Start(
             {{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
                                  "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
         InProcessApp::Pump(500);
+        r->startDialogs = startWatch.Seen();
         return r;
     }();
     return *rig;
@@ -155,8 +157,7 @@ TEST(CompressorChoice, GroupsListReverseEnumerationOrderWithTheStoredChoiceCheck
 TEST(CompressorChoice, StoredChoicesAreBoundAtStartWithoutADialog)
 {
     R();
-    EXPECT_TRUE(R().startWatch->Seen().empty()) << "a dialog opened at start";
-    R().startWatch.reset();
+    EXPECT_TRUE(R().startDialogs.empty()) << "a dialog opened at start";
     EXPECT_EQ(ClassOf(Named("VideoCmp").Get()), standins::MjpegFilterClsid);
     EXPECT_EQ(ClassOf(Named("AudCmp").Get()), standins::ImaAdpcmFilterClsid);
     EXPECT_EQ(ClassOf(Named("VideoCmp's AviDcmp").Get()), CLSID_AVIDec);

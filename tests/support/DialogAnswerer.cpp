@@ -319,8 +319,12 @@ void DialogAnswerer::AnswerNext(DWORD idleMs)
     if (busy_) return;
     busy_ = true;
     // A closed dialog's handle may come back for a new window.
-    for (size_t i = answered_.size(); i-- > 0;)
-        if (!IsWindow(answered_[i])) answered_.erase(answered_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = answered_.size(); i-- > 0;) {
+        if (IsWindow(answered_[i])) continue;
+        answered_.erase(answered_.begin() + static_cast<std::ptrdiff_t>(i));
+        answeredAt_.erase(answeredAt_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    AnswerAgainIfStillOpen();
     Search s{pid_, &answered_, nullptr};
     EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&s));
     // A dialog of this thread is idle whenever its loop ticks this timer.
@@ -328,11 +332,23 @@ void DialogAnswerer::AnswerNext(DWORD idleMs)
     if (s.found && (owner == GetCurrentThreadId() || DialogIdle(s.found, idleMs))) {
         SeenDialog seen = Describe(s.found);
         answered_.push_back(s.found);
+        answeredAt_.push_back(GetTickCount());
         act_(s.found, seen);
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back(std::move(seen));
     }
     busy_ = false;
+}
+
+// A property frame still building its page may drop an answer: one still open
+// 2 s after its answer is answered again (it is not counted as a second dialog).
+void DialogAnswerer::AnswerAgainIfStillOpen()
+{
+    for (size_t i = 0; i < answered_.size(); ++i) {
+        if (!IsWindowVisible(answered_[i]) || GetTickCount() - answeredAt_[i] < 2000) continue;
+        answeredAt_[i] = GetTickCount();
+        act_(answered_[i], Describe(answered_[i]));
+    }
 }
 
 }  // namespace testsupport

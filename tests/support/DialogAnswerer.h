@@ -64,6 +64,7 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
     void Watch();
     void AnswerNext(DWORD idleMs);
+    void AnswerAgainIfStillOpen();
 
     DialogAction act_;
     DWORD pid_;
@@ -74,6 +75,7 @@ private:
     std::mutex mutex_;
     std::vector<SeenDialog> seen_;
     std::vector<HWND> answered_;
+    std::vector<DWORD> answeredAt_;  // when each of answered_ was answered last
     std::thread thread_;
 };
 
