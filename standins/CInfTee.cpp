@@ -1,5 +1,5 @@
 #include "CInfTee.h"
-#include "CInfTeeInput.h"
+#include "CTeeInput.h"
 #include "CInfTeeOutput.h"
 #include "StandInIds.h"
 
@@ -19,7 +19,7 @@ CUnknown* CInfTee::Create(IUnknown* outer, HRESULT* hr)
 
 CInfTee::CInfTee(HRESULT* phr)
     : CBaseFilter("Infinite Pin Tee", nullptr, standins::InfTeeClsid),
-      input_(std::make_unique<CInfTeeInput>(this, phr))
+      input_(std::make_unique<CTeeInput>("Infinite Pin Tee input", this, this, phr))
 {
     outputs_.push_back(std::make_unique<CInfTeeOutput>(this, phr, L"Output1"));
 }

@@ -6,14 +6,14 @@
 #include "Streaming.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
+#include "CTeeInput.h"
 
 #include <memory>
 #include <vector>
 
-class CInfTeeInput;
 class CInfTeeOutput;
 
-class CInfTee : public CBaseFilter {
+class CInfTee : public CBaseFilter, public CTeeInput::Outputs {
 public:
     static CUnknown* Create(IUnknown* outer, HRESULT* hr);
     explicit CInfTee(HRESULT* phr);
@@ -22,22 +22,22 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;
 
-    CInfTeeInput* Input() const { return input_.get(); }
+    CTeeInput* Input() const { return input_.get(); }
 
     // From the pins. Under the filter lock: adds an output when none is free.
     void OutputConnected();
     // On the streaming thread: pass on to every connected output.
-    HRESULT DeliverToAll(IMediaSample* sample);
-    HRESULT EndOfStreamAll();
-    HRESULT BeginFlushAll();
-    HRESULT EndFlushAll();
-    HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+    HRESULT DeliverToAll(IMediaSample* sample) override;
+    HRESULT EndOfStreamAll() override;
+    HRESULT BeginFlushAll() override;
+    HRESULT EndFlushAll() override;
+    HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
     template <class F>
     HRESULT ForEachConnected(F f);
 
-    std::unique_ptr<CInfTeeInput> input_;
+    std::unique_ptr<CTeeInput> input_;
     // Outputs only grow, and only while stopped (connections need a stopped graph);
     // outputsLock_ keeps the list steady for the streaming thread meanwhile.
     CritSec outputsLock_;

@@ -1,6 +1,6 @@
 #include "CInfTeeOutput.h"
 #include "CInfTee.h"
-#include "CInfTeeInput.h"
+#include "CTeeInput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@ CInfTeeOutput::CInfTeeOutput(CInfTee* tee, HRESULT* phr, LPCWSTR name)
 
 HRESULT CInfTeeOutput::CheckMediaType(const CMediaType* mt)
 {
-    CInfTeeInput* in = tee_->Input();
+    CTeeInput* in = tee_->Input();
     if (!in->IsConnected()) return VFW_E_NOT_CONNECTED;
     return mt && *mt == in->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -19,7 +19,7 @@ HRESULT CInfTeeOutput::CheckMediaType(const CMediaType* mt)
 HRESULT CInfTeeOutput::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
-    CInfTeeInput* in = tee_->Input();
+    CTeeInput* in = tee_->Input();
     if (position > 0 || !in->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return mt->Set(in->CurrentMediaType());
 }

@@ -1,5 +1,5 @@
 #include "CSmartTee.h"
-#include "CSmartTeeInput.h"
+#include "CTeeInput.h"
 #include "CSmartTeeOutput.h"
 
 #include <uuids.h>
@@ -18,7 +18,7 @@ CUnknown* CSmartTee::Create(IUnknown* outer, HRESULT* hr)
 
 CSmartTee::CSmartTee(HRESULT* phr)
     : CBaseFilter("Smart Tee", nullptr, CLSID_SmartTee),
-      input_(std::make_unique<CSmartTeeInput>(this, phr)),
+      input_(std::make_unique<CTeeInput>("Smart Tee input", this, this, phr)),
       capture_(std::make_unique<CSmartTeeOutput>(this, phr, L"Capture", false)),
       preview_(std::make_unique<CSmartTeeOutput>(this, phr, L"Preview", true))
 {}
@@ -37,4 +37,34 @@ CBasePin* CSmartTee::GetPin(int index)
     default:
         return nullptr;
     }
+}
+
+HRESULT CSmartTee::DeliverToAll(IMediaSample* sample)
+{
+    (void)preview_->Pass(sample);
+    return capture_->Pass(sample);
+}
+
+HRESULT CSmartTee::EndOfStreamAll()
+{
+    (void)preview_->DeliverEndOfStream();
+    return capture_->DeliverEndOfStream();
+}
+
+HRESULT CSmartTee::BeginFlushAll()
+{
+    (void)preview_->DeliverBeginFlush();
+    return capture_->DeliverBeginFlush();
+}
+
+HRESULT CSmartTee::EndFlushAll()
+{
+    (void)preview_->DeliverEndFlush();
+    return capture_->DeliverEndFlush();
+}
+
+HRESULT CSmartTee::NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    (void)preview_->DeliverNewSegment(start, stop, rate);
+    return capture_->DeliverNewSegment(start, stop, rate);
 }

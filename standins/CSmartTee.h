@@ -9,13 +9,13 @@
 #include "Streaming.h"
 #include "common/ComPtr.h"
 #include "common/HResult.h"
+#include "CTeeInput.h"
 
 #include <memory>
 
-class CSmartTeeInput;
 class CSmartTeeOutput;
 
-class CSmartTee : public CBaseFilter {
+class CSmartTee : public CBaseFilter, public CTeeInput::Outputs {
 public:
     static CUnknown* Create(IUnknown* outer, HRESULT* hr);
     explicit CSmartTee(HRESULT* phr);
@@ -24,12 +24,20 @@ public:
     int GetPinCount() override { return 3; }
     CBasePin* GetPin(int index) override;
 
-    CSmartTeeInput* Input() const { return input_.get(); }
+    CTeeInput* Input() const { return input_.get(); }
     CSmartTeeOutput* Capture() const { return capture_.get(); }
     CSmartTeeOutput* Preview() const { return preview_.get(); }
 
+    // On the upstream thread: the preview first, and only ever what the capture
+    // branch leaves it time for; the capture output's answer goes upstream.
+    HRESULT DeliverToAll(IMediaSample* sample) override;
+    HRESULT EndOfStreamAll() override;
+    HRESULT BeginFlushAll() override;
+    HRESULT EndFlushAll() override;
+    HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
 private:
-    std::unique_ptr<CSmartTeeInput> input_;
+    std::unique_ptr<CTeeInput> input_;
     std::unique_ptr<CSmartTeeOutput> capture_;
     std::unique_ptr<CSmartTeeOutput> preview_;
 };

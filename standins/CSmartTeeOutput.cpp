@@ -1,6 +1,6 @@
 #include "CSmartTeeOutput.h"
 #include "CSmartTee.h"
-#include "CSmartTeeInput.h"
+#include "CTeeInput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,7 @@ STDMETHODIMP CSmartTeeOutput::NonDelegatingQueryInterface(REFIID riid, void** pp
 
 HRESULT CSmartTeeOutput::CheckMediaType(const CMediaType* mt)
 {
-    CSmartTeeInput* in = tee_->Input();
+    CTeeInput* in = tee_->Input();
     if (!in->IsConnected()) return VFW_E_NOT_CONNECTED;
     return mt && *mt == in->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -33,7 +33,7 @@ HRESULT CSmartTeeOutput::CheckMediaType(const CMediaType* mt)
 HRESULT CSmartTeeOutput::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
-    CSmartTeeInput* in = tee_->Input();
+    CTeeInput* in = tee_->Input();
     if (position > 0 || !in->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return mt->Set(in->CurrentMediaType());
 }
