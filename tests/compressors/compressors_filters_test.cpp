@@ -27,67 +27,20 @@ using testsupport::PinState;
 
 namespace {
 
-// Keeps every sample: its times, sync flag and bytes.
-class Collector : public ISampleGrabberCB {
-public:
-    struct Sample {
-        REFERENCE_TIME start = 0, stop = 0;
-        bool timed = false, sync = false;
-        std::vector<BYTE> bytes;
-    };
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override
-    {
-        Sample s;
-        s.timed = sample->GetTime(&s.start, &s.stop) == S_OK;
-        s.sync = sample->IsSyncPoint() == S_OK;
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        if (data) s.bytes.assign(data, data + sample->GetActualDataLength());
-        std::lock_guard<std::mutex> lock(mutex_);
-        samples_.push_back(std::move(s));
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-    std::vector<Sample> Samples()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Sample> samples_;
-};
-
-// A Sample Grabber that hands every sample to the collector, and a Null
-// Renderer after it.
+// A Sample Grabber that hands every sample, bytes and all, to the recorder, and
+// a Null Renderer after it.
 struct Sink {
     ComPtr<IBaseFilter> grabber, renderer;
-    Collector collector;
+    Recorder recorder;
 
     bool Join(IGraphBuilder* graph, const wchar_t* name)
     {
-        grabber = Create<IBaseFilter>(ClsidSampleGrabber, IID_IBaseFilter);
-        renderer = Create<IBaseFilter>(ClsidNullRenderer, IID_IBaseFilter);
+        grabber = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+        renderer = Create<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
         ComPtr<ISampleGrabber> control;
         if (!grabber || !renderer || FAILED(grabber.QueryTo(control))) return false;
-        control->SetCallback(&collector, 0);
+        recorder.keepBytes = true;
+        control->SetCallback(&recorder, 0);
         std::wstring rendererName = std::wstring(name) + L" renderer";
         return SUCCEEDED(graph->AddFilter(grabber.Get(), name)) &&
                SUCCEEDED(graph->AddFilter(renderer.Get(), rendererName.c_str()));
@@ -203,14 +156,14 @@ TEST_F(CompressorFilters, MotionJpegCompressorsDeliverKeyFramesThatDecodeToTheBo
         EXPECT_EQ(bih.biCompression, standins::FourccMjpg);
 
         ASSERT_HRESULT_SUCCEEDED(g.control->Run());
-        ASSERT_TRUE(WaitFor([&] { return sink.collector.Count() >= 8; }, testsupport::Ceiling));
+        ASSERT_TRUE(WaitFor([&] { return sink.recorder.Count() >= 8; }, testsupport::Ceiling));
         g.control->Stop();
-        std::vector<Collector::Sample> samples = sink.collector.Samples();
+        std::vector<GrabbedSample> samples = sink.recorder.Samples();
         const size_t rawSize = static_cast<size_t>(bih.biWidth) * std::labs(bih.biHeight) * 2;
         uint32_t previous = 0;
         for (size_t i = 0; i < samples.size(); ++i) {
             SCOPED_TRACE("sample " + std::to_string(i));
-            const Collector::Sample& s = samples[i];
+            const GrabbedSample& s = samples[i];
             EXPECT_TRUE(s.sync) << "every Motion JPEG frame is a key frame";
             EXPECT_TRUE(s.timed);
             EXPECT_LT(s.bytes.size(), rawSize / 4) << "compressed";
@@ -263,16 +216,16 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
     EXPECT_EQ(ima.wSamplesPerBlock, 2041);
 
     ASSERT_HRESULT_SUCCEEDED(g.control->Run());
-    ASSERT_TRUE(WaitFor([&] { return adpcmSink.collector.Count() >= 6; }, testsupport::Ceiling));
+    ASSERT_TRUE(WaitFor([&] { return adpcmSink.recorder.Count() >= 6; }, testsupport::Ceiling));
     g.control->Stop();
-    std::vector<Collector::Sample> pcmSamples = pcmSink.collector.Samples();
-    std::vector<Collector::Sample> blocks = adpcmSink.collector.Samples();
+    std::vector<GrabbedSample> pcmSamples = pcmSink.recorder.Samples();
+    std::vector<GrabbedSample> blocks = adpcmSink.recorder.Samples();
     ASSERT_FALSE(pcmSamples.empty());
 
     // Whole blocks, one run of time stamps from the first PCM sample on.
     std::vector<BYTE> adpcm;
     REFERENCE_TIME expectedStart = pcmSamples[0].start;
-    for (const Collector::Sample& s : blocks) {
+    for (const GrabbedSample& s : blocks) {
         EXPECT_EQ(s.bytes.size() % ima.wfx.nBlockAlign, 0u);
         EXPECT_TRUE(s.timed);
         EXPECT_EQ(s.start, expectedStart);
@@ -306,7 +259,7 @@ TEST_F(CompressorFilters, ImaAdpcmCompressorDeliversBlocksTheSystemCodecDecodesT
     EXPECT_EQ(decodedShorts, adpcm.size() / ima.wfx.nBlockAlign * ima.wSamplesPerBlock * 2);
 
     std::vector<int16_t> input;
-    for (const Collector::Sample& s : pcmSamples) {
+    for (const GrabbedSample& s : pcmSamples) {
         const auto* p = reinterpret_cast<const int16_t*>(s.bytes.data());
         input.insert(input.end(), p, p + s.bytes.size() / 2);
     }

@@ -1,6 +1,7 @@
 // A Sample Grabber and Null Renderer pair that records what a pin delivers.
 #pragma once
 #include "StandInsTestKit.h"
+#include "support/SystemFilterIds.h"
 
 #include <qedit.h>
 
@@ -8,19 +9,17 @@
 
 namespace kit {
 
-constexpr CLSID ClsidSampleGrabber = {
-    0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-constexpr CLSID ClsidNullRenderer = {
-    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-
 struct GrabbedSample {
     REFERENCE_TIME start = 0, stop = 0;
     bool timed = false;
+    bool sync = false;
     LONG length = 0;
     REFERENCE_TIME streamTimeAtArrival = -1;
+    std::vector<BYTE> bytes;  // only when the recorder keeps every sample's bytes
 };
 
-// Records times and lengths of every sample and keeps the last one's bytes.
+// Records times, flags and lengths of every sample and keeps the last one's
+// bytes (every one's with keepBytes).
 class Recorder : public ISampleGrabberCB {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
@@ -38,6 +37,7 @@ public:
     {
         GrabbedSample g;
         g.timed = sample->GetTime(&g.start, &g.stop) == S_OK;
+        g.sync = sample->IsSyncPoint() == S_OK;
         g.length = sample->GetActualDataLength();
         if (clock) {
             REFERENCE_TIME now = 0;
@@ -45,6 +45,7 @@ public:
         }
         BYTE* data = nullptr;
         sample->GetPointer(&data);
+        if (keepBytes && data && g.length > 0) g.bytes.assign(data, data + g.length);
         std::lock_guard<std::mutex> lock(mutex);
         samples.push_back(g);
         if (data && g.length > 0) last.assign(data, data + g.length);
@@ -57,12 +58,18 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return samples.size();
     }
+    std::vector<GrabbedSample> Samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return samples;
+    }
 
     std::mutex mutex;
     std::vector<GrabbedSample> samples;
     std::vector<BYTE> last;
     IReferenceClock* clock = nullptr;  // not owned; set by the test when timing matters
     REFERENCE_TIME runStart = 0;
+    bool keepBytes = false;  // set before the graph runs
 };
 
 struct Grabber {
@@ -74,8 +81,8 @@ struct Grabber {
     // Adds both to the graph; type: the major type and subtype to accept.
     Grabber(IGraphBuilder* graph, const GUID& major, const GUID& subtype, const wchar_t* name)
     {
-        filter = Create<IBaseFilter>(ClsidSampleGrabber, IID_IBaseFilter);
-        sink = Create<IBaseFilter>(ClsidNullRenderer, IID_IBaseFilter);
+        filter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+        sink = Create<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
         EXPECT_TRUE(filter && sink);
         if (!filter || !sink) return;
         filter.QueryTo(control);

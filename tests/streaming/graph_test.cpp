@@ -5,11 +5,9 @@
 #include "TestFilters.h"
 #include "TestSupport.h"
 #include "../../common/ComPtr.h"
+#include "support/SystemFilterIds.h"
 
 namespace {
-
-const CLSID CLSID_NullRendererFilter = {
-    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 // One graph with the three filters; each filter also holds one reference of the test.
 struct Chain {
@@ -31,7 +29,7 @@ struct Chain {
         EXPECT_EQ(S_OK, graph->AddFilter(source, L"Source"));
         EXPECT_EQ(S_OK, graph->AddFilter(transform, L"Transform"));
         if (nullRenderer) {
-            EXPECT_EQ(S_OK, CoCreateInstance(CLSID_NullRendererFilter, nullptr, CLSCTX_INPROC_SERVER,
+            EXPECT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
                                              IID_IBaseFilter, reinterpret_cast<void**>(&renderer)));
             EXPECT_EQ(S_OK, graph->AddFilter(renderer, L"Null"));
             ComPtr<IEnumPins> pins;
