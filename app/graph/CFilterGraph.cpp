@@ -84,7 +84,7 @@ CFilterGraph::~CFilterGraph()
     pAviDcmp.Release();
     pInfPinTee.Release();
     pSmartTee.Release();
-    if (comInitialised_) CoUninitialize();
+    if (ComInitialised) CoUninitialize();
 }
 
 // A missing system component leaves a window without video; say which one, so
@@ -99,7 +99,7 @@ void CFilterGraph::ReportMissing(const char* what)
 void CFilterGraph::CreateGraph(HWND hwnd)
 {
     hWnd = hwnd;
-    comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
+    ComInitialised = SUCCEEDED(CoInitialize(nullptr));
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, InprocContext, IID_IGraphBuilder,
                                 pGraph.PutVoid()))) {
         ReportMissing("フィルタグラフマネージャ");

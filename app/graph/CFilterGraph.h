@@ -72,7 +72,7 @@ private:
     void LinkRenderer(IBaseFilter* upstream, IBaseFilter* renderer);
     void RenderToAudioRenderer(IPin* pin);
     ComPtr<IPin> FreeSoundRendererInput();
-    bool comInitialised_ = false;
+    bool ComInitialised = false;
 };
 
 // Constructed during static initialisation, torn down last at process exit.
