@@ -15,21 +15,21 @@ bool CRepairFile::Open(const char* path, Mode mode)
     const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD share = mode == Mode::Read ? FILE_SHARE_READ : 0;
     const DWORD disposition = mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING;
-    file_.Reset(CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file_);
+    File.Reset(CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(File);
 }
 
 uint64_t CRepairFile::Size()
 {
     LARGE_INTEGER size = {};
-    return GetFileSizeEx(file_.Get(), &size) ? uint64_t(size.QuadPart) : 0;
+    return GetFileSizeEx(File.Get(), &size) ? uint64_t(size.QuadPart) : 0;
 }
 
 bool CRepairFile::Seek(uint64_t pos)
 {
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(pos);
-    return SetFilePointerEx(file_.Get(), to, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(File.Get(), to, nullptr, FILE_BEGIN) != 0;
 }
 
 bool CRepairFile::ReadAt(uint64_t pos, void* data, size_t length)
@@ -38,7 +38,7 @@ bool CRepairFile::ReadAt(uint64_t pos, void* data, size_t length)
     for (auto* p = static_cast<char*>(data); length > 0;) {
         DWORD done = 0;
         const DWORD ask = DWORD(std::min(length, MaxTransfer));
-        if (!ReadFile(file_.Get(), p, ask, &done, nullptr) || done == 0) return false;
+        if (!ReadFile(File.Get(), p, ask, &done, nullptr) || done == 0) return false;
         p += done;
         length -= done;
     }
@@ -51,7 +51,7 @@ bool CRepairFile::WriteAt(uint64_t pos, const void* data, size_t length)
     for (auto* p = static_cast<const char*>(data); length > 0;) {
         DWORD done = 0;
         const DWORD ask = DWORD(std::min(length, MaxTransfer));
-        if (!WriteFile(file_.Get(), p, ask, &done, nullptr) || done != ask) return false;
+        if (!WriteFile(File.Get(), p, ask, &done, nullptr) || done != ask) return false;
         p += done;
         length -= done;
     }
@@ -60,10 +60,10 @@ bool CRepairFile::WriteAt(uint64_t pos, const void* data, size_t length)
 
 bool CRepairFile::Truncate(uint64_t size)
 {
-    return Seek(size) && SetEndOfFile(file_.Get());
+    return Seek(size) && SetEndOfFile(File.Get());
 }
 
 bool CRepairFile::Flush()
 {
-    return FlushFileBuffers(file_.Get()) != 0;
+    return FlushFileBuffers(File.Get()) != 0;
 }

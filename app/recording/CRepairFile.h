@@ -14,7 +14,7 @@ public:
     // Read and Write open an existing file, Write and Create for this process
     // alone; Create makes the file when it is missing.
     bool Open(const char* path, Mode mode);
-    void Close() { file_.Reset(); }
+    void Close() { File.Reset(); }
 
     uint64_t Size() override;
     bool ReadAt(uint64_t pos, void* data, size_t length) override;
@@ -24,5 +24,5 @@ public:
 
 private:
     bool Seek(uint64_t pos);
-    UniqueHandle file_;
+    UniqueHandle File;
 };
