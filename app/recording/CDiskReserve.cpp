@@ -2,16 +2,16 @@
 
 void CDiskReserve::Start(const char* folder)
 {
-    lstrcpynA(folder_, folder, MAX_PATH);
-    bytesPerSecond_ = 0;
-    known_ = FreeBytes(&lastFree_);
-    lastTick_ = GetTickCount();
+    lstrcpynA(Folder, folder, MAX_PATH);
+    BytesPerSecond = 0;
+    Known = FreeBytes(&LastFree);
+    LastTick = GetTickCount();
 }
 
 bool CDiskReserve::FreeBytes(ULONGLONG* bytes) const
 {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(folder_, &available, nullptr, nullptr)) return false;
+    if (!GetDiskFreeSpaceExA(Folder, &available, nullptr, nullptr)) return false;
     *bytes = available.QuadPart;
     return true;
 }
@@ -22,19 +22,19 @@ bool CDiskReserve::BelowReserve()
     // A volume that reports nothing cannot be watched; the recording goes on.
     if (!FreeBytes(&free)) return false;
     const DWORD now = GetTickCount();
-    const DWORD elapsed = now - lastTick_;
-    if (known_ && elapsed > 0 && free < lastFree_) {
-        const ULONGLONG rate = (lastFree_ - free) * 1000 / elapsed;
-        if (rate > bytesPerSecond_) bytesPerSecond_ = rate;
+    const DWORD elapsed = now - LastTick;
+    if (Known && elapsed > 0 && free < LastFree) {
+        const ULONGLONG rate = (LastFree - free) * 1000 / elapsed;
+        if (rate > BytesPerSecond) BytesPerSecond = rate;
     }
-    lastFree_ = free;
-    lastTick_ = now;
-    known_ = true;
+    LastFree = free;
+    LastTick = now;
+    Known = true;
     return free < ReserveBytes();
 }
 
 ULONGLONG CDiskReserve::ReserveBytes() const
 {
-    const ULONGLONG forRate = bytesPerSecond_ * SecondsKept;
+    const ULONGLONG forRate = BytesPerSecond * SecondsKept;
     return forRate > MinimumBytes ? forRate : MinimumBytes;
 }

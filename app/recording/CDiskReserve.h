@@ -25,9 +25,9 @@ public:
 private:
     bool FreeBytes(ULONGLONG* bytes) const;
 
-    char folder_[MAX_PATH] = {};
-    ULONGLONG lastFree_ = 0;
-    DWORD lastTick_ = 0;
-    ULONGLONG bytesPerSecond_ = 0;
-    bool known_ = false;
+    char Folder[MAX_PATH] = {};
+    ULONGLONG LastFree = 0;
+    DWORD LastTick = 0;
+    ULONGLONG BytesPerSecond = 0;
+    bool Known = false;
 };
