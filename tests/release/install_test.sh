@@ -178,6 +178,18 @@ for cp in 932 437; do
     grep -q '^\[OK\]' <<<"$report" && bad "install.bat of a broken copy reported a success"
 done
 
+# Started from a 32-bit program, the script sees the 32-bit System32 and takes
+# the 64-bit tools from Sysnative. Here a Sysnative folder stands for that view;
+# its whoami answers "not elevated", so its answer shows where the tools came from.
+sysnative="$drive_c/windows/Sysnative"
+mkdir -p "$sysnative"
+for tool in regsvr32.exe find.exe net.exe whoami.exe; do cp "$sys32/$tool" "$sysnative/"; done
+cp "$drive_c/whoami/groups-medium.txt" "$sysnative/groups.txt"
+run_batch "$win_dir\\install.bat"
+[[ $rc == 1 ]] || bad "install.bat with a Sysnative folder ended with $rc, not 1"
+expect_lines '^\[FAILED\] This prompt is not elevated' '^\[失敗\] 管理者として実行されていません'
+rm -rf "$sysnative"
+
 # DLLs whose registration fails in an elevated prompt: not a matter of rights.
 # The script says so and runs regsvr32 once more without /s, so that the system
 # shows its reason (Wine's regsvr32 prints it to the console).
