@@ -131,6 +131,7 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     EXPECT_TRUE(FirstPin(tee.Get(), PINDIR_OUTPUT, PinState::Free)) << "always one free output";
     EXPECT_TRUE(Pin(tee.Get(), L"Output3"));
 
+    a.recorder.keepBytes = b.recorder.keepBytes = true;  // Stop may fall between the branches' deliveries
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     ASSERT_TRUE(WaitFor([&] { return a.recorder.Count() >= 10 && b.recorder.Count() >= 10; }, 5000));
     g.control->Stop();
@@ -139,12 +140,12 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
     size_t n = std::min(a.recorder.samples.size(), b.recorder.samples.size());
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(a.recorder.samples[i].start, b.recorder.samples[i].start);
+        EXPECT_EQ(a.recorder.samples[i].bytes, b.recorder.samples[i].bytes) << "sample " << i;
         EXPECT_EQ(a.recorder.samples[i].length, 960 * 4) << "20 ms at 48 kHz";
         if (i) {
             EXPECT_EQ(a.recorder.samples[i].start, a.recorder.samples[i - 1].stop) << "continuous";
         }
     }
-    EXPECT_EQ(a.recorder.last, b.recorder.last);
     auto* pcm = reinterpret_cast<const int16_t*>(a.recorder.last.data());
     EXPECT_GT(*std::max_element(pcm, pcm + a.recorder.last.size() / 2), 4000) << "a tone, not silence";
     tee = nullptr;
