@@ -332,7 +332,8 @@ TEST_F(ProgramTest, AReservationStartsAndEndsWithinASecondOfItsMinutes)
             endSeen = MsIntoMinute(10, 10);
             return true;
         },
-        40000));
+        Ceiling))
+        << "the recording did not end";
     stopped = GetTickCount();
     std::printf("end: title at %ld ms into the minute\n", endSeen);
     EXPECT_GE(endSeen, 0) << "not before its end minute";
@@ -361,6 +362,6 @@ TEST_F(ProgramTest, YesToTheCloseQuestionEndsTheProgramWithAReservationWaiting)
     HWND box = app->WaitForMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find("予約が残っていますが終了しますか？"), std::string::npos);
-    PostMessageA(box, WM_COMMAND, IDYES, 0);
-    EXPECT_EQ(app->WaitForExit(), 0);
+    EXPECT_TRUE(testsupport::AnswerBox(box, IDYES));
+    EXPECT_EQ(app->WaitForExit(Ceiling), 0) << "-1: still running after " << Ceiling / 1000 << " s";
 }

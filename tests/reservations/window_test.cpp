@@ -14,6 +14,7 @@
 #include "shell/MainSettings.h"
 #include "shell/WndProc.h"
 #include "res/resource.h"
+#include "support/WaitFor.h"
 #include <cstdio>
 
 using namespace interaction;
@@ -424,20 +425,19 @@ TEST_F(RsrvWindowTest, TheMinuteTimerStartsAndEndsOnTheMinuteWithoutATick)
 {
     Reserve(May1(9, 10, 9, 20, 17));
     Reserve(May1(9, 20, 9, 25, 30));
-    SetTimer(Wnd(), 1, 20000, nullptr);  // no tick of timer 1 for 20 s
-    TickAt(9, 9);
+    KillTimer(Wnd(), ReservationTimer);  // only the ticks sent here; TearDown starts it again
     SetNow(2026, 5, 1, 9, 9, 59);
     SendTimer(ReservationTimer);
     EXPECT_FALSE(Recording());
     SetNow(2026, 5, 1, 9, 10, 0);
-    ASSERT_TRUE(App().WaitFor([] { return Recording(); }, 5000));
+    ASSERT_TRUE(App().WaitFor([] { return Recording(); }, testsupport::Ceiling));
     EXPECT_EQ(App().TunerChannel(), 17);
 
     SetNow(2026, 5, 1, 9, 19, 59);
     SendTimer(ReservationTimer);
     EXPECT_TRUE(Recording());
     SetNow(2026, 5, 1, 9, 20, 0);
-    ASSERT_TRUE(App().WaitFor([] { return App().TunerChannel() == 30; }, 5000));
+    ASSERT_TRUE(App().WaitFor([] { return App().TunerChannel() == 30; }, testsupport::Ceiling));
     EXPECT_TRUE(Recording());
     EXPECT_EQ(execution.states, (std::vector<EXECUTION_STATE>{Awake, Cleared, Awake}));
     EXPECT_TRUE(Grayed(First + 1));
@@ -462,7 +462,9 @@ std::vector<Asked> CloseAnsweringNo()
         PostMessageA(box, WM_COMMAND, IDNO, 0);
         return true;
     };
-    RunModal([] { SendMessageA(Wnd(), WM_CLOSE, 0, 0); }, {answer, answer}, 3000);
+    // A second question would be answered by the second step; the close
+    // handler returns after the first No, and the loop with it.
+    RunModal([] { SendMessageA(Wnd(), WM_CLOSE, 0, 0); }, {answer, answer});
     return asked;
 }
 
