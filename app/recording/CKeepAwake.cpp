@@ -4,7 +4,7 @@ ExecutionStateSetter SetExecutionState = SetThreadExecutionState;
 
 CKeepAwake::~CKeepAwake()
 {
-    if (held_) Release();
+    if (Holding) Release();
 }
 
 // Each call sets the state again; the system keeps no count of them.
@@ -15,11 +15,11 @@ void CKeepAwake::Hold()
     // whole request, so ask again without it.
     if (!SetExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_AWAYMODE_REQUIRED))
         (void)SetExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-    held_ = true;
+    Holding = true;
 }
 
 void CKeepAwake::Release()
 {
     (void)SetExecutionState(ES_CONTINUOUS);
-    held_ = false;
+    Holding = false;
 }

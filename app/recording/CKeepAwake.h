@@ -16,11 +16,10 @@ public:
     // Both on the window's thread: the request belongs to the thread that made it.
     void Hold();
     void Release();
-    bool Held() const { return held_; }
 
 private:
     CKeepAwake(const CKeepAwake&) = delete;
     CKeepAwake& operator=(const CKeepAwake&) = delete;
 
-    bool held_ = false;
+    bool Holding = false;
 };

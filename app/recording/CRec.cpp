@@ -120,7 +120,7 @@ void CRec::OnRecordStart(HWND hwnd)
     pMenu->InsertCounterItems();
     SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
     reserve_.Start(pMenu->RecPath);
-    awake_.Hold();
+    Awake.Hold();
     RecordStart();
     RefreshTitle(hwnd);
 }
@@ -131,7 +131,7 @@ void CRec::OnRecordStop(HWND hwnd)
     DeleteMenu(pMenu->PopupMenu, Cmd::CounterDropped, MF_BYCOMMAND);
     KillTimer(hwnd, CounterTimer);
     RecordStop();
-    awake_.Release();
+    Awake.Release();
     RefreshTitle(hwnd);
 }
 

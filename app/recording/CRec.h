@@ -43,5 +43,5 @@ private:
     void StopWithMessage(HWND hwnd, const char* text);
 
     CDiskReserve reserve_;
-    CKeepAwake awake_;
+    CKeepAwake Awake;
 };

@@ -406,9 +406,9 @@ void CRecRsrv::Replan()
     // Nothing starts or ends while a recording by the user holds the list.
     ArmMinuteTimer(due && RsrvEna, nextDue, now);
     if (waiting)
-        wake_.ArmAt(nextStart - WakeLeadSeconds * TicksPerSecond);
+        Wake.ArmAt(nextStart - WakeLeadSeconds * TicksPerSecond);
     else
-        wake_.Disarm();
+        Wake.Disarm();
 }
 
 void CRecRsrv::ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now)
@@ -416,8 +416,8 @@ void CRecRsrv::ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now)
     if (due && at <= now) {
         // Its minute has come (a start in the minute another reservation ended, a
         // missed end): served at once, but only once; timer 1 goes on with it.
-        if (at != triedDue_) {
-            triedDue_ = at;
+        if (at != TriedDue) {
+            TriedDue = at;
             SetTimer(hWnd, MinuteTimer, USER_TIMER_MINIMUM, nullptr);
             return;
         }

@@ -62,7 +62,7 @@ public:
     void Replan();
     // A reservation waits for its start.
     bool Waiting() const;
-    HANDLE WakeTimerHandle() const { return wake_.Handle(); }
+    HANDLE WakeTimerHandle() const { return Wake.Handle(); }
 
     // How long before a start the machine is woken: resuming and building the
     // graph take seconds, waking from hibernation up to about half a minute,
@@ -91,6 +91,6 @@ private:
     void Free(int slot);
     void ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now);
 
-    CWakeTimer wake_;
-    ULONGLONG triedDue_ = 0;  // a moment already come that the one-shot timer has served
+    CWakeTimer Wake;
+    ULONGLONG TriedDue = 0;  // a moment already come that the one-shot timer has served
 };

@@ -13,7 +13,7 @@ constexpr DWORD TimerResumeIgnored = 722;
 
 // Auto-reset: the wait that sees it fire also resets it, so the message loop
 // runs the check once per firing.
-CWakeTimer::CWakeTimer() : timer_(CreateWaitableTimerA(nullptr, FALSE, nullptr)) {}
+CWakeTimer::CWakeTimer() : Timer(CreateWaitableTimerA(nullptr, FALSE, nullptr)) {}
 
 CWakeTimer::~CWakeTimer()
 {
@@ -22,32 +22,32 @@ CWakeTimer::~CWakeTimer()
 
 void CWakeTimer::ArmAt(ULONGLONG utc)
 {
-    if (!timer_ || (armed_ && due_ == utc)) return;
+    if (!Timer || (Armed && Due == utc)) return;
     LARGE_INTEGER due;
     due.QuadPart = static_cast<LONGLONG>(utc);  // positive: an absolute time
     SetLastError(ERROR_SUCCESS);
-    if (!SetWakeTimer(timer_.Get(), &due, 0, nullptr, nullptr, TRUE)) {
+    if (!SetWakeTimer(Timer.Get(), &due, 0, nullptr, nullptr, TRUE)) {
         TraceFailure("the wake timer for the next reservation cannot be set",
                      HRESULT_FROM_WIN32(GetLastError()));
-        armed_ = false;
+        Armed = false;
         return;
     }
-    armed_ = true;
-    due_ = utc;
+    Armed = true;
+    Due = utc;
     // The timer still fires while the machine is awake; only the wake is lost.
     // Windows reports that as ERROR_NOT_SUPPORTED; systems that pass on the
     // kernel's own status report ERROR_TIMER_RESUME_IGNORED (Wine does).
     const DWORD error = GetLastError();
-    if ((error == ERROR_NOT_SUPPORTED || error == TimerResumeIgnored) && !toldCannotWake_) {
+    if ((error == ERROR_NOT_SUPPORTED || error == TimerResumeIgnored) && !ToldCannotWake) {
         TraceFailure("this system cannot wake from sleep for a reservation; the machine must stay awake",
                      HRESULT_FROM_WIN32(error));
-        toldCannotWake_ = true;
+        ToldCannotWake = true;
     }
 }
 
 void CWakeTimer::Disarm()
 {
-    if (!armed_) return;
-    (void)CancelWakeTimer(timer_.Get());
-    armed_ = false;
+    if (!Armed) return;
+    (void)CancelWakeTimer(Timer.Get());
+    Armed = false;
 }

@@ -21,14 +21,14 @@ public:
     void ArmAt(ULONGLONG utc);
     void Disarm();
     // Signalled when it fires; null when the system gave no timer.
-    HANDLE Handle() const { return timer_.Get(); }
+    HANDLE Handle() const { return Timer.Get(); }
 
 private:
     CWakeTimer(const CWakeTimer&) = delete;
     CWakeTimer& operator=(const CWakeTimer&) = delete;
 
-    UniqueHandle timer_;
-    bool armed_ = false;
-    ULONGLONG due_ = 0;
-    bool toldCannotWake_ = false;
+    UniqueHandle Timer;
+    bool Armed = false;
+    ULONGLONG Due = 0;
+    bool ToldCannotWake = false;
 };
