@@ -119,7 +119,7 @@ void CRec::OnRecordStart(HWND hwnd)
     if (RefuseUnwritablePath(hwnd)) return;
     pMenu->InsertCounterItems();
     SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
-    reserve_.Start(pMenu->RecPath);
+    DiskReserve.Start(pMenu->RecPath);
     Awake.Hold();
     RecordStart();
     RefreshTitle(hwnd);
@@ -152,7 +152,7 @@ void CRec::OnRecordTick(HWND hwnd)
         return;
     }
     // The disk must never fill up: a full disk leaves a file without its index.
-    if (reserve_.BelowReserve())
+    if (DiskReserve.BelowReserve())
         StopWithMessage(hwnd, "保存先の空き容量が少なくなったので録画を停止しました　　");
 }
 

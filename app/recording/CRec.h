@@ -42,6 +42,6 @@ private:
     bool RefuseUnwritablePath(HWND hwnd);
     void StopWithMessage(HWND hwnd, const char* text);
 
-    CDiskReserve reserve_;
+    CDiskReserve DiskReserve;
     CKeepAwake Awake;
 };
