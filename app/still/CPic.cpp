@@ -69,12 +69,12 @@ CPic::CPic() : pMenu(CMenu::Instance())
     }
     TRACE_IF_FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                      pNullRend.PutVoid()));
-    callback_ = ComPtr<CStillCallback>::Attach(new (std::nothrow) CStillCallback());
+    pCallback = ComPtr<CStillCallback>::Attach(new (std::nothrow) CStillCallback());
     // No buffer of the grabber's is ever read: the callback takes the sample.
-    if (pGrabber && callback_) {
+    if (pGrabber && pCallback) {
         TRACE_IF_FAILED(pGrabber->SetBufferSamples(FALSE));
         TRACE_IF_FAILED(pGrabber->SetOneShot(FALSE));
-        if (FAILED(pGrabber->SetCallback(callback_.Get(), 0))) callback_ = nullptr;
+        if (FAILED(pGrabber->SetCallback(pCallback.Get(), 0))) pCallback = nullptr;
     }
 }
 
@@ -99,9 +99,9 @@ void CPic::TellPath(const char* text, const char* path, const std::string& detai
 
 bool CPic::CanTakeStill()
 {
-    if (pSampGrab && pGrabber && pNullRend && callback_) return true;
-    if (!toldMissing_) {
-        toldMissing_ = true;
+    if (pSampGrab && pGrabber && pNullRend && pCallback) return true;
+    if (!ToldMissing) {
+        ToldMissing = true;
         Tell("サンプルグラバーまたはヌルレンダラーを作成できなかったため、静止画は保存できません。");
     }
     return false;
@@ -127,22 +127,22 @@ DWORD CPic::WaitBoundMs(REFERENCE_TIME frameDuration)
 
 void CPic::ArmForStill()
 {
-    if (callback_) callback_->Arm();
+    if (pCallback) pCallback->Arm();
 }
 
 void CPic::GrabAndSave()
 {
-    if (!pGrabber || !callback_) return;
+    if (!pGrabber || !pCallback) return;
     ConnectedType type;
     const bool connected = SUCCEEDED(pGrabber->GetConnectedMediaType(&type.mt));
     const VIDEOINFOHEADER* vih = connected ? type.VideoInfo() : nullptr;
-    const bool arrived = vih && callback_->Wait(WaitBoundMs(vih->AvgTimePerFrame));
-    callback_->Disarm();
-    if (!arrived || callback_->Frame().empty()) {
+    const bool arrived = vih && pCallback->Wait(WaitBoundMs(vih->AvgTimePerFrame));
+    pCallback->Disarm();
+    if (!arrived || pCallback->Frame().empty()) {
         Tell("映像が届かなかったため、静止画を保存できませんでした。\n入力の信号を確かめてください。");
         return;
     }
-    const std::vector<BYTE>& frame = callback_->Frame();
+    const std::vector<BYTE>& frame = pCallback->Frame();
     Ignore(SaveFrame(frame.data(), frame.size(), vih->bmiHeader));
 }
 
@@ -156,7 +156,7 @@ bool CPic::SaveFrame(const BYTE* sample, size_t bytes, const BITMAPINFOHEADER& h
     // range when YCEx is on: it is converted as it comes, like the preview.
     const picture::StillImage* image = nullptr;
     switch (picture::MakeStill(sample, bytes, header.biWidth,
-                               header.biHeight < 0 ? -header.biHeight : header.biHeight, steps, &work_,
+                               header.biHeight < 0 ? -header.biHeight : header.biHeight, steps, &Workspace,
                                &image)) {
     case picture::StillResult::Ok:
         break;

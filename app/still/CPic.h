@@ -50,7 +50,7 @@ public:
     static DWORD WaitBoundMs(REFERENCE_TIME frameDuration);
 
     // The callback the grabber calls (null when it could not be set).
-    ISampleGrabberCB* StillCallback() const { return callback_.Get(); }
+    ISampleGrabberCB* StillCallback() const { return pCallback.Get(); }
 
     ComPtr<IBaseFilter> pNullRend;
     ComPtr<IBaseFilter> pSampGrab;
@@ -67,12 +67,12 @@ private:
     void Tell(const char* text);
     void TellPath(const char* text, const char* path, const std::string& detail = "");
 
-    bool toldMissing_ = false;
+    bool ToldMissing = false;
     // Holds the only sample a still may use: one that came after it was armed.
-    ComPtr<CStillCallback> callback_;
+    ComPtr<CStillCallback> pCallback;
     // Kept from one still to the next: the first still allocates them, later
     // ones of the same size reuse them.
-    picture::StillWorkspace work_;
+    picture::StillWorkspace Workspace;
 };
 
 // The JPEG writer with the process-wide quality JpgQ.
