@@ -1,7 +1,7 @@
 #include "still/CStillCallback.h"
 #include <new>
 
-CStillCallback::CStillCallback() : arrived_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+CStillCallback::CStillCallback() : Arrived(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CStillCallback::~CStillCallback() = default;
 
@@ -19,12 +19,12 @@ STDMETHODIMP CStillCallback::QueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP_(ULONG) CStillCallback::AddRef()
 {
-    return ++refs_;
+    return ++Refs;
 }
 
 STDMETHODIMP_(ULONG) CStillCallback::Release()
 {
-    const ULONG n = --refs_;
+    const ULONG n = --Refs;
     if (n == 0) delete this;
     return n;
 }
@@ -33,18 +33,18 @@ STDMETHODIMP CStillCallback::SampleCB(double, IMediaSample* sample)
 {
     // Only the first sample after arming; the exchange makes it exactly one.
     bool expected = true;
-    if (!sample || !armed_.compare_exchange_strong(expected, false)) return S_OK;
+    if (!sample || !Armed.compare_exchange_strong(expected, false)) return S_OK;
     BYTE* data = nullptr;
     const long length = sample->GetActualDataLength();
-    frame_.clear();
+    Bytes.clear();
     if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0) {
         try {
-            frame_.assign(data, data + length);
+            Bytes.assign(data, data + length);
         } catch (const std::bad_alloc&) {
-            frame_.clear();
+            Bytes.clear();
         }
     }
-    SetEvent(arrived_.Get());
+    SetEvent(Arrived.Get());
     return S_OK;
 }
 
@@ -55,18 +55,18 @@ STDMETHODIMP CStillCallback::BufferCB(double, BYTE*, long)
 
 void CStillCallback::Arm()
 {
-    armed_ = false;
-    ResetEvent(arrived_.Get());
-    frame_.clear();
-    armed_ = true;
+    Armed = false;
+    ResetEvent(Arrived.Get());
+    Bytes.clear();
+    Armed = true;
 }
 
 bool CStillCallback::Wait(DWORD ms)
 {
-    return arrived_ && WaitForSingleObject(arrived_.Get(), ms) == WAIT_OBJECT_0;
+    return Arrived && WaitForSingleObject(Arrived.Get(), ms) == WAIT_OBJECT_0;
 }
 
 void CStillCallback::Disarm()
 {
-    armed_ = false;
+    Armed = false;
 }

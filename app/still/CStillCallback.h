@@ -30,11 +30,11 @@ public:
     bool Wait(DWORD ms);
     void Disarm();
     // The sample's bytes; valid until the next Arm. Empty when the copy failed.
-    const std::vector<BYTE>& Frame() const { return frame_; }
+    const std::vector<BYTE>& Frame() const { return Bytes; }
 
 private:
-    std::atomic<ULONG> refs_{1};
-    std::atomic<bool> armed_{false};
-    UniqueHandle arrived_;
-    std::vector<BYTE> frame_;  // written by the streaming thread only while armed
+    std::atomic<ULONG> Refs{1};
+    std::atomic<bool> Armed{false};
+    UniqueHandle Arrived;
+    std::vector<BYTE> Bytes;  // written by the streaming thread only while armed
 };
