@@ -31,7 +31,9 @@ HRESULT CTransformFilter::Pause()
 {
     AutoLock lock(m_Lock);
     HRESULT hr = S_OK;
-    if (m_State == State_Stopped) {
+    // A filter with a free pin streams nothing: it pauses and runs idle, so a
+    // compressor waiting unconnected in the graph does not fail the graph's Run.
+    if (m_State == State_Stopped && m_pInput->IsConnected() && m_pOutput->IsConnected()) {
         m_bStreamError = false;
         m_pOutput->StartStreamType();
         hr = StartStreaming();

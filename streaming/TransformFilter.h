@@ -27,7 +27,9 @@ public:
     // E_OUTOFMEMORY when a pin could not be made (the factory then deletes the filter).
     HRESULT ConstructionResult() const override;
 
-    // IMediaFilter: StartStreaming on leaving Stopped, StopStreaming on entering it.
+    // IMediaFilter: StartStreaming on leaving Stopped (only with both pins
+    // connected: a filter with a free pin pauses and runs idle), StopStreaming on
+    // entering it.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
 

@@ -84,6 +84,7 @@ CFilterGraph::~CFilterGraph()
     pAviDcmp.Release();
     pInfPinTee.Release();
     pSmartTee.Release();
+    pAudioRenderer.Release();
     if (ComInitialised) CoUninitialize();
 }
 
@@ -301,23 +302,38 @@ void CFilterGraph::BuildPreviewChain(const GUID* category, IUnknown* source)
     InvalidateRect(hWnd, nullptr, TRUE);
 }
 
+ComPtr<IBaseFilter> CFilterGraph::BuildersSmartTee(ComPtr<IPin>* capturePin) const
+{
+    ComPtr<IBaseFilter> tee;
+    IBaseFilter* capture = CaptureFilter();
+    ComPtr<IPin> found;
+    Pins::ForEachConnected(capture, PINDIR_OUTPUT, [&](IPin* pin, IPin* peer) {
+        WCHAR name[MAX_FILTER_NAME];
+        OwnerName(peer, name, tee);
+        if (tee && IsBuildersSmartTee(tee.Get(), name)) {
+            found = ComPtr<IPin>(pin);
+            return true;
+        }
+        tee.Release();
+        return false;
+    });
+    if (capturePin) *capturePin = found;
+    return tee;
+}
+
 bool CFilterGraph::ReconnectSmartTee()
 {
     IBaseFilter* capture = CaptureFilter();
-    if (!capture) return false;
-    return Pins::ForEachConnected(capture, PINDIR_OUTPUT, [&](IPin* pin, IPin* peer) {
-        WCHAR name[MAX_FILTER_NAME];
-        ComPtr<IBaseFilter> tee;
-        OwnerName(peer, name, tee);
-        if (!tee || !IsBuildersSmartTee(tee.Get(), name)) return false;
-        ComPtr<IPin> teeInput = Pins::ByName(tee.Get(), L"Input");
-        TRACE_IF_FAILED(pGraph->Disconnect(pin));
-        if (teeInput) TRACE_IF_FAILED(pGraph->Disconnect(teeInput.Get()));
-        RenderLink(nullptr, capture, tee.Get());
-        ComPtr<IPin> preview = Pins::ByName(tee.Get(), L"Preview");
-        BuildPreviewChain(nullptr, preview.Get());
-        return true;
-    });
+    ComPtr<IPin> pin;
+    ComPtr<IBaseFilter> tee = BuildersSmartTee(&pin);
+    if (!tee) return false;
+    ComPtr<IPin> teeInput = Pins::ByName(tee.Get(), L"Input");
+    TRACE_IF_FAILED(pGraph->Disconnect(pin.Get()));
+    if (teeInput) TRACE_IF_FAILED(pGraph->Disconnect(teeInput.Get()));
+    RenderLink(nullptr, capture, tee.Get());
+    ComPtr<IPin> preview = Pins::ByName(tee.Get(), L"Preview");
+    BuildPreviewChain(nullptr, preview.Get());
+    return true;
 }
 
 void CFilterGraph::BuildAudioPreview()
@@ -332,32 +348,19 @@ void CFilterGraph::BuildAudioPreview()
         RenderToAudioRenderer(output.Get());
 }
 
-// The graph manager adds and connects the default audio renderer. Once a
-// recording has been made, the AVI Mux waits in the graph with a free input
-// that takes sound as well, and the graph manager tries filters of the graph
-// first: the sound would go into the multiplexer. So a sound renderer that is
-// already in the graph (left by an earlier build) is connected directly.
+// The sound goes to a DirectSound renderer of the program's own, connected
+// pin to pin. Rendering the pin through the graph manager could end in any free
+// input of the graph that takes sound: the AVI Mux's, or an audio compressor
+// bound for the next recording. Without a sound device there is no renderer and
+// the preview is silent.
 void CFilterGraph::RenderToAudioRenderer(IPin* pin)
 {
-    ComPtr<IPin> rendererInput = FreeSoundRendererInput();
-    if (rendererInput && SUCCEEDED(pGraph->Connect(pin, rendererInput.Get()))) return;
-    TRACE_IF_FAILED(pGraph->Render(pin));
-}
-
-// The free input pin of a filter in the graph that plays sound (it has
-// IBasicAudio and no output pin), or null.
-ComPtr<IPin> CFilterGraph::FreeSoundRendererInput()
-{
-    ComPtr<IEnumFilters> filters;
-    ComPtr<IPin> free;
-    if (FAILED(pGraph->EnumFilters(filters.Put()))) return free;
-    ComPtr<IBaseFilter> filter;
-    while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
-        ComPtr<IBasicAudio> audio;
-        if (FAILED(filter.QueryTo(audio)) || Pins::First(filter.Get(), PINDIR_OUTPUT)) continue;
-        if (ComPtr<IPin> input = Pins::First(filter.Get(), PINDIR_INPUT, Pins::State::Free)) return input;
-    }
-    return free;
+    if (!pAudioRenderer && !CreateFilterInGraph(CLSID_DSoundRender, InprocContext, pGraph.Get(),
+                                                L"Audio Renderer", pAudioRenderer))
+        return;
+    // Not acted on: a sound format the renderer cannot play leaves the preview silent.
+    if (ComPtr<IPin> input = Pins::First(pAudioRenderer.Get(), PINDIR_INPUT))
+        TRACE_IF_FAILED(pGraph->Connect(pin, input.Get()));
 }
 
 void CFilterGraph::DisconnectProcessing()

@@ -28,6 +28,9 @@ public:
     void RebuildGraph();
     void BuildPreviewChain(const GUID* category, IUnknown* source);
     bool ReconnectSmartTee();
+    // The Smart Tee that the capture graph builder put behind the board's capture
+    // pin (a board without a preview pin), with that pin; null when there is none.
+    ComPtr<IBaseFilter> BuildersSmartTee(ComPtr<IPin>* capturePin = nullptr) const;
     void BuildAudioPreview();
     void DisconnectProcessing();
     void DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction);
@@ -48,6 +51,8 @@ public:
     ComPtr<IBaseFilter> pAviDcmp;
     ComPtr<IBaseFilter> pInfPinTee;
     ComPtr<IBaseFilter> pSmartTee;
+    // The audio preview's own DirectSound renderer, made at the first audio preview.
+    ComPtr<IBaseFilter> pAudioRenderer;
     CCapDev* pCapDev = nullptr;
     CAudDev* pAudDev = nullptr;
     CVMR* pVMR = nullptr;
@@ -71,7 +76,6 @@ private:
     bool LinkDirect(IBaseFilter* from, IBaseFilter* to);
     void LinkRenderer(IBaseFilter* upstream, IBaseFilter* renderer);
     void RenderToAudioRenderer(IPin* pin);
-    ComPtr<IPin> FreeSoundRendererInput();
     bool ComInitialised = false;
 };
 

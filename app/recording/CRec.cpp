@@ -19,6 +19,19 @@ bool RecOutputReady = false;
 
 namespace {
 
+std::vector<ComPtr<IUnknown>> GraphFilters(IGraphBuilder* graph)
+{
+    std::vector<ComPtr<IUnknown>> found;
+    ComPtr<IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(filters.Put()))) return found;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
+        ComPtr<IUnknown> identity;
+        if (SUCCEEDED(filter.QueryTo(identity))) found.push_back(identity);
+    }
+    return found;
+}
+
 const char* RefusalText(RecFolderProblem problem)
 {
     switch (problem) {
@@ -156,6 +169,23 @@ void CRec::OnRecordTick(HWND hwnd)
         StopWithMessage(hwnd, "保存先の空き容量が少なくなったので録画を停止しました　　");
 }
 
+// The tee the recording takes its stream from. A board without a preview pin
+// already has the builder's Smart Tee on its capture pin: its capture output
+// records and its preview output previews. Otherwise a Smart Tee of the
+// recording's own goes on the capture pin.
+ComPtr<IBaseFilter> CRec::RecordingTee()
+{
+    CFilterGraph& g = TheGraph;
+    ComPtr<IBaseFilter> tee = g.BuildersSmartTee();
+    if (tee) return tee;
+    IBaseFilter* capture = g.CaptureFilter();
+    if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) &&
+        capture)
+        TRACE_IF_FAILED(
+            g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
+    return g.pSmartTee;
+}
+
 void CRec::RecordStart()
 {
     CFilterGraph& g = TheGraph;
@@ -166,6 +196,7 @@ void CRec::RecordStart()
         RecOutputReady = true;
     }
     SetRecFileName();
+    FiltersBefore = GraphFilters(g.pGraph.Get());
     g.DisconnectProcessing();
     IBaseFilter* capture = g.CaptureFilter();
     // Deep buffers, asked for before the capture pins connect: a write that
@@ -181,19 +212,16 @@ void CRec::RecordStart()
         soundAsked = CaptureBuffering::SuggestAudio(g.pBuilder.Get(), sound, frameTime);
         g.BuildAudioPreview();
     }
-    if (CreateFilterInGraph(CLSID_SmartTee, InprocContext, g.pGraph.Get(), L"SmartTee", g.pSmartTee) &&
-        capture)
-        TRACE_IF_FAILED(
-            g.pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, capture, nullptr, g.pSmartTee.Get()));
+    ComPtr<IBaseFilter> tee = RecordingTee();
     if (pMenu->NoPreview == Toggle::On) {
         // No preview: the audio tee's outputs go, the window shows black.
         g.DisconnectPins(g.pInfPinTee.Get(), PINDIR_OUTPUT);
         InvalidateRect(g.hWnd, nullptr, TRUE);
     } else {
-        ComPtr<IPin> preview = Pins::ByName(g.pSmartTee.Get(), L"Preview");
+        ComPtr<IPin> preview = Pins::ByName(tee.Get(), L"Preview");
         if (preview) g.BuildPreviewChain(nullptr, preview.Get());
     }
-    ComPtr<IPin> capturePin = Pins::ByName(g.pSmartTee.Get(), L"Capture");
+    ComPtr<IPin> capturePin = Pins::ByName(tee.Get(), L"Capture");
     IBaseFilter* videoCmp =
         pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
     IBaseFilter* audioCmp =
@@ -241,6 +269,7 @@ void CRec::RecordStop()
     // The multiplexer stays connected to the writer; both stay in the graph.
     g.DisconnectPins(pMux.Get(), PINDIR_INPUT);
     g.DisconnectProcessing();
+    RemoveAddedFilters();
     if (!g.ReconnectSmartTee()) g.BuildPreviewChain(&PIN_CATEGORY_PREVIEW, g.CaptureFilter());
     if (g.pInfPinTee) {
         TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
@@ -250,19 +279,35 @@ void CRec::RecordStop()
     TRACE_IF_FAILED(g.pControl->Run());
 }
 
+// What the recording's connections added (converters that intelligent connect
+// put in front of a compressor, say) leaves with it: left in the graph, such a
+// filter would wait with free pins for the next connection to take it.
+void CRec::RemoveAddedFilters()
+{
+    CFilterGraph& g = TheGraph;
+    for (const ComPtr<IUnknown>& filter : GraphFilters(g.pGraph.Get())) {
+        bool before = false;
+        for (const ComPtr<IUnknown>& old : FiltersBefore) before = before || old.Get() == filter.Get();
+        ComPtr<IBaseFilter> added;
+        if (!before && SUCCEEDED(filter.QueryTo(added))) TRACE_IF_FAILED(g.pGraph->RemoveFilter(added.Get()));
+    }
+    FiltersBefore.clear();
+}
+
 void CRec::GetFrameCounts(int& recorded, int& dropped)
 {
     recorded = -1;
     dropped = -1;
     CFilterGraph& g = TheGraph;
-    if (!g.pBuilder || !pMux) return;
-    // The builder's search from the multiplexer reaches the capture filter
-    // upstream of it (under Wine 8 as on Windows).
+    IBaseFilter* capture = g.CaptureFilter();
+    if (!g.pBuilder || !capture) return;
+    // The counters of the video stream: the capture filter's capture pin. A
+    // search from the multiplexer upstream could meet the audio device first,
+    // and its counters are not the frames'.
     ComPtr<IAMDroppedFrames> counters;
-    if (FAILED(g.pBuilder->FindInterface(nullptr, nullptr, pMux.Get(), IID_IAMDroppedFrames,
-                                         counters.PutVoid())) ||
-        !counters)
-        return;
+    if (ComPtr<IPin> pin = Pins::ByCategory(capture, PIN_CATEGORY_CAPTURE)) Ignore(pin.QueryTo(counters));
+    if (!counters) Ignore(ComPtr<IBaseFilter>(capture).QueryTo(counters));
+    if (!counters) return;
     LONG notDropped = 0, droppedCount = 0;
     TRACE_IF_FAILED(counters->GetNumNotDropped(&notDropped));
     TRACE_IF_FAILED(counters->GetNumDropped(&droppedCount));

@@ -6,6 +6,7 @@
 #include "common/ComPtr.h"
 #include "recording/CDiskReserve.h"
 #include "recording/CKeepAwake.h"
+#include <vector>
 
 class CMenu;
 
@@ -39,9 +40,13 @@ public:
 
 private:
     void CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path);
+    ComPtr<IBaseFilter> RecordingTee();
+    void RemoveAddedFilters();
     bool RefuseUnwritablePath(HWND hwnd);
     void StopWithMessage(HWND hwnd, const char* text);
 
     CDiskReserve DiskReserve;
     CKeepAwake Awake;
+    // The graph's filters when the recording started (after its output was made).
+    std::vector<ComPtr<IUnknown>> FiltersBefore;
 };

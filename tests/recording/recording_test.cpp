@@ -431,9 +431,32 @@ TEST_F(Rec, ACaptureOnlyBoardRecordsThroughItsTee)
     ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevNone + 3);
     IGraphBuilder* graph = TheGraph.pGraph.Get();
     const int tees = CountFiltersOfClass(graph, CLSID_SmartTee);
+    EXPECT_EQ(tees, 1) << "the builder's tee for the preview";
     const size_t filesBefore = Folder().Recordings().size();
     Start();
-    App().Pump(2000);
+    // One tee: its capture output records, its preview output previews.
+    EXPECT_EQ(CountFiltersOfClass(graph, CLSID_SmartTee), 1);
+    ComPtr<IBaseFilter> tee = PeerFilter(TheGraph.CaptureFilter(), PINDIR_OUTPUT);
+    ASSERT_TRUE(tee);
+    ComPtr<IPin> teeCapture, teePreview, muxSide, previewSide;
+    ASSERT_EQ(tee->FindPin(L"Capture", teeCapture.Put()), S_OK);
+    ASSERT_EQ(tee->FindPin(L"Preview", teePreview.Put()), S_OK);
+    EXPECT_EQ(teeCapture->ConnectedTo(muxSide.Put()), S_OK);
+    EXPECT_EQ(PeerFilter(tee.Get(), PINDIR_OUTPUT).Get(), TheGraph.pRec->pMux.Get());
+    EXPECT_EQ(teePreview->ConnectedTo(previewSide.Put()), S_OK);
+    // Two readings in a row, the second later (the first may be the picture
+    // shown before the recording began).
+    long previous = -1;
+    EXPECT_TRUE(App().WaitFor(
+        [&] {
+            const long now = ScreenFrame();
+            const bool moved = previous >= 0 && now > previous;
+            previous = now;
+            return moved;
+        },
+        5000))
+        << "the preview stands still while recording";
+    App().Pump(1000);
     Command(Cmd::RecStop);
     EXPECT_EQ(CountFiltersOfClass(graph, CLSID_SmartTee), tees);
     EXPECT_TRUE(InputConnected("VMR7"));
