@@ -72,7 +72,8 @@ bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
 AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
 {
     Report report;
-    if (KeptBytes::Restore(file, keep) == KeptBytes::Result::Failed) return report;
+    const KeptBytes::Result restored = KeptBytes::Restore(file, keep);
+    if (restored == KeptBytes::Result::Failed || restored == KeptBytes::Result::OtherFile) return report;
 
     AviHeader header;
     if (header.Read(file) != AviHeader::Result::Ok || IsFinished(file, header)) {
@@ -88,7 +89,8 @@ AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
     }
 
     // 1. The torn chunk goes, then the bytes that the next steps overwrite are kept.
-    if (!file.Truncate(plan.writePos) || !file.Flush() || !KeptBytes::Keep(file, keep, plan.edits))
+    if (!file.Truncate(plan.writePos) || !file.Flush() ||
+        !KeptBytes::Keep(file, keep, plan.edits, plan.fileEnd))
         return report;
     // 2. The new index data behind the last complete chunk.
     if (!file.WriteAt(plan.writePos, plan.tail.data(), plan.tail.size()) || !file.Flush()) return report;

@@ -13,13 +13,17 @@ namespace avirepair {
 
 class KeptBytes {
 public:
-    // Keeps the blocks under every edit and the block the file ends in, and
-    // the file's length; returns once they are on disk.
-    static bool Keep(FileAccess& file, FileAccess& keep, const std::vector<Edit>& edits);
+    // Keeps the blocks under every edit and the block the file ends in, the
+    // file's length, the longest the repair makes it (repairedLength) and a
+    // checksum of a block the repair never writes; returns once they are on disk.
+    static bool Keep(FileAccess& file, FileAccess& keep, const std::vector<Edit>& edits,
+                     uint64_t repairedLength);
 
-    enum class Result { None, Restored, Failed };
-    // When keep holds kept bytes: writes them back, gives the file its kept
-    // length, and empties keep.
+    enum class Result { None, Restored, OtherFile, Failed };
+    // When keep holds kept bytes of this file: writes them back, gives the
+    // file its kept length, and empties keep. OtherFile: the file's length or
+    // its unwritten block is not what the repair left, so it changed since;
+    // nothing is written and keep stays.
     static Result Restore(FileAccess& file, FileAccess& keep);
     static bool Present(FileAccess& keep);
     // Empties keep: the repair is done.
@@ -29,6 +33,7 @@ public:
 
 private:
     static bool Load(FileAccess& keep, std::vector<uint8_t>& body);
+    static bool SameFile(FileAccess& file, const std::vector<uint8_t>& body);
 };
 
 }  // namespace avirepair

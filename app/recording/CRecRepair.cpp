@@ -33,12 +33,15 @@ void CRecRepair::OnStart(HWND hwnd)
         CRepairFile file, keep;
         const std::string keepPath = KeepPath(path);
         AviRepair::Report report;
-        if (file.Open(path.c_str(), CRepairFile::Mode::Write) &&
-            keep.Open(keepPath.c_str(), CRepairFile::Mode::Create))
-            report = AviRepair::Repair(file, keep);
-        const bool keepEmpty = keep.Size() == 0;
+        const bool opened = file.Open(path.c_str(), CRepairFile::Mode::Write) &&
+                            keep.Open(keepPath.c_str(), CRepairFile::Mode::Create);
+        if (opened) report = AviRepair::Repair(file, keep);
+        // The kept bytes may be the only copy of the recording's original ones:
+        // only a keep file that a repair has emptied goes, never one that was not
+        // even opened (a recording that cannot be opened for writing, a keep
+        // file held by another program).
+        const bool keepEmpty = opened && keep.Size() == 0;
         keep.Close();
-        // Kept bytes stay on disk until a repair has got through with them.
         if (keepEmpty) (void)DeleteFileA(keepPath.c_str());
         if (report.outcome == AviRepair::Outcome::Repaired) {
             ++repaired;

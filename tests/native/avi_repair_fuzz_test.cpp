@@ -148,7 +148,8 @@ TEST(AviRepairFuzz, DamagedFilesNeitherCrashNorHangNorWriteOutsideTheFile)
             BoundedFile scratch(bytes, limit);
             MemoryFile keep;
             std::vector<avirepair::Edit> edits = {{uint64_t(rng() % (bytes.size() + 1)), {1, 2, 3}}};
-            if (avirepair::KeptBytes::Keep(scratch, keep, edits)) keptBytes = keep.data;
+            if (avirepair::KeptBytes::Keep(scratch, keep, edits, bytes.size() + rng() % 8192))
+                keptBytes = keep.data;
             if (!keptBytes.empty() && rng() % 2) keptBytes[size_t(rng() % keptBytes.size())] ^= 0x40;
         }
         BoundedFile keep(keptBytes, 64u << 20);

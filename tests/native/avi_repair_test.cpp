@@ -316,3 +316,51 @@ TEST(AviRepair, FfprobeReadsTheRepairedFile)
         EXPECT_EQ(avirepair::Get32(last), uint32_t(frames - 1));
     }
 }
+
+// A repair cut off after it kept the bytes, then the recording changed before
+// the next start: the kept bytes never go over it, and they stay.
+TEST(AviRepair, KeptBytesAreNeverRestoredOverAFileThatChanged)
+{
+    // Frames of 8 KiB: blocks in the middle that no repair writes.
+    CraftOptions options;
+    options.width = 256;
+    options.height = 16;
+    const CraftedAvi crafted(options);
+    const std::vector<uint8_t> cutFile(crafted.bytes.begin(), crafted.bytes.end() - 700);
+    struct Change {
+        const char* what;
+        void (*apply)(std::vector<uint8_t>&);
+    } changes[] = {
+        {"its first 32 KiB rewritten",
+         [](std::vector<uint8_t>& f) {
+             for (size_t i = 0; i < f.size() && i < 32768; ++i) f[i] ^= 0x5A;
+         }},
+        {"cut shorter", [](std::vector<uint8_t>& f) { f.resize(f.size() / 2); }},
+        {"grown", [](std::vector<uint8_t>& f) { f.resize(f.size() + 64 * 4096, 7); }},
+        {"nothing", [](std::vector<uint8_t>&) {}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        // Killed at the first moment that leaves kept bytes.
+        MemoryFile file, keep;
+        for (int changes = 0; changes < 20 && keep.Size() == 0; ++changes) {
+            file = MemoryFile(cutFile);
+            keep = MemoryFile();
+            Crash crash{changes, Tear::None};
+            CrashingFile crashingFile(file, crash), crashingKeep(keep, crash);
+            ASSERT_NE(AviRepair::Repair(crashingFile, crashingKeep).outcome, AviRepair::Outcome::Repaired);
+        }
+        ASSERT_GT(keep.Size(), 0u);
+        change.apply(file.data);
+        const std::vector<uint8_t> changed = file.data, kept = keep.data;
+        const AviRepair::Report report = AviRepair::Repair(file, keep);
+        if (std::string(change.what) == "nothing") {
+            EXPECT_EQ(report.outcome, AviRepair::Outcome::Repaired);
+            EXPECT_EQ(keep.Size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(report.outcome, AviRepair::Outcome::Failed);
+        EXPECT_EQ(file.data, changed) << "kept bytes written over another file";
+        EXPECT_EQ(keep.data, kept) << "the kept bytes went";
+    }
+}

@@ -93,6 +93,22 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Starts the program on dir, answers Yes to the repair question and returns the
+// message that follows (empty when there was none).
+std::string RepairAtStart(const TempDir& dir)
+{
+    ProcessDriver vireska;
+    if (!vireska.Start(BinPath("Vireska.exe"), dir.Path())) return "<no start>";
+    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
+    if (!question || !AnswerBox(question, IDYES)) return "<no question>";
+    HWND done = WaitForMessageBox(vireska.Pid(), question, Ceiling);
+    const std::string text = done ? MessageText(done) : "";
+    if (done) AnswerBox(done, IDOK);
+    vireska.WaitForWindow();
+    EXPECT_EQ(vireska.Close(), 0);
+    return text;
+}
+
 }  // namespace
 
 TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
@@ -227,5 +243,40 @@ TEST(RepairAtStart, CompletesARepairThatWasCutOff)
     EXPECT_EQ(vireska.Close(), 0);
     EXPECT_EQ(Bytes(folder + "\\Cap20260101000000.avi"), reference.data);
     EXPECT_FALSE(FileExists(folder + "\\Cap20260101000000.avi.keep"));
+    RemoveFolder(folder);
+}
+
+// A recording that opens for reading only (here a player holds it, sharing it
+// for reading only; a read-only attribute does the same on Windows) with a
+// repair cut off half-way: its kept bytes stay, and once it is writable again
+// the next start finishes the repair.
+TEST(RepairAtStart, AReadOnlyRecordingKeepsItsKeptBytesUntilItCanBeRepaired)
+{
+    TempDir dir;
+    HideAllBoards(dir);
+    const std::string folder = UseRecordingFolder(dir);
+    const CraftedAvi crafted(Parts());
+    const std::vector<uint8_t> cut = Cut(crafted.bytes, crafted.chunks[crafted.chunks.size() - 5].pos + 99);
+    MemoryFile reference(cut), referenceKeep;
+    ASSERT_EQ(AviRepair::Repair(reference, referenceKeep).outcome, AviRepair::Outcome::Repaired);
+    MemoryFile file(cut), keep;
+    Crash crash{4, Tear::Blocks};
+    CrashingFile crashingFile(file, crash), crashingKeep(keep, crash);
+    ASSERT_NE(AviRepair::Repair(crashingFile, crashingKeep).outcome, AviRepair::Outcome::Repaired);
+    const std::string recording = folder + "\\Cap20260101000000.avi", kept = recording + ".keep";
+    Put(recording, file.data);
+    Put(kept, keep.data);
+    HANDLE player = CreateFileA(recording.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(player, INVALID_HANDLE_VALUE);
+
+    EXPECT_TRUE(Contains(RepairAtStart(dir), "1 個のファイルは修復できませんでした"));
+    CloseHandle(player);
+    EXPECT_EQ(Bytes(recording), file.data);
+    EXPECT_EQ(Bytes(kept), keep.data) << "the kept bytes went with a repair that never ran";
+
+    EXPECT_TRUE(Contains(RepairAtStart(dir), "1 個のファイルを修復しました"));
+    EXPECT_EQ(Bytes(recording), reference.data);
+    EXPECT_FALSE(FileExists(kept));
     RemoveFolder(folder);
 }
