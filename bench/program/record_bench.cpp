@@ -4,16 +4,26 @@
 // (mjpeg: through the stand-in Motion JPEG and IMA ADPCM compressors)
 // prints the frames the board produced, the counters at the stop, what ffprobe
 // finds in the file, the data rate, and the CPU the recording adds to the
-// preview. The file is deleted afterwards.
+// preview; the buffers the capture pins granted and what they cost; the stalls
+// of the writes it saw (the file not growing for more than 200 ms); the lip sync
+// from the rig's markers and the empty chunks of dropped frames. The file is
+// deleted afterwards. RECORD_FOLDER (a Windows path) records into that
+// folder instead of a temporary one (a volume that stalls).
 #include "Categories.h"
 #include "InProcessApp.h"
+#include "LipSyncCheck.h"
 #include "compressors/CompressorIds.h"
 #include "RecordingKit.h"
+#include "graph/CAudDev.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CRec.h"
 #include "settings/CMenu.h"
 #include <uuids.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,6 +57,77 @@ double PercentOfCore(double cpu0, double cpu1, DWORD ms)
     return (cpu1 - cpu0) * 100.0 / (ms / 1000.0);
 }
 
+void SetRig(const wchar_t* name, DWORD value)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Vireska\\TestRig", 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (value)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    else
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+uint64_t FileBytes(const std::string& folderPath)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folderPath + "\\Cap*.avi").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    FindClose(h);
+    return (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+}
+
+// Watches the recording grow: a stall is a stretch of more than 200 ms in which
+// the file did not grow.
+class StallWatch {
+public:
+    explicit StallWatch(std::string folder) : folder_(std::move(folder))
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StallWatch() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<DWORD> stalls;  // ms each
+
+private:
+    void Run()
+    {
+        uint64_t last = 0;
+        DWORD since = GetTickCount();
+        while (!stop_) {
+            Sleep(20);
+            const uint64_t now = FileBytes(folder_);
+            const DWORD t = GetTickCount();
+            if (now != last) {
+                if (last && t - since > 200) stalls.push_back(t - since);
+                last = now;
+                since = t;
+            }
+        }
+    }
+    std::string folder_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// What an IAMBufferNegotiation pin granted, as "n x bytes".
+ALLOCATOR_PROPERTIES Granted(IBaseFilter* device, const GUID& major)
+{
+    ALLOCATOR_PROPERTIES props{};
+    ComPtr<IAMBufferNegotiation> negotiation;
+    if (device &&
+        SUCCEEDED(TheGraph.pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &major, device,
+                                                   IID_IAMBufferNegotiation, negotiation.PutVoid())))
+        negotiation->GetAllocatorProperties(&props);
+    return props;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,7 +137,12 @@ int main(int argc, char** argv)
     const bool compressed = argc > 3 && std::string(argv[3]) == "mjpeg";
     const bool hd = resolution == 4001;
     const int width = hd ? 1920 : 640, height = hd ? 1080 : 480;
-    reckit::RecFolder folder;
+    reckit::RecFolder temporary;
+    const char* given = std::getenv("RECORD_FOLDER");
+    const std::string recPath = given && *given ? given : temporary.Path();
+    // The lip-sync markers, and sound delivered as a sound card delivers it.
+    SetRig(L"SyncMarks", 1);
+    SetRig(L"AudioAsCard", 1);
     std::string compressors;
     if (compressed) {
         CoInitialize(nullptr);
@@ -73,7 +159,7 @@ int main(int argc, char** argv)
     }
     InProcessApp& app = InProcessApp::Start(
         {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\n" +
-                             compressors + "RecPath=" + folder.Path() + "\r\n"}});
+                             compressors + "RecPath=" + recPath + "\r\n"}});
     HWND hwnd = app.Window();
     app.Pump(5000);
 
@@ -83,6 +169,10 @@ int main(int argc, char** argv)
     const double previewCpu = PercentOfCore(cpu0, CpuSeconds(), GetTickCount() - t0);
 
     SendMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
+    const ALLOCATOR_PROPERTIES video = Granted(TheGraph.CaptureFilter(), MEDIATYPE_Video);
+    const ALLOCATOR_PROPERTIES sound =
+        Granted(TheGraph.pAudDev ? TheGraph.pAudDev->ChosenFilter() : nullptr, MEDIATYPE_Audio);
+    StallWatch watch(recPath);
     cpu0 = CpuSeconds();
     t0 = GetTickCount();
     app.Pump(seconds * 1000);
@@ -90,14 +180,19 @@ int main(int argc, char** argv)
     TheGraph.pRec->GetFrameCounts(recorded, dropped);
     const DWORD recordMs = GetTickCount() - t0;
     const double recordCpu = PercentOfCore(cpu0, CpuSeconds(), recordMs);
+    watch.Stop();
     SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    SetRig(L"SyncMarks", 0);
+    SetRig(L"AudioAsCard", 0);
 
-    const auto files = folder.Recordings();
-    if (files.size() != 1) {
-        std::printf("%dx%d %d s: %zu files written\n", width, height, seconds, files.size());
+    WIN32_FIND_DATAA fd;
+    HANDLE found = FindFirstFileA((recPath + "\\Cap*.avi").c_str(), &fd);
+    if (found == INVALID_HANDLE_VALUE) {
+        std::printf("%dx%d %d s: no file written\n", width, height, seconds);
         return 1;
     }
-    const std::string file = folder.Path() + "\\" + files[0];
+    FindClose(found);
+    const std::string file = recPath + "\\" + fd.cFileName;
     WIN32_FILE_ATTRIBUTE_DATA fa = {};
     GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &fa);
     const double bytes = double((ULONGLONG(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow);
@@ -117,6 +212,23 @@ int main(int argc, char** argv)
     std::printf("  file %.0f MB, written %.1f MB/s\n", bytes / 1e6, bytes / 1e6 / (recordMs / 1000.0));
     std::printf("  CPU: preview alone %.1f %%, while recording %.1f %%, added %.1f %% of one core\n",
                 previewCpu, recordCpu, recordCpu - previewCpu);
-    reckit::RunUnix("rm -f '" + folder.Unix() + "'/*");
+    const double frameTime = 1001.0 / 30000;
+    std::printf(
+        "  buffers granted: video %ld x %ld bytes = %.0f MB (%.2f s of frames), sound %ld x %ld bytes = %.2f "
+        "MB\n",
+        video.cBuffers, video.cbBuffer, double(video.cBuffers) * video.cbBuffer / 1e6,
+        video.cBuffers * frameTime, sound.cBuffers, sound.cbBuffer,
+        double(sound.cBuffers) * sound.cbBuffer / 1e6);
+    DWORD longest = 0, total = 0;
+    for (DWORD ms : watch.stalls) {
+        longest = std::max(longest, ms);
+        total += ms;
+    }
+    std::printf("  write stalls seen (file not growing > 200 ms): %zu, longest %lu ms, %lu ms in all\n",
+                watch.stalls.size(), static_cast<unsigned long>(longest), static_cast<unsigned long>(total));
+    lipsync::StdioFile avi2(file);
+    const lipsync::Report sync = lipsync::Check(avi2);
+    std::printf("  lip sync: %s", lipsync::Describe(sync).c_str());
+    DeleteFileA(file.c_str());
     return 0;
 }
