@@ -270,11 +270,14 @@ void CRec::RecordStop()
     g.DisconnectPins(pMux.Get(), PINDIR_INPUT);
     g.DisconnectProcessing();
     RemoveAddedFilters();
+    CaptureBuffering::Restore(g.pBuilder.Get(), g.CaptureFilter(), &MEDIATYPE_Video);
     if (!g.ReconnectSmartTee()) g.BuildPreviewChain(&PIN_CATEGORY_PREVIEW, g.CaptureFilter());
     if (g.pInfPinTee) {
         TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pInfPinTee.Get()));
         g.pInfPinTee.Release();
     }
+    CaptureBuffering::Restore(g.pBuilder.Get(), g.pAudDev ? g.pAudDev->ChosenFilter() : nullptr,
+                              &MEDIATYPE_Audio);
     g.BuildAudioPreview();
     TRACE_IF_FAILED(g.pControl->Run());
 }

@@ -113,6 +113,14 @@ BufferRequest CaptureBuffering::SuggestAudio(ICaptureGraphBuilder2* builder, IBa
     return want;
 }
 
+void CaptureBuffering::Restore(ICaptureGraphBuilder2* builder, IBaseFilter* device, const GUID* major)
+{
+    ComPtr<IAMBufferNegotiation> negotiation = Negotiation(builder, device, major);
+    ALLOCATOR_PROPERTIES defaults{-1, -1, -1, -1};
+    // A pin still connected keeps what it has: nothing to act on.
+    if (negotiation) Ignore(negotiation->SuggestAllocatorProperties(&defaults));
+}
+
 void CaptureBuffering::CheckGranted(ICaptureGraphBuilder2* builder, IBaseFilter* device, const GUID* major,
                                     const BufferRequest& asked)
 {

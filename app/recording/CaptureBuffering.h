@@ -37,6 +37,9 @@ public:
                                       REFERENCE_TIME* frameTime);
     static BufferRequest SuggestAudio(ICaptureGraphBuilder2* builder, IBaseFilter* device,
                                       REFERENCE_TIME frameTime);
+    // After a recording, before the pin connects for the preview again: the
+    // pin's own buffers (a preview needs no second of them).
+    static void Restore(ICaptureGraphBuilder2* builder, IBaseFilter* device, const GUID* major);
     // After connection: a trace when the pin granted less than was asked.
     static void CheckGranted(ICaptureGraphBuilder2* builder, IBaseFilter* device, const GUID* major,
                              const BufferRequest& asked);
