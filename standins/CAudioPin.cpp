@@ -103,12 +103,13 @@ HRESULT CAudioPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
     if (config_.negotiation == BoardConfig::Negotiation::Honoured) {
         // The suggestion within the device's limits, in whole sample frames.
         AutoLock lock(m_Lock);
+        const ALLOCATOR_PROPERTIES& asked = negotiation_.Suggested();
         const LONG most = static_cast<LONG>(wf->nSamplesPerSec * MaxBufferMs / 1000 * BytesPerFrame);
-        if (suggested_.cbBuffer >= BytesPerFrame)
-            bytes = std::min(suggested_.cbBuffer, most) / BytesPerFrame * BytesPerFrame;
-        if (suggested_.cBuffers > 0) buffers = std::min(suggested_.cBuffers, MaxBuffers);
-        if (suggested_.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, suggested_.cbAlign);
-        if (suggested_.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, suggested_.cbPrefix);
+        if (asked.cbBuffer >= BytesPerFrame)
+            bytes = std::min(asked.cbBuffer, most) / BytesPerFrame * BytesPerFrame;
+        if (asked.cBuffers > 0) buffers = std::min(asked.cBuffers, MaxBuffers);
+        if (asked.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, asked.cbAlign);
+        if (asked.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, asked.cbPrefix);
     }
     props->cBuffers = std::max<LONG>(props->cBuffers, buffers);
     props->cbBuffer = std::max<LONG>(props->cbBuffer, bytes);
@@ -116,28 +117,22 @@ HRESULT CAudioPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
     if (actual.cbBuffer < bytes) return E_FAIL;
-    granted_ = actual;
     // Every buffer holds the length asked for, whatever the allocator rounded to.
-    granted_.cbBuffer = bytes;
+    actual.cbBuffer = bytes;
+    negotiation_.SetGranted(actual);
     return S_OK;
 }
 
 STDMETHODIMP CAudioPin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
 {
-    if (!props) return E_POINTER;
     AutoLock lock(m_Lock);
-    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
-    suggested_ = *props;
-    return S_OK;
+    return negotiation_.Suggest(props, IsConnected());
 }
 
 STDMETHODIMP CAudioPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
 {
-    if (!props) return E_POINTER;
     AutoLock lock(m_Lock);
-    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
-    *props = granted_;
-    return S_OK;
+    return negotiation_.Granted(props, IsConnected());
 }
 
 namespace {
@@ -162,7 +157,9 @@ HRESULT CAudioPin::Active()
 {
     RETURN_IF_FAILED(CBaseOutputPin::Active());
     streamRate_ = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat)->nSamplesPerSec;
-    bufferFrames_ = static_cast<DWORD>(granted_.cbBuffer / BytesPerFrame);
+    ALLOCATOR_PROPERTIES granted{};
+    Ignore(negotiation_.Granted(&granted, true));
+    bufferFrames_ = static_cast<DWORD>(granted.cbBuffer / BytesPerFrame);
     if (!bufferFrames_) bufferFrames_ = BufferFrames(streamRate_);
     samplesCaptured_ = 0;
     started_ = false;

@@ -8,6 +8,7 @@
 // IAMStreamConfig, whose SetFormat takes only the rates the device supports;
 // the plain pin is the "no stream configuration" device.
 #pragma once
+#include "BufferNegotiation.h"
 #include "CCaptureQueue.h"
 #include "CTestRigConfig.h"
 #include "PinCategory.h"
@@ -56,8 +57,7 @@ private:
     void CaptureBuffer();
     void Fill(int16_t* out, LONGLONG first, DWORD frames) const;
 
-    ALLOCATOR_PROPERTIES suggested_{-1, -1, -1, -1};  // guarded by the filter lock
-    ALLOCATOR_PROPERTIES granted_{};                  // set while connecting
+    BufferNegotiation negotiation_;  // guarded by the filter lock
     CCaptureQueue queue_;
 
     // Capture thread only.

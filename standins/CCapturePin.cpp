@@ -107,17 +107,18 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     if (countsDrops_ && config_.negotiation == BoardConfig::Negotiation::Honoured) {
         // The suggestion, within the board's ring; a buffer never smaller than a frame.
         AutoLock lock(m_Lock);
-        if (suggested_.cBuffers > 0) buffers = std::min(suggested_.cBuffers, MaxCaptureBuffers);
-        if (suggested_.cbBuffer > 0) props->cbBuffer = std::max(props->cbBuffer, suggested_.cbBuffer);
-        if (suggested_.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, suggested_.cbAlign);
-        if (suggested_.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, suggested_.cbPrefix);
+        const ALLOCATOR_PROPERTIES& asked = negotiation_.Suggested();
+        if (asked.cBuffers > 0) buffers = std::min(asked.cBuffers, MaxCaptureBuffers);
+        if (asked.cbBuffer > 0) props->cbBuffer = std::max(props->cbBuffer, asked.cbBuffer);
+        if (asked.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, asked.cbAlign);
+        if (asked.cbPrefix > 0) props->cbPrefix = std::max(props->cbPrefix, asked.cbPrefix);
     }
     props->cBuffers = std::max<LONG>(props->cBuffers, buffers);
     props->cbBuffer = std::max<LONG>(props->cbBuffer, frameBytes);
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
-    granted_ = actual;
+    negotiation_.SetGranted(actual);
     return actual.cbBuffer >= frameBytes && actual.cBuffers >= 1 ? S_OK : E_FAIL;
 }
 
@@ -421,18 +422,12 @@ STDMETHODIMP CCapturePin::GetAverageFrameSize(LONG* size)
 
 STDMETHODIMP CCapturePin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
 {
-    if (!props) return E_POINTER;
     AutoLock lock(m_Lock);
-    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
-    suggested_ = *props;
-    return S_OK;
+    return negotiation_.Suggest(props, IsConnected());
 }
 
 STDMETHODIMP CCapturePin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
 {
-    if (!props) return E_POINTER;
     AutoLock lock(m_Lock);
-    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
-    *props = granted_;
-    return S_OK;
+    return negotiation_.Granted(props, IsConnected());
 }

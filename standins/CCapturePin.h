@@ -9,6 +9,7 @@
 // board's ring of at most MaxCaptureBuffers.
 #pragma once
 #include "BoardState.h"
+#include "BufferNegotiation.h"
 #include "CCaptureQueue.h"
 #include "CTestRigConfig.h"
 #include "PinCategory.h"
@@ -79,9 +80,8 @@ private:
     SharedBoardState state_;
     bool countsDrops_;  // the capture pin; the preview pin only paces, and sends no times
 
-    CMediaType format_;                               // format in force; guarded by the filter lock
-    ALLOCATOR_PROPERTIES suggested_{-1, -1, -1, -1};  // guarded by the filter lock
-    ALLOCATOR_PROPERTIES granted_{};                  // set while connecting
+    CMediaType format_;              // format in force; guarded by the filter lock
+    BufferNegotiation negotiation_;  // guarded by the filter lock
     CCaptureQueue queue_;
 
     // Streaming thread only.
