@@ -86,6 +86,12 @@ Report Check(avirepair::FileAccess& file)
     const StreamInfo v = Info(header, size_t(video)), a = Info(header, size_t(sound));
     const uint8_t* avih = header.list.data() + header.avihOffset;
     const int width = int(avirepair::Get32(avih + 32)), height = int(avirepair::Get32(avih + 36));
+    const uint32_t handler =
+        avirepair::Get32(header.list.data() + header.streams[size_t(video)].strhOffset + 4);
+    if ((handler != avirepair::Fourcc("UYVY") && handler != avirepair::Fourcc("HDYC")) || a.scale != 4) {
+        r.error = "the checker reads UYVY video and 16-bit stereo PCM sound only";
+        return r;
+    }
     if (!v.rate || !v.scale || !a.rate || !a.scale || width <= 0 || height <= 0) {
         r.error = "the stream headers give no rate or size";
         return r;
