@@ -196,8 +196,6 @@ void CRec::RecordStart()
         RecOutputReady = true;
     }
     SetRecFileName();
-    FiltersBefore = GraphFilters(g.pGraph.Get());
-    g.DisconnectProcessing();
     IBaseFilter* capture = g.CaptureFilter();
     // Deep buffers, asked for before the capture pins connect: a write that
     // stalls for up to a second then costs no frame. The sound's pin is
@@ -212,6 +210,8 @@ void CRec::RecordStart()
         soundAsked = CaptureBuffering::SuggestAudio(g.pBuilder.Get(), sound, frameTime);
         g.BuildAudioPreview();
     }
+    FiltersBefore = GraphFilters(g.pGraph.Get());
+    g.DisconnectProcessing();
     ComPtr<IBaseFilter> tee = RecordingTee();
     if (pMenu->NoPreview == Toggle::On) {
         // No preview: the audio tee's outputs go, the window shows black.
