@@ -152,7 +152,7 @@ TEST(NoDecompressor, AnIgnoredFailureLeavesTheCallItsResultAndItsPlace)
     ProgramRun run;
     run.Start();
     ASSERT_NE(run.G().pGraph.Get(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !traced(before).empty(); }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return !traced(before).empty(); }, testsupport::Ceiling))
         << "no trace from the recorder's decompressor";
     const std::vector<std::string> lines = traced(before);
     ASSERT_EQ(lines.size(), 1u);

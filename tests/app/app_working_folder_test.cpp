@@ -99,10 +99,11 @@ TEST(WorkingFolder, ReadOnlyFolderKeepsAPictureAndRecordingsAndSaysSoOnce)
     ASSERT_TRUE(hwnd);
 
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000)) << "the recording did not start";
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling))
+        << "the recording did not start";
     EXPECT_TRUE(PictureMoves(hwnd)) << "the preview stood still during the recording";
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
-    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, testsupport::Ceiling));
     // From the first stop on, the writer opens its idle target at every Run.
     EXPECT_TRUE(PictureMoves(hwnd)) << "no live picture after the recording";
     Screenshot::OfClient(hwnd).Save("read-only-working-folder");

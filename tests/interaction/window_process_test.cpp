@@ -207,21 +207,24 @@ TEST(Window, ShortcutsRecordingTitleAndEscapeWithItsQuestion)
     Sleep(300);
     EXPECT_EQ(Title(hwnd), idle);
     CtrlKey(hwnd, 'R');
-    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == recording; }, 5000)) << "Ctrl+R did not start recording";
+    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == recording; }, testsupport::Ceiling))
+        << "Ctrl+R did not start recording";
     Wheel(hwnd, 120);
     EXPECT_EQ(Title(hwnd), recording) << "the channel stays while recording";
 
     // Esc while recording asks; No keeps the window and the recording.
     PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, 5000)) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, testsupport::Ceiling))
+        << "no question";
     PostMessageA(box, WM_COMMAND, IDNO, 0);
-    EXPECT_TRUE(WaitFor([&] { return FindMessageBox(app.Pid()) == nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return FindMessageBox(app.Pid()) == nullptr; }, testsupport::Ceiling));
     EXPECT_EQ(app.WaitForExit(500), -1) << "closed despite No";
     EXPECT_EQ(Title(hwnd), recording);
 
     CtrlKey(hwnd, 'S');
-    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == idle; }, 5000)) << "Ctrl+S did not stop recording";
+    EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == idle; }, testsupport::Ceiling))
+        << "Ctrl+S did not stop recording";
     // Not recording: Esc closes at once.
     PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(app.WaitForExit(10000), 0);

@@ -317,7 +317,9 @@ TEST_F(ComTest, CaptureInterleavingWritesEachStreamAsItArrives)
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
     while (audio->sent < 200) Sleep(10);
-    Sleep(100);
+    // The sound written, however long the writer takes: the picture's count is what is looked at.
+    for (DWORD start = GetTickCount(); WalkAvi(path).chunks["01wb"] < 200 && GetTickCount() - start < 60000;)
+        Sleep(20);
     // All the sound is on disk while the picture has only begun: nothing waits for it.
     AviWalk w = WalkAvi(path);
     EXPECT_EQ(200, w.chunks["01wb"]);

@@ -4,6 +4,7 @@
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
+#include "support/DialogAnswerer.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -70,14 +71,17 @@ TEST(RecordingProcess, CtrlKeysRecordAFileNamedByTheStartTime)
     SYSTEMTIME started;
     GetLocalTime(&started);
     CtrlKey(hwnd, 'R');
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000)) << "Ctrl+R did not start a recording";
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling))
+        << "Ctrl+R did not start a recording";
     long first = -1;
-    EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }, 5000));
-    Sleep(2500);
-    EXPECT_GT(ScreenFrame(hwnd), first + 5) << "the preview stood still during the recording";
+    EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }, testsupport::Ceiling));
+    long now = first;
+    EXPECT_TRUE(WaitFor([&] { return (now = ScreenFrame(hwnd)) > first + 5; }, testsupport::Ceiling))
+        << "the preview stood still during the recording: frame " << first << ", then " << now;
     Screenshot::OfClient(hwnd).Save("recording_process_preview");
     CtrlKey(hwnd, 'S');
-    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, 5000)) << "Ctrl+S did not stop the recording";
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, testsupport::Ceiling))
+        << "Ctrl+S did not stop the recording";
     ASSERT_EQ(app.Close(), 0);
 
     const auto files = folder.Recordings();
@@ -104,12 +108,13 @@ TEST(RecordingProcess, ClosingWhileRecordingAsksAndYesLeavesAFinishedFile)
     HWND hwnd = StartRecorder(app, dir, folder);
     ASSERT_TRUE(hwnd);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling));
     Sleep(2000);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, 5000)) << "no question";
-    Sleep(100);
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, testsupport::Ceiling))
+        << "no question";
+    ASSERT_TRUE(testsupport::DialogIdle(box)) << "the question never waited in its loop";
     WCHAR text[256] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 256);
     EXPECT_STREQ(text, L"録画中ですが終了しますか？");

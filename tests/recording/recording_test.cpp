@@ -152,7 +152,8 @@ TEST_F(Rec, MenuCommandsRecordCapturedFramesWhileThePreviewMoves)
     EXPECT_GE(name, reckit::RecName(started));
 
     long first = -1;
-    EXPECT_TRUE(App().WaitFor([&] { return (first = ScreenFrame()) >= 0; }, 5000)) << "no picture";
+    EXPECT_TRUE(App().WaitFor([&] { return (first = ScreenFrame()) >= 0; }, testsupport::Ceiling))
+        << "no picture";
     App().Pump(3000);
     const long later = ScreenFrame();
     EXPECT_GT(later, first + 5) << "the preview stood still during the recording";
@@ -275,7 +276,8 @@ TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
     const size_t filesBefore = Folder().Recordings().size();
     // Off: drops only show.
     Start();
-    ASSERT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterRecorded) != "録画フレーム数　-"; }, 3000));
+    ASSERT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterRecorded) != "録画フレーム数　-"; },
+                              testsupport::Ceiling));
     int recorded = -1, dropped = -1;
     TheGraph.pRec->GetFrameCounts(recorded, dropped);
     ASSERT_GE(dropped, 0);

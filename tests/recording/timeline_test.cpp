@@ -133,21 +133,21 @@ TEST_P(RecordingTimeline, PictureAndSoundStayTogether)
     HWND hwnd = app.WaitForWindow();
     ASSERT_TRUE(hwnd && WaitForPicture(hwnd, 20000));
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling));
     // Seconds of picture in the file: 640 x 480 UYVY at 29.97 fps.
     const uint64_t second = 30 * 640 * 480 * 2;
-    ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > 3 * second; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > 3 * second; }, testsupport::Ceiling));
     if (drops) {
         SetRig(L"InjectDrops", DWORD(drops));
-        ASSERT_TRUE(WaitFor([] { return !RigHas(L"InjectDrops"); }, 5000))
+        ASSERT_TRUE(WaitFor([] { return !RigHas(L"InjectDrops"); }, testsupport::Ceiling))
             << "the board never took the drops";
         const uint64_t at = RecordingBytes(folder);
-        ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > at + 3 * second; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > at + 3 * second; }, testsupport::Ceiling));
     } else {
-        ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > 6 * second; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return RecordingBytes(folder) > 6 * second; }, testsupport::Ceiling));
     }
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
-    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, testsupport::Ceiling));
     ASSERT_EQ(app.Close(), 0);
     const auto files = folder.Recordings();
     ASSERT_EQ(files.size(), 1u);

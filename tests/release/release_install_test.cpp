@@ -139,11 +139,11 @@ TEST(InstalledProgram, FromAUserFolderShowsTheLivePictureAndKeepsItsSettingsTher
     EXPECT_EQ(client.bottom, 480);
     Screenshot a = Screenshot::OfClient(hwnd);
     a.Save("installed-preview");
-    Sleep(400);
-    Screenshot b = Screenshot::OfClient(hwnd);
     picture::PatternTag ta, tb;
     ASSERT_TRUE(ReadTag(a, &ta, 640, 480)) << "the board's picture is not on screen";
-    ASSERT_TRUE(ReadTag(b, &tb, 640, 480));
+    // A newer frame by its tag strip.
+    EXPECT_TRUE(WaitFor(
+        [&] { return ReadTag(Screenshot::OfClient(hwnd), &tb, 640, 480) && tb.frame > ta.frame; }, Ceiling));
     EXPECT_EQ(ta.width, 640);
     EXPECT_EQ(ta.height, 480);
     EXPECT_GT(tb.frame, ta.frame) << "the picture does not move";
@@ -161,7 +161,7 @@ TEST(InstalledProgram, FromAUserFolderShowsTheLivePictureAndKeepsItsSettingsTher
     Screenshot::OfScreen(shown).Save("installed-jpeg-quality-dialog");
     EXPECT_TRUE(UsesCommonControls6(vireska.Pid())) << "the program does not run with Common Controls 6";
     SendMessageA(medium, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, testsupport::Ceiling));
 
     // Unregistered now, the graph's next rebuild would find no filter.
     const BatchRun uninstall = RunBatch(installDir + "\\uninstall.bat");

@@ -89,7 +89,8 @@ public:
         k.width = width_;
         k.height = height_;
         PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
-        EXPECT_TRUE(WaitFor([&] { return Recording(hwnd); }, 10000)) << "the recording did not start";
+        EXPECT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling))
+            << "the recording did not start";
         const DWORD start = GetTickCount();
         const auto files = folder_.Recordings();
         if (!files.empty()) k.path = folder_.Path() + "\\" + files.back();
@@ -114,7 +115,7 @@ public:
         // Wine tears a killed process down after its handle is signalled: the next
         // start waits until its mutex and its file are let go, as they are long
         // before a person starts the program again.
-        EXPECT_TRUE(WaitFor([&] { return Released(k.path); }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return Released(k.path); }, testsupport::Ceiling))
             << "the killed process still holds its file";
         return k;
     }
@@ -124,7 +125,8 @@ private:
     {
         SCOPED_TRACE(k.path + " killed after " + std::to_string(k.seconds) + " s");
         HWND question = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (question = FindMessageBox(app.Pid())) != nullptr; }, 20000))
+        ASSERT_TRUE(
+            WaitFor([&] { return (question = FindMessageBox(app.Pid())) != nullptr; }, testsupport::Ceiling))
             << "no question about the killed recording";
         Sleep(100);
         PostMessageA(question, WM_COMMAND, IDYES, 0);

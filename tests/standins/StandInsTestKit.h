@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ComPtr.h"
+#include "support/WaitFor.h"
 
 #include <string>
 #include <utility>

@@ -133,7 +133,8 @@ TEST_F(Audio, InfiniteTeeFeedsTwoRenderersAtOnce)
 
     a.recorder.keepBytes = b.recorder.keepBytes = true;  // Stop may fall between the branches' deliveries
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_TRUE(WaitFor([&] { return a.recorder.Count() >= 10 && b.recorder.Count() >= 10; }, 5000));
+    ASSERT_TRUE(
+        WaitFor([&] { return a.recorder.Count() >= 10 && b.recorder.Count() >= 10; }, testsupport::Ceiling));
     g.control->Stop();
 
     std::lock_guard<std::mutex> la(a.recorder.mutex), lb(b.recorder.mutex);

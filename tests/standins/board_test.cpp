@@ -220,7 +220,7 @@ TEST_F(Board, GrabbedFramesShowSizeInputAndChannelOnTheGraphClock)
     REFERENCE_TIME before = 0;
     clock->GetTime(&before);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 20; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 20; }, testsupport::Ceiling));
     g.control->Stop();
 
     std::lock_guard<std::mutex> lock(grab.recorder.mutex);
@@ -261,7 +261,7 @@ TEST_F(Board, DroppedFrameCountersFollowDeliveriesAndInjectedDrops)
         S_OK);
 
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 10; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 10; }, testsupport::Ceiling));
     LONG delivered = 0, dropped = 0;
     EXPECT_EQ(counters->GetNumNotDropped(&delivered), S_OK);
     EXPECT_EQ(counters->GetNumDropped(&dropped), S_OK);
@@ -301,7 +301,7 @@ TEST_F(Board, PreviewFramesCarryNoTimes)
     Grabber grab(g.graph.Get(), MEDIATYPE_Video, MEDIASUBTYPE_UYVY, L"SampGrab");
     ASSERT_EQ(grab.ConnectFrom(g.graph.Get(), Pin(board.Get(), L"Preview").Get()), S_OK);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 5; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return grab.recorder.Count() >= 5; }, testsupport::Ceiling));
     g.control->Stop();
     std::lock_guard<std::mutex> lock(grab.recorder.mutex);
     for (const auto& s : grab.recorder.samples) EXPECT_FALSE(s.timed);

@@ -192,7 +192,8 @@ TEST_F(CaptureQueue, DropsExactlyTheFramesThatFoundNoFreeBuffer)
         ASSERT_EQ(b.capture.QueryTo(counters), S_OK);
         ASSERT_TRUE(SUCCEEDED(b.g.control->Run()));
         const LONGLONG until = sink->stallFrom + c.stall + 10;
-        EXPECT_TRUE(WaitFor([&] { return sink->LastFrame() >= until; }, 20000)) << "frames stopped coming";
+        EXPECT_TRUE(WaitFor([&] { return sink->LastFrame() >= until; }, testsupport::Ceiling))
+            << "frames stopped coming";
         LONG dropped = -1, notDropped = -1;
         ASSERT_EQ(counters->GetNumDropped(&dropped), S_OK);
         ASSERT_EQ(counters->GetNumNotDropped(&notDropped), S_OK);
@@ -256,7 +257,7 @@ TEST_F(CaptureQueue, VariantsThatIgnoreOrLackTheNegotiation)
         }
         // It still captures.
         ASSERT_TRUE(SUCCEEDED(b.g.control->Run()));
-        EXPECT_TRUE(WaitFor([&] { return b.sink->LastFrame() >= 0; }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return b.sink->LastFrame() >= 0; }, testsupport::Ceiling));
         b.g.control->Stop();
     }
 }

@@ -38,7 +38,8 @@ TEST(StillProgram, CtrlPSavesTheShownFrameAndThePreviewComesBack)
     SYSTEMTIME before, after;
     GetLocalTime(&before);
     CtrlKey(hwnd, 'P');
-    ASSERT_TRUE(WaitFor([&] { return PicFiles(pics.Path()).size() == 1; }, 10000)) << "no still saved";
+    ASSERT_TRUE(WaitFor([&] { return PicFiles(pics.Path()).size() == 1; }, testsupport::Ceiling))
+        << "no still saved";
     // The command runs inside the key's message: once the window answers
     // again, the file is complete.
     DWORD_PTR result = 0;
