@@ -76,7 +76,8 @@ TEST(RecordingProcess, CtrlKeysRecordAFileNamedByTheStartTime)
     long first = -1;
     EXPECT_TRUE(WaitFor([&] { return (first = ScreenFrame(hwnd)) >= 0; }, testsupport::Ceiling));
     long now = first;
-    EXPECT_TRUE(WaitFor([&] { return (now = ScreenFrame(hwnd)) > first + 5; }, testsupport::Ceiling))
+    // A second of frames on screen while recording: the file then holds more than 15.
+    EXPECT_TRUE(WaitFor([&] { return (now = ScreenFrame(hwnd)) > first + 30; }, testsupport::Ceiling))
         << "the preview stood still during the recording: frame " << first << ", then " << now;
     Screenshot::OfClient(hwnd).Save("recording_process_preview");
     CtrlKey(hwnd, 'S');
