@@ -12,6 +12,7 @@
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 #include "settings/CMenu.h"
+#include <functional>
 #include <vector>
 
 using namespace testsupport;
@@ -62,7 +63,10 @@ void ExpectWithin(const ProcessUsage& from, const ProcessUsage& to, const Bound&
 // Sends n commands, cycling through ids, to one run of the program in dir
 // (after one warm-up pass: caches of the graph manager and the renderer fill
 // once), and checks what the program holds at the start, half-way and the end.
-void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir, DWORD pauseMs = 0)
+// settled(id), when given, is awaited after each command: the state the
+// command brings, before the next one comes.
+void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir, DWORD pauseMs = 0,
+               const std::function<bool(int id)>& settled = nullptr)
 {
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
@@ -76,6 +80,9 @@ void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempD
         ASSERT_TRUE(
             SendMessageTimeoutA(hwnd, WM_COMMAND, ids[i % ids.size()], 0, SMTO_NORMAL, 20000, &answer))
             << "no answer to command " << i;
+        if (settled)
+            ASSERT_TRUE(WaitFor([&] { return settled(ids[i % ids.size()]); }, Ceiling))
+                << "command " << i << " did not bring its state";
         if (pauseMs) Sleep(pauseMs);
     }
     ProcessUsage end = ProcessUsage::Of(vireska.Pid());
@@ -116,8 +123,14 @@ TEST(LongRun, RecordingCyclesLeaveNothingBehind)
     TempDir dir;
     reckit::RecFolder folder;
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
+    // Each recording holds a few frames (two of 640 x 480 UYVY) before it stops.
+    auto recorded = [&](int id) {
+        const std::vector<std::string> files = folder.Recordings();
+        return id != Cmd::RecStart ||
+               (!files.empty() && FileSize(folder.Path() + "\\" + files.back()) > (2 << 20));
+    };
     RunSeries("recording start and stop commands", {Cmd::RecStart, Cmd::RecStop},
-              2 * FuzzCount("VIRESKA_LONG_RECORDINGS", 10), dir, 250);
+              2 * FuzzCount("VIRESKA_LONG_RECORDINGS", 10), dir, 250, recorded);
     std::vector<std::string> files = folder.Recordings();
     ASSERT_FALSE(files.empty()) << "nothing was recorded";
     const reckit::AviInfo avi = reckit::ProbeAvi(folder.Path() + "\\" + files.back());
