@@ -7,6 +7,7 @@
 struct BoardState {
     std::atomic<int> videoInput{0};  // connector type routed to the video decoder, 0: none
     std::atomic<int> channel{0};     // tuned channel, 0: no tuner
+    std::atomic<bool> gone{false};   // unplugged once: this instance delivers nothing ever again
 };
 
 using SharedBoardState = std::shared_ptr<BoardState>;

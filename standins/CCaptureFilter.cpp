@@ -37,7 +37,33 @@ CCaptureFilter::CCaptureFilter(int index, const BoardConfig& config, HRESULT* ph
     if (!config_.crossbar && config_.tuner) state_->videoInput = PhysConn_Video_Tuner;
 }
 
-CCaptureFilter::~CCaptureFilter() = default;
+CCaptureFilter::~CCaptureFilter()
+{
+    StopWatching();
+}
+
+void CCaptureFilter::StopWatching()
+{
+    stopWatching_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    stopWatching_ = false;
+}
+
+void CCaptureFilter::WatchPlug()
+{
+    bool unplugged = CTestRigConfig::LiveFlag(L"Unplug");
+    if (unplugged) state_->gone = true;
+    while (!stopWatching_) {
+        Sleep(50);
+        const bool now = CTestRigConfig::LiveFlag(L"Unplug");
+        if (now == unplugged) continue;
+        unplugged = now;
+        if (unplugged) state_->gone = true;
+        // The graph's event sink takes the filter's IUnknown, as from a driver's proxy.
+        (void)NotifyEvent(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)),
+                          unplugged ? 0 : 1);
+    }
+}
 
 STDMETHODIMP CCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -61,7 +87,9 @@ CBasePin* CCaptureFilter::GetPin(int index)
 
 STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
+    StopWatching();
     RETURN_IF_FAILED(CSource::JoinFilterGraph(graph, name));
+    if (graph) watcher_ = std::thread([this] { WatchPlug(); });
     // The graph holds the companions; leaving it only drops our references (the
     // graph may be tearing itself down and must not be called back).
     ComPtr<IBaseFilter> crossbar, tuner;

@@ -12,7 +12,9 @@
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class CCapturePin;
 
@@ -44,10 +46,18 @@ public:
 
 private:
     HRESULT AddCompanions(IFilterGraph* graph);
+    // While in a graph, a thread follows the rig's Unplug switch as a driver's
+    // proxy follows the device: unplugged, the board stops delivering and the
+    // graph hears EC_DEVICE_LOST (0); plugged back, EC_DEVICE_LOST (1). This
+    // instance stays dead: a program must make the filter anew.
+    void WatchPlug();
+    void StopWatching();
 
     BoardConfig config_;
     SharedBoardState state_;
     CCapturePin* capture_ = nullptr;  // owned by CSource's pin list
     std::unique_ptr<CAnalogPin> analogIn_;
     ComPtr<IBaseFilter> crossbar_, tuner_;  // companions while in a graph; guarded by m_Lock
+    std::thread watcher_;                   // started and joined by JoinFilterGraph
+    std::atomic<bool> stopWatching_{false};
 };

@@ -238,7 +238,7 @@ bool CCapturePin::WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart
         if (StopRequested()) return false;
         // A live source delivers nothing while paused, nor a board without signal.
         REFERENCE_TIME now = 0;
-        if (config_.noFrames || RunState() != State_Running || Now(&now) != S_OK) {
+        if (config_.noFrames || state_->gone || RunState() != State_Running || Now(&now) != S_OK) {
             if (WaitForStop(5)) return false;
             continue;
         }

@@ -1,4 +1,5 @@
 #include "CSmartTeeOutput.h"
+#include "CTestRigConfig.h"
 #include "CSmartTee.h"
 #include "CTeeInput.h"
 
@@ -27,6 +28,8 @@ HRESULT CSmartTeeOutput::CheckMediaType(const CMediaType* mt)
 {
     CTeeInput* in = tee_->Input();
     if (!in->IsConnected()) return VFW_E_NOT_CONNECTED;
+    // The rig's fault: a capture output that no downstream filter can take.
+    if (!preview_ && CTestRigConfig::LiveFlag(L"TeeRefusesCapture")) return VFW_E_TYPE_NOT_ACCEPTED;
     return mt && *mt == in->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 

@@ -171,6 +171,16 @@ std::vector<AudioConfig> CTestRigConfig::ParseAudioList(const std::wstring& list
     return devices;
 }
 
+bool CTestRigConfig::LiveFlag(const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD v = 0;
+    const bool on = ReadDword(key, name, &v) && v != 0;
+    RegCloseKey(key);
+    return on;
+}
+
 LONG CTestRigConfig::TakeInjectedDrops()
 {
     HKEY key = nullptr;

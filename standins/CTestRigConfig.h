@@ -54,6 +54,9 @@ public:
     // Frames a test asked the boards to drop (value InjectDrops); the value is
     // removed as it is read, so each request is served once.
     static LONG TakeInjectedDrops();
+    // A switch a test flips while the program runs (read at each call): Unplug
+    // (1 while the boards are unplugged), TeeRefusesCapture.
+    static bool LiveFlag(const wchar_t* name);
 
     // Parses an AudioDevices list: entries separated by ',', each "kind" or
     // "kind:friendly name"; kind is both, 48, 44, noconfig, mx or mx2.

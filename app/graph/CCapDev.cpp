@@ -80,6 +80,8 @@ CCapDev::CCapDev(IGraphBuilder* graph) : pMenu(CMenu::Instance())
         DeleteMenu(pMenu->PopupMenu, Cmd::CapDevNone, MF_BYCOMMAND);
         CheckMenuItem(pMenu->PopupMenu, pMenu->CapDev, MF_BYCOMMAND | MF_CHECKED);
         ++listed;
+        moniker->AddRef();
+        Monikers[listed] = ComPtr<IMoniker>::Attach(moniker);
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, Devices[listed].PutVoid())))
             TRACE_IF_FAILED(graph->AddFilter(Devices[listed].Get(), L"CapDev"));
     });
@@ -90,6 +92,59 @@ CCapDev::~CCapDev()
     pTuner.Release();
     pCrossbar.Release();
     for (auto& device : Devices) device.Release();
+    for (auto& moniker : Monikers) moniker.Release();
+}
+
+int CCapDev::IndexOf(IUnknown* filter) const
+{
+    if (!filter) return 0;
+    ComPtr<IUnknown> wanted;
+    if (FAILED(filter->QueryInterface(IID_IUnknown, wanted.PutVoid()))) return 0;
+    for (int k = 1; k <= MaxDevices; ++k) {
+        ComPtr<IUnknown> identity;
+        if (Devices[k] && SUCCEEDED(Devices[k].QueryTo(identity)) && identity.Get() == wanted.Get()) return k;
+    }
+    return 0;
+}
+
+namespace {
+
+// Removes filter and, first, every filter that feeds its inputs.
+void RemoveWithUpstream(IGraphBuilder* graph, IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (SUCCEEDED(filter->EnumPins(pins.Put()))) {
+        ComPtr<IPin> pin;
+        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+            PIN_DIRECTION dir;
+            ComPtr<IPin> peer;
+            if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_INPUT ||
+                FAILED(pin->ConnectedTo(peer.Put())))
+                continue;
+            PIN_INFO info = {};
+            if (FAILED(peer->QueryPinInfo(&info)) || !info.pFilter) continue;
+            ComPtr<IBaseFilter> upstream = ComPtr<IBaseFilter>::Attach(info.pFilter);
+            RemoveWithUpstream(graph, upstream.Get());
+        }
+    }
+    Ignore(graph->RemoveFilter(filter));
+}
+
+}  // namespace
+
+bool CCapDev::Recreate(int index, IGraphBuilder* graph)
+{
+    if (index < 1 || index > MaxDevices || !Monikers[index] || !graph) return false;
+    ComPtr<IBaseFilter> fresh;
+    if (FAILED(Monikers[index]->BindToObject(nullptr, nullptr, IID_IBaseFilter, fresh.PutVoid())) || !fresh)
+        return false;
+    if (Devices[index]) {
+        pTuner.Release();
+        pCrossbar.Release();
+        RemoveWithUpstream(graph, Devices[index].Get());
+    }
+    Devices[index] = fresh;
+    return SUCCEEDED(graph->AddFilter(fresh.Get(), L"CapDev"));
 }
 
 IBaseFilter* CCapDev::ChosenFilter() const

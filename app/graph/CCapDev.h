@@ -18,6 +18,12 @@ public:
 
     // Devices[CapDev - Cmd::CapDevNone] for the nine device items, otherwise null.
     IBaseFilter* ChosenFilter() const;
+    // The Devices index of a filter (any of its interfaces), or 0.
+    int IndexOf(IUnknown* filter) const;
+    // A device that was unplugged and is back: its old filter (and the filters
+    // it added upstream, crossbar and tuner) leaves the graph, and a new one
+    // made from its moniker takes its place. False when that cannot be made.
+    bool Recreate(int index, IGraphBuilder* graph);
 
     // Requested format of a resolution and frame-rate item (a resolution outside
     // the menu's items counts as the default 480i).
@@ -32,6 +38,7 @@ public:
     static constexpr int NoPin = -1;  // a connector type the crossbar lacks
 
     ComPtr<IBaseFilter> Devices[MaxDevices + 1];  // entry 0 is never used
+    ComPtr<IMoniker> Monikers[MaxDevices + 1];    // the same entries' monikers
     ComPtr<IAMCrossbar> pCrossbar;
     ComPtr<IAMTVTuner> pTuner;
     CMenu* pMenu;

@@ -13,9 +13,11 @@
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
+#include "shell/CBusyGate.h"
 #include "still/CPic.h"
 #include "common/HResult.h"
 #include "common/Trace.h"
+#include <evcode.h>
 #include <uuids.h>
 #include <vector>
 
@@ -80,6 +82,8 @@ CFilterGraph::~CFilterGraph()
     DeleteOwned(pPic);
     pGraph.Release();
     pBuilder.Release();
+    if (pEvent) TRACE_IF_FAILED(pEvent->SetNotifyWindow(0, 0, 0));
+    pEvent.Release();
     pControl.Release();
     pAviDcmp.Release();
     pInfPinTee.Release();
@@ -114,6 +118,10 @@ void CFilterGraph::CreateGraph(HWND hwnd)
     }
     TRACE_IF_FAILED(pBuilder->SetFiltergraph(pGraph.Get()));
     TRACE_IF_FAILED(pGraph.QueryTo(pControl));
+    // Without the events a failed writer or a lost device would go unnoticed.
+    if (FAILED(pGraph.QueryTo(pEvent)) ||
+        FAILED(pEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(hWnd), GraphEventMessage, 0)))
+        TraceFailure("the graph's events cannot reach the window");
 
     pCapDev = new CCapDev(pGraph.Get());
     pAudDev = new CAudDev(pGraph.Get());
@@ -146,6 +154,7 @@ IBaseFilter* CFilterGraph::CaptureFilter() const
 void CFilterGraph::RebuildGraph()
 {
     if (!pGraph) return;
+    CBusyGate::Scope busy;
     CMenu* menu = CMenu::Instance();
     TRACE_IF_FAILED(pControl->Stop());
     DisconnectProcessing();
@@ -385,4 +394,46 @@ void CFilterGraph::DisconnectPins(IBaseFilter* filter, PIN_DIRECTION direction)
         TRACE_IF_FAILED(pGraph->Disconnect(peer));
         return false;
     });
+}
+
+GraphIncident CFilterGraph::TakeEvents()
+{
+    GraphIncident incident;
+    if (!pEvent) return incident;
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    while (pEvent->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+        switch (code) {
+        case EC_ERRORABORT:
+        case EC_ERRORABORTEX:
+        case EC_STREAM_ERROR_STOPPED:
+            if (!incident.aborted) incident.abortResult = static_cast<HRESULT>(param1);
+            incident.aborted = true;
+            break;
+        case EC_DEVICE_LOST: {
+            // Compared only while the event's parameters are still held.
+            const int index = pCapDev ? pCapDev->IndexOf(reinterpret_cast<IUnknown*>(param1)) : 0;
+            (param2 ? incident.backDevice : incident.lostDevice) = index ? index : -1;
+            break;
+        }
+        default:
+            break;
+        }
+        TRACE_IF_FAILED(pEvent->FreeEventParams(code, param1, param2));
+    }
+    return incident;
+}
+
+void CFilterGraph::StopPreview()
+{
+    if (!pControl) return;
+    CBusyGate::Scope busy;
+    TRACE_IF_FAILED(pControl->Stop());
+    InvalidateRect(hWnd, nullptr, TRUE);
+}
+
+void CFilterGraph::ReplugDevice(int index)
+{
+    if (!pCapDev || !pCapDev->Recreate(index, pGraph.Get())) return;
+    if (CMenu::Instance()->CapDev - Cmd::CapDevNone == index) RebuildGraph();
 }

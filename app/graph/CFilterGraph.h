@@ -19,6 +19,18 @@ class CVideoCmp;
 class CAudCmp;
 class CPic;
 
+// The graph's events reach the main window as this message (SetNotifyWindow).
+constexpr UINT GraphEventMessage = WM_APP + 2;
+
+// What the graph's event queue held, taken together: several events of one
+// failure (a writer's error, then the stream's) make one incident.
+struct GraphIncident {
+    bool aborted = false;  // EC_ERRORABORT, EC_ERRORABORTEX, EC_STREAM_ERROR_STOPPED
+    HRESULT abortResult = S_OK;
+    int lostDevice = 0;  // EC_DEVICE_LOST, removed: the Devices index of the filter, or -1 for another
+    int backDevice = 0;  // EC_DEVICE_LOST, available again: the same
+};
+
 class CFilterGraph {
 public:
     CFilterGraph();
@@ -40,6 +52,15 @@ public:
     HRESULT ConnectThroughConverter(IPin* out, IPin* in);
     // Defined in still/CPic.cpp, beside the still picture it takes.
     void TakeStill();
+    // Empties the graph's event queue (every event's parameters freed).
+    GraphIncident TakeEvents();
+    // The chosen device is gone or the graph has aborted: the preview stops and
+    // the window shows black.
+    void StopPreview();
+    // A device that is available again: its filter is made anew from its
+    // moniker (the old one is no longer valid) and, when it is the chosen one,
+    // the preview is rebuilt with the stored format.
+    void ReplugDevice(int index);
 
     // The chosen capture device's filter, or null.
     IBaseFilter* CaptureFilter() const;
@@ -48,6 +69,7 @@ public:
     ComPtr<IGraphBuilder> pGraph;
     ComPtr<ICaptureGraphBuilder2> pBuilder;
     ComPtr<IMediaControl> pControl;
+    ComPtr<IMediaEventEx> pEvent;
     ComPtr<IBaseFilter> pAviDcmp;
     ComPtr<IBaseFilter> pInfPinTee;
     ComPtr<IBaseFilter> pSmartTee;
@@ -70,6 +92,7 @@ private:
     void ReportMissing(const char* what);
     void WaitUntilRunning();
     static constexpr DWORD StillRunBoundMs = 5000;
+    void TakeStillCut();
     void RenderLink(const GUID* category, IUnknown* from, IBaseFilter* to);
     void LinkSource(const GUID* category, IUnknown* source, IBaseFilter* lumaro);
     bool LinkDirect(IPin* out, IBaseFilter* to);

@@ -10,6 +10,7 @@
 #include "recording/CVideoCmp.h"
 #include "recording/RecFileNames.h"
 #include "settings/CMenu.h"
+#include "shell/CBusyGate.h"
 #include "shell/WndProc.h"
 #include "common/HResult.h"
 #include "common/Trace.h"
@@ -88,24 +89,37 @@ void CRec::CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path)
     if (out && in) TRACE_IF_FAILED(graph->ConnectDirect(out.Get(), in.Get(), nullptr));
 }
 
-void CRec::SetRecFileName()
+// The writer's documented default (mode 0) writes over an existing file from
+// its start and leaves whatever lies past the new end: truncate instead.
+HRESULT CRec::AimWriter(const char* path)
 {
-    char path[MAX_PATH];
     WCHAR wide[MAX_PATH];
-    // OnRecordStart has refused a folder whose names do not fit.
-    if (!pSink || !BuildRecPath(pMenu->RecPath, path)) return;
     WidePath(path, wide);
-    TRACE_IF_FAILED(pSink->SetFileName(wide, nullptr));
+    const HRESULT hr = pSink->SetFileName(wide, nullptr);
+    ComPtr<IFileSinkFilter2> sink2;
+    if (SUCCEEDED(hr) && SUCCEEDED(pSink.QueryTo(sink2))) {
+        const HRESULT mode = sink2->SetMode(AM_FILE_OVERWRITE);
+        if (FAILED(mode)) TraceFailure("the file writer keeps old file tails", mode);
+    }
+    return hr;
+}
+
+bool CRec::SetRecFileName()
+{
+    RecFile[0] = 0;
+    char path[MAX_PATH];
+    if (!pSink || !BuildRecPath(pMenu->RecPath, path)) return false;
+    if (FAILED(AimWriter(path))) return false;
+    lstrcpynA(RecFile, path, MAX_PATH);
+    return true;
 }
 
 void CRec::SetTmpFileName()
 {
     char path[MAX_PATH];
-    WCHAR wide[MAX_PATH];
     if (!pSink) return;
     BuildTmpPath(path);
-    WidePath(path, wide);
-    TRACE_IF_FAILED(pSink->SetFileName(wide, nullptr));
+    TRACE_IF_FAILED(AimWriter(path));
 }
 
 void CRec::SetCaptureInterleave()
@@ -132,10 +146,58 @@ void CRec::OnRecordStart(HWND hwnd)
     if (RefuseUnwritablePath(hwnd)) return;
     pMenu->InsertCounterItems();
     SetTimer(hwnd, CounterTimer, CounterPeriodMs, nullptr);
-    DiskReserve.Start(pMenu->RecPath);
     Awake.Hold();
-    RecordStart();
+    const StartResult result = RecordStart();
+    if (result != StartResult::Started) {
+        // Back to idle exactly as after the stop command, the preview running again.
+        TellStartFailed(hwnd, result);
+        return;
+    }
+    DiskReserve.Start(pMenu->RecPath, RecFile);
     RefreshTitle(hwnd);
+    if (WithoutSound)
+        MessageBoxA(hwnd, "音声を録画ファイルに送れないため、音声なしで録画します。", "",
+                    MB_OK | MB_ICONWARNING);
+}
+
+void CRec::TellStartFailed(HWND hwnd, StartResult result)
+{
+    char text[MAX_PATH + 256];
+    switch (result) {
+    case StartResult::NoOutput:
+        lstrcpyA(text,
+                 "録画を開始できませんでした。\nAVI マルチプレクサまたはファイルライタを作成できません。");
+        break;
+    case StartResult::NoFileName:
+        wsprintfA(text, "録画を開始できませんでした。\n録画ファイルの名前を設定できません。\n保存先: %s",
+                  pMenu->RecPath);
+        break;
+    case StartResult::NoVideo:
+        lstrcpyA(text, "録画を開始できませんでした。\n映像を録画ファイルに送れません。");
+        break;
+    default:
+        wsprintfA(text, "録画を開始できませんでした。\nグラフを実行できません (0x%08lX)。",
+                  static_cast<unsigned long>(RunResult));
+        break;
+    }
+    StopWithMessage(hwnd, text);
+}
+
+void CRec::OnGraphFailure(HWND hwnd, bool deviceLost)
+{
+    char text[MAX_PATH + 256];
+    wsprintfA(
+        text,
+        deviceLost
+            ? "キャプチャデバイスが取り外されたため、録画を停止しました。\n録画できた分は次のファイルにありま"
+              "す。\n%s"
+            : "録画ファイルに書き込めなくなったため、録画を停止しました。\n"
+              "保存先の空き容量やドライブを確かめてください。\n録画できた分は次のファイルにあります。\n%s",
+        RecFile);
+    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    // Whatever the stop itself raised belongs to the failed recording.
+    TheGraph.TakeEvents();
+    MessageBoxA(hwnd, text, "", MB_OK | MB_ICONWARNING);
 }
 
 void CRec::OnRecordStop(HWND hwnd)
@@ -186,16 +248,28 @@ ComPtr<IBaseFilter> CRec::RecordingTee()
     return g.pSmartTee;
 }
 
-void CRec::RecordStart()
+// Whether the multiplexer took the graph's Run. Some graph managers (Wine's)
+// answer S_FALSE when a filter's Run failed and leave that filter paused.
+bool CRec::MuxRunning() const
 {
+    FILTER_STATE state = State_Stopped;
+    return pMux && SUCCEEDED(pMux->GetState(0, &state)) && state == State_Running;
+}
+
+// The steps whose failure means no file are examined; a failure returns its
+// reason, with the graph left for RecordStop to restore.
+CRec::StartResult CRec::RecordStart()
+{
+    CBusyGate::Scope busy;
     CFilterGraph& g = TheGraph;
-    if (!g.pGraph) return;
+    if (!g.pGraph) return StartResult::NoOutput;
     TRACE_IF_FAILED(g.pControl->Stop());
     if (!RecOutputReady) {
         CreateOutput(g.pBuilder.Get());
-        RecOutputReady = true;
+        RecOutputReady = pMux && pSink;
+        if (!RecOutputReady) return StartResult::NoOutput;
     }
-    SetRecFileName();
+    if (!SetRecFileName()) return StartResult::NoFileName;
     IBaseFilter* capture = g.CaptureFilter();
     // Deep buffers, asked for before the capture pins connect: a write that
     // stalls for up to a second then costs no frame. The sound's pin is
@@ -226,27 +300,33 @@ void CRec::RecordStart()
         pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
     IBaseFilter* audioCmp =
         pMenu->AudCmp == Cmd::AudCmpNone || !g.pAudCmp ? nullptr : g.pAudCmp->pFilter.Get();
-    if (capturePin && pMux && videoCmp) {
+    if (!capturePin || !pMux) return StartResult::NoVideo;
+    if (videoCmp) {
         // Pin to pin where it can be: a processing filter idle in the graph would
         // otherwise be taken as a converter in front of a compressor that does not
         // take the board's format, and the recording would be deinterlaced.
         TRACE_IF_FAILED(g.ConnectThroughConverter(
             capturePin.Get(), Pins::First(videoCmp, PINDIR_INPUT, Pins::State::Free).Get()));
-        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, videoCmp, nullptr, pMux.Get()));
-    } else if (capturePin && pMux) {
-        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), nullptr, pMux.Get()));
+        if (FAILED(g.pBuilder->RenderStream(nullptr, nullptr, videoCmp, nullptr, pMux.Get())))
+            return StartResult::NoVideo;
+    } else if (FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), nullptr, pMux.Get()))) {
+        return StartResult::NoVideo;
     }
-    // Without an audio device there is no audio tee and the file has no sound.
-    if (g.pInfPinTee && pMux)
-        TRACE_IF_FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(), audioCmp, pMux.Get()));
+    // Without an audio device there is no audio tee and the file has no sound;
+    // with one whose sound cannot reach the multiplexer, the picture still can.
+    WithoutSound = g.pInfPinTee && FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(),
+                                                                    audioCmp, pMux.Get()));
     SetCaptureInterleave();
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
-    TRACE_IF_FAILED(g.pControl->Run());
+    RunResult = g.pControl->Run();
+    if (FAILED(RunResult) || !MuxRunning()) return StartResult::RunFailed;
+    return StartResult::Started;
 }
 
 void CRec::RecordStop()
 {
+    CBusyGate::Scope busy;
     CFilterGraph& g = TheGraph;
     if (!g.pGraph) return;
     // Stopping ends the file under its recording name.

@@ -11,10 +11,22 @@ CRecRepair::~CRecRepair() = default;
 
 bool CRecRepair::IsRecordingName(const char* name)
 {
-    if (lstrlenA(name) != 3 + 14 + 4 || name[0] != 'C' || name[1] != 'a' || name[2] != 'p') return false;
+    // "Cap" + 14 digits + ".avi", or with a suffix "_2" to "_99" before ".avi"
+    // when the plain name was taken.
+    const int length = lstrlenA(name);
+    if (length < 21 || length > 24 || name[0] != 'C' || name[1] != 'a' || name[2] != 'p') return false;
     for (int i = 3; i < 17; ++i)
         if (name[i] < '0' || name[i] > '9') return false;
-    return name[17] == '.' && name[18] == 'a' && name[19] == 'v' && name[20] == 'i';
+    int i = 17;
+    if (name[i] == '_') {
+        const int digits = length - 4 - (i + 1);
+        if (digits < 1 || digits > 2 || name[i + 1] == '0') return false;
+        for (int k = i + 1; k < i + 1 + digits; ++k)
+            if (name[k] < '0' || name[k] > '9') return false;
+        i += 1 + digits;
+    }
+    return length == i + 4 && name[i] == '.' && name[i + 1] == 'a' && name[i + 2] == 'v' &&
+           name[i + 3] == 'i';
 }
 
 std::string CRecRepair::KeepPath(const std::string& recording)

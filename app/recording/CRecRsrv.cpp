@@ -133,6 +133,14 @@ RsrvRec ReadDialog(HWND dialog)
     return r;
 }
 
+// The submenu's text of a reservation: its times and channel.
+void ItemText(const RsrvRec& r, char text[128])
+{
+    wsprintfA(text, "%02d/%02d/%02d %02d：%02d　～　%02d/%02d/%02d %02d：%02d　%02dch", r.StartYear,
+              r.StartMonth, r.StartDay, r.StartHour, r.StartMin, r.EndYear, r.EndMonth, r.EndDay, r.EndHour,
+              r.EndMin, r.Ch);
+}
+
 }  // namespace
 
 CRecRsrv::CRecRsrv(HWND hwnd, CMenu* menu) : hWnd(hwnd), pMenu(menu)
@@ -297,9 +305,7 @@ void CRecRsrv::RebuildRsrvMenu()
     for (int i = 0; i < Slots; ++i) {
         const RsrvRec& r = RsrvTable[i];
         if (!r.Used) continue;
-        wsprintfA(text, "%02d/%02d/%02d %02d：%02d　～　%02d/%02d/%02d %02d：%02d　%02dch", r.StartYear,
-                  r.StartMonth, r.StartDay, r.StartHour, r.StartMin, r.EndYear, r.EndMonth, r.EndDay,
-                  r.EndHour, r.EndMin, r.Ch);
+        ItemText(r, text);
         // Each in front of "新規": the list reads in start order above it.
         pMenu->InsertItem(Cmd::RsrvNew, FirstItem + i, text);
         if (r.Active) EnableMenuItem(pMenu->PopupMenu, FirstItem + i, MF_BYCOMMAND | MF_GRAYED);
@@ -339,10 +345,14 @@ bool CRecRsrv::CheckRsrv(int* channel)
 {
     const Stamp now = Now();
     // Expiry, whether or not reservations may start: a start that has passed
-    // can no longer be kept. A start in the current minute stays.
+    // can no longer be kept, unless it came due while the program was busy and
+    // its end is still ahead. A start in the current minute stays.
     for (int i = 0; i < Slots; ++i) {
         const RsrvRec& r = RsrvTable[i];
-        if (r.Used && !r.Active && Earlier(StartOf(r), now)) Free(i);
+        if (!r.Used || r.Active || !Earlier(StartOf(r), now)) continue;
+        if (RsrvEna && MayStartLate(r)) continue;
+        if (DroppedCount < Slots) Dropped[DroppedCount++] = r;
+        Free(i);
     }
     if (!RsrvEna) return false;
     // A running reservation ends at the first check at or after its end minute:
@@ -350,6 +360,7 @@ bool CRecRsrv::CheckRsrv(int* channel)
     // would otherwise record until the disk is full.
     for (int i = 0; i < Slots; ++i) {
         if (RsrvTable[i].Active && !Earlier(now, EndOf(RsrvTable[i]))) {
+            // A start that waits behind this end keeps its late chance.
             Free(i);
             return true;
         }
@@ -357,13 +368,15 @@ bool CRecRsrv::CheckRsrv(int* channel)
     for (int i = 0; i < Slots; ++i) {
         RsrvRec& r = RsrvTable[i];
         if (r.Active) return false;  // no start while a reservation runs
-        if (r.Used && Same(StartOf(r), now)) {
+        if (r.Used && (Same(StartOf(r), now) || MayStartLate(r))) {
             r.Active = true;
             EnableMenuItem(pMenu->PopupMenu, FirstItem + i, MF_BYCOMMAND | MF_GRAYED);
             *channel = r.Ch;
+            LateValid = false;
             return true;
         }
     }
+    LateValid = false;
     return false;
 }
 
@@ -428,4 +441,37 @@ void CRecRsrv::ArmMinuteTimer(bool due, ULONGLONG at, ULONGLONG now)
         return;
     }
     SetTimer(hWnd, MinuteTimer, static_cast<UINT>((at - now) / TicksPerMs + MinuteMarginMs), nullptr);
+}
+
+void CRecRsrv::NoteDeferred()
+{
+    if (LateValid) return;
+    const Stamp now = Now();
+    LateYear = now.Year;
+    LatePacked = now.Packed;
+    LateValid = true;
+}
+
+// Its start minute came while a check was waiting, and its end is still ahead.
+bool CRecRsrv::MayStartLate(const RsrvRec& r) const
+{
+    if (!LateValid) return false;
+    const Stamp now = Now();
+    return !Earlier(StartOf(r), Stamp{LateYear, LatePacked}) && !Earlier(now, StartOf(r)) &&
+           Earlier(now, EndOf(r));
+}
+
+void CRecRsrv::ReportDropped()
+{
+    if (DroppedCount == 0) return;
+    char text[Slots * 128 + 128] = "次の予約は録画されないまま終了しました　　\n";
+    char line[128];
+    for (int i = 0; i < DroppedCount; ++i) {
+        ItemText(Dropped[i], line);
+        lstrcatA(text, "\n");
+        lstrcatA(text, line);
+    }
+    // Cleared before the box: checks may run again once it is answered.
+    DroppedCount = 0;
+    MessageBoxA(hWnd, text, "", MB_OK | MB_ICONWARNING);
 }

@@ -55,6 +55,13 @@ public:
     // Every tick of timer 1. True when a reservation's recording ends or starts
     // now; channel is set only for a start.
     bool CheckRsrv(int* channel);
+    // A check came due while the program was busy and waits (see CBusyGate): a
+    // start whose minute comes from now on may still start late, up to its end.
+    void NoteDeferred();
+    // Tells, once, of the reservations that the checks so far dropped without
+    // recording anything (a recording by hand ran through the start, or the
+    // program was busy past the end).
+    void ReportDropped();
 
     // After every check and every change of the table: the one-shot timer for
     // a start or end that comes before the next tick of timer 1, at the first
@@ -93,4 +100,11 @@ private:
 
     CWakeTimer Wake;
     ULONGLONG TriedDue = 0;  // a moment already come that the one-shot timer has served
+    bool MayStartLate(const RsrvRec& r) const;
+
+    // Set by NoteDeferred until a check has looked at the late starts.
+    bool LateValid = false;
+    int LateYear = 0, LatePacked = 0;
+    RsrvRec Dropped[Slots];
+    int DroppedCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "recording/CVideoCmp.h"
 #include "recording/CompressorCategory.h"
 #include "settings/CMenu.h"
+#include "shell/CBusyGate.h"
 #include "common/HResult.h"
 #include "common/Trace.h"
 #include <ocidl.h>
@@ -86,6 +87,8 @@ void CVideoCmp::BindCompressor(HWND hwnd, IGraphBuilder* graph, bool showDialog)
 
 void CVideoCmp::ShowConfigDialog(HWND hwnd)
 {
+    // A filter cannot run while its dialog is shown: no reservation starts then.
+    CBusyGate::ModalScope modal;
     if (ShowVfwDialog(pFilter.Get(), hwnd)) return;
     ShowPropertyPages(pFilter.Get(), hwnd);
 }

@@ -14,10 +14,28 @@ bool BuildRecPath(const char* folder, char out[MAX_PATH])
     if (lstrlenA(folder) + 1 + RecNameLength >= MAX_PATH) return false;
     SYSTEMTIME t;
     GetLocalTime(&t);
-    // Within MAX_PATH by the check above, so within wsprintfA's 1024 as well.
-    wsprintfA(out, "%s\\Cap%d%02d%02d%02d%02d%02d.avi", folder, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-              t.wSecond);
-    return true;
+    char stem[32];
+    wsprintfA(stem, "Cap%d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return FreePath(folder, stem, "avi", out, MAX_PATH);
+}
+
+bool FreePath(const char* folder, const char* stem, const char* ext, char* out, size_t size)
+{
+    for (int n = 1; n <= 99; ++n) {
+        char name[64];
+        if (n == 1)
+            wsprintfA(name, "%s.%s", stem, ext);
+        else
+            wsprintfA(name, "%s_%d.%s", stem, n, ext);
+        if (static_cast<size_t>(lstrlenA(folder)) + 1 + lstrlenA(name) >= size) break;
+        wsprintfA(out, "%s\\%s", folder, name);
+        // Anything there, a folder included, takes the name.
+        if (GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES) continue;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    }
+    out[0] = 0;
+    return false;
 }
 
 namespace {

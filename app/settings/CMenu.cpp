@@ -1,5 +1,6 @@
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
+#include "shell/CBusyGate.h"
 #include <shlobj.h>
 
 int JpgQ = 80;
@@ -372,6 +373,7 @@ void CMenu::ChooseFolder(int id, const char* title, char* path)
     bi.hwndOwner = MainWnd;
     bi.lpszTitle = title;
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    CBusyGate::ModalScope modal;
     if (LPITEMIDLIST item = SHBrowseForFolderA(&bi)) {
         // Resolve into a scratch buffer: a failed resolution may clear its
         // buffer, and the folder in use must survive a choice without a path.

@@ -9,6 +9,7 @@
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
 #include "settings/IniPath.h"
+#include "shell/CBusyGate.h"
 #include "shell/MainSettings.h"
 #include "shell/WindowGeometry.h"
 #include "shell/WndProc.h"
@@ -129,16 +130,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
                                 nullptr, instance, nullptr);
     if (!hwnd) return 1;
 
-    ResizeWindow(hwnd);
-    // Recordings a crash left unfinished are repaired before the graph runs
-    // and before any recording can begin.
-    CRecRepair(TheMenu).OnStart(hwnd);
-    TheGraph.CreateGraph(hwnd);
-    if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), false);
-    if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
-    RefreshTitle(hwnd);
-    SetVolume(Volume);
-    TellSettingsNotKept(hwnd, place);
+    {
+        // No reservation starts before the graph and the compressors are ready.
+        CBusyGate::Scope busy;
+        ResizeWindow(hwnd);
+        // Recordings a crash left unfinished are repaired before the graph runs
+        // and before any recording can begin.
+        CRecRepair(TheMenu).OnStart(hwnd);
+        TheGraph.CreateGraph(hwnd);
+        if (TheGraph.pVideoCmp) TheGraph.pVideoCmp->BindCompressor(hwnd, TheGraph.pGraph.Get(), false);
+        if (TheGraph.pAudCmp) TheGraph.pAudCmp->BindCompressor(hwnd, TheGraph.pGraph.Get());
+        RefreshTitle(hwnd);
+        SetVolume(Volume);
+        TellSettingsNotKept(hwnd, place);
+    }
 
     const int exitCode = RunMessageLoop(hwnd);
     SaveMainSettings();

@@ -7,6 +7,7 @@
 #include "recording/CRecRsrv.h"
 #include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
+#include "shell/CBusyGate.h"
 #include "shell/MainSettings.h"
 #include "shell/WindowGeometry.h"
 #include "common/ComPtr.h"
@@ -46,12 +47,14 @@ void OnCreate(HWND hwnd, const CREATESTRUCTA* cs)
     TheMenu->MainWnd = hwnd;
     TheMenu->PopupMenu = GetSubMenu(LoadMenuA(cs->hInstance, "VIRESKA_MENU"), 0);
     TheMenu->LoadMenuSettings();
+    CBusyGate::Instance().Attach(hwnd);
     ApplyTopMost(hwnd);
     SetTimer(hwnd, ReservationTimer, ReservationPeriodMs, nullptr);
 }
 
 void OnSize(WPARAM type)
 {
+    CBusyGate::Scope busy;
     if (type == SIZE_MINIMIZED) {
         // A minimised window stops the picture and mutes; a recording goes on muted.
         if (!IsRecording() && TheGraph.pGraph) TRACE_IF_FAILED(TheGraph.pControl->Stop());
@@ -105,6 +108,7 @@ void OnKeyDown(HWND hwnd, WPARAM key)
 void RouteInputLive()
 {
     if (!TheGraph.pGraph) return;
+    CBusyGate::Scope busy;
     TRACE_IF_FAILED(TheGraph.pControl->Stop());
     TheGraph.pCapDev->RouteInput();
     TRACE_IF_FAILED(TheGraph.pControl->Run());
@@ -216,20 +220,75 @@ void CarryOutReservation(HWND hwnd, int channel)
 
 // Timer 1, the one-shot timer on the minute and the wake timer all come here:
 // whichever comes first in a minute carries out what is due, and the table
-// keeps the others from doing it again.
+// keeps the others from doing it again. Inside a modal loop or a graph change
+// the check waits (a filter whose dialog is open cannot run; a half-rewired
+// graph cannot record) and runs when that ends.
 void OnReservationTimer(HWND hwnd)
 {
     KillTimer(hwnd, MinuteTimer);
+    CRecRsrv* list = CRecRsrv::Instance();
+    if (CBusyGate::Instance().Defer(CBusyGate::ReservationCheck)) {
+        list->NoteDeferred();
+        return;
+    }
     int channel = 0;
-    if (CRecRsrv::Instance()->CheckRsrv(&channel)) CarryOutReservation(hwnd, channel);
-    CRecRsrv::Instance()->Replan();
+    if (list->CheckRsrv(&channel)) CarryOutReservation(hwnd, channel);
+    list->Replan();
+    // After the start or end, so the message does not hold up the recording.
+    list->ReportDropped();
+}
+
+// Told once per loss of the preview; a device that comes back, or a rebuild,
+// may lose it again.
+bool ToldPreviewLost = false;
+
+void TellPreviewLost(HWND hwnd, bool deviceLost)
+{
+    if (ToldPreviewLost) return;
+    ToldPreviewLost = true;
+    MessageBoxA(hwnd,
+                deviceLost ? "キャプチャデバイスが取り外されました。\nつなぎ直すと映像が戻ります。"
+                           : "映像の処理中にエラーが起きたため、プレビューを停止しました。",
+                "", MB_OK | MB_ICONWARNING);
+}
+
+// The graph's event queue, drained at once. While recording, a fatal error of a
+// filter (a writer on a full or removed drive) or the chosen device's loss
+// stops the recording as the stop command does; while only previewing, the
+// preview stops with one message. A device that is back gets its preview
+// again; an interrupted recording is not restarted.
+void OnGraphEvent(HWND hwnd)
+{
+    if (CBusyGate::Instance().Defer(CBusyGate::GraphEvents)) return;
+    const GraphIncident incident = TheGraph.TakeEvents();
+    const int chosen = TheMenu->CapDev - Cmd::CapDevNone;
+    const bool chosenLost = incident.lostDevice == chosen;
+    if (incident.aborted || chosenLost) {
+        if (IsRecording() && TheGraph.pRec) {
+            TheGraph.pRec->OnGraphFailure(hwnd, chosenLost);
+        } else {
+            TheGraph.StopPreview();
+            TellPreviewLost(hwnd, chosenLost);
+        }
+    }
+    if (incident.backDevice > 0 && !IsRecording()) {
+        ToldPreviewLost = false;
+        TheGraph.ReplugDevice(incident.backDevice);
+    }
+}
+
+void OnBusyEnded(HWND hwnd)
+{
+    const unsigned due = CBusyGate::Instance().TakeDue();
+    if (due & CBusyGate::GraphEvents) OnGraphEvent(hwnd);
+    if (due & CBusyGate::ReservationCheck) OnReservationTimer(hwnd);
 }
 
 void OnTimer(HWND hwnd, WPARAM id)
 {
-    if (id == ReservationTimer || id == MinuteTimer)
-        OnReservationTimer(hwnd);
-    else if (id == CounterTimer && TheGraph.pRec)
+    if (id == ReservationTimer || id == MinuteTimer) OnReservationTimer(hwnd);
+    // The counters and the stops they make wait for a graph change to end.
+    else if (id == CounterTimer && TheGraph.pRec && !CBusyGate::Instance().InScope())
         TheGraph.pRec->OnRecordTick(hwnd);
 }
 
@@ -374,6 +433,16 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMECHANGE:
         // The clock was set: the timers of the reservations follow it.
         CRecRsrv::Instance()->Replan();
+        return 0;
+    case WM_ENABLE:
+        // A modal loop owned by the window has ended.
+        if (wParam) CBusyGate::Instance().OnMaybeIdle();
+        return 0;
+    case BusyEndedMessage:
+        OnBusyEnded(hwnd);
+        return 0;
+    case GraphEventMessage:
+        OnGraphEvent(hwnd);
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(hwnd, lParam);

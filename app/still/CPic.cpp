@@ -6,7 +6,9 @@
 #include "graph/FilterCreation.h"
 #include "graph/Pins.h"
 #include "processing/CHWDeint.h"
+#include "recording/RecFileNames.h"
 #include "settings/CMenu.h"
+#include "shell/CBusyGate.h"
 #include "common/HResult.h"
 #include "common/Trace.h"
 #include "BmpLayout.h"
@@ -87,7 +89,19 @@ CPic::~CPic()
 
 void CPic::Tell(const char* text)
 {
+    if (Holding) {
+        if (Held.empty()) Held = text;
+        return;
+    }
     MessageBoxA(pMenu->MainWnd, text, "", MB_OK | MB_ICONWARNING);
+}
+
+void CPic::ShowHeld()
+{
+    Holding = false;
+    std::string text;
+    text.swap(Held);
+    if (!text.empty()) Tell(text.c_str());
 }
 
 void CPic::TellPath(const char* text, const char* path, const std::string& detail)
@@ -180,11 +194,10 @@ bool CPic::FormPath(const char* ext, char* path, size_t size)
 {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    char name[32];
-    wsprintfA(name, "Pic%d%02d%02d%02d%02d%02d.%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
-              ext);
-    const int n = std::snprintf(path, size, "%s\\%s", pMenu->PicPath, name);
-    if (n > 0 && static_cast<size_t>(n) < size) return true;
+    char stem[32];
+    wsprintfA(stem, "Pic%d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    // A second still in the same second gets a name of its own.
+    if (FreePath(pMenu->PicPath, stem, ext, path, size)) return true;
     Tell(
         "静止画の保存先のパスが長すぎるため、静止画を保存できません。\n保存先をもっと短いパスのフォルダにして"
         "ください。");
@@ -293,10 +306,18 @@ void CFilterGraph::WaitUntilRunning()
 void CFilterGraph::TakeStill()
 {
     if (!pGraph || !pPic) return;
-    const CMenu* menu = CMenu::Instance();
     // Refused before the graph is touched: the preview goes on as it was.
     if (!pPic->CanTakeStill() || !pPic->PathFits()) return;
+    TakeStillCut();
+    // Only now, with the preview running again.
+    pPic->ShowHeld();
+}
 
+void CFilterGraph::TakeStillCut()
+{
+    CBusyGate::Scope busy;
+    const CMenu* menu = CMenu::Instance();
+    pPic->HoldMessages();
     TRACE_IF_FAILED(pControl->Stop());
     TRACE_IF_FAILED(pGraph->AddFilter(pPic->pSampGrab.Get(), L"SampGrab"));
     TRACE_IF_FAILED(pGraph->AddFilter(pPic->pNullRend.Get(), L"NullRend"));

@@ -52,6 +52,12 @@ public:
     // The callback the grabber calls (null when it could not be set).
     ISampleGrabberCB* StillCallback() const { return pCallback.Get(); }
 
+    // While the graph is cut for a still, messages wait: a message box's modal
+    // loop must not run on a half-rewired graph. ShowHeld shows the first
+    // message kept since HoldMessages and ends the holding.
+    void HoldMessages() { Holding = true; }
+    void ShowHeld();
+
     ComPtr<IBaseFilter> pNullRend;
     ComPtr<IBaseFilter> pSampGrab;
     ComPtr<ISampleGrabber> pGrabber;
@@ -70,6 +76,8 @@ private:
     bool ToldMissing = false;
     // Holds the only sample a still may use: one that came after it was armed.
     ComPtr<CStillCallback> pCallback;
+    bool Holding = false;
+    std::string Held;
     // Kept from one still to the next: the first still allocates them, later
     // ones of the same size reuse them.
     picture::StillWorkspace Workspace;

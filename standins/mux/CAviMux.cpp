@@ -6,10 +6,46 @@
 #include <new>
 #include <string>
 
+namespace {
+
+bool ReadRigValue(const wchar_t* name, DWORD type, void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vireska\\TestRig", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD found = 0;
+    const bool ok =
+        RegQueryValueExW(key, name, nullptr, &found, static_cast<BYTE*>(data), &size) == ERROR_SUCCESS &&
+        found == type;
+    RegCloseKey(key);
+    return ok;
+}
+
+}  // namespace
+
+// MuxRefuse: "create" (no filter), "run" (Run fails).
+bool CAviMux::RefuseSwitch(const wchar_t* what)
+{
+    wchar_t value[32] = {};
+    return ReadRigValue(L"MuxRefuse", REG_SZ, value, sizeof value - sizeof(wchar_t)) &&
+           _wcsicmp(value, what) == 0;
+}
+
+// MuxFailAfterMB: a write fails once a file holds that many MiB of samples.
+DWORD CAviMux::FailAfterBytes()
+{
+    DWORD mb = 0;
+    return ReadRigValue(L"MuxFailAfterMB", REG_DWORD, &mb, sizeof mb) && mb < 4096 ? mb << 20 : 0;
+}
+
 CUnknown* CAviMux::Create(IUnknown* outer, HRESULT* hr)
 {
     if (outer) {
         *hr = CLASS_E_NOAGGREGATION;
+        return nullptr;
+    }
+    if (RefuseSwitch(L"create")) {
+        *hr = E_FAIL;
         return nullptr;
     }
     auto* f = new (std::nothrow) CAviMux(hr);
@@ -79,6 +115,8 @@ void CAviMux::BeginFile()
     failed_ = false;
     file_ = std::make_unique<CAviFile>(*output_);
     written_ = 0;
+    appended_ = 0;
+    failAfter_ = FailAfterBytes();
     file_->SetLegacyIndex(compatibilityIndex_ != FALSE);
     for (CAviMuxInput* in : inputs) {
         in->SetStream(file_->AddStream(in->Describe()));
@@ -120,7 +158,8 @@ HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
     // Between a finishing pause and the next Run the file is closed: late samples
     // of that moment are not part of it.
     if (!file_ || !file_->Begun() || file_->Finished() || input->Stream() < 0) return S_OK;
-    if (!WriteGap(input, sample, timed, start) ||
+    appended_ += static_cast<ULONGLONG>(length);
+    if ((failAfter_ && appended_ > failAfter_) || !WriteGap(input, sample, timed, start) ||
         !file_->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
         WriteFailed();
         return S_FALSE;
@@ -202,6 +241,7 @@ void CAviMux::InputEnded()
 
 STDMETHODIMP CAviMux::Run(REFERENCE_TIME tStart)
 {
+    if (RefuseSwitch(L"run")) return E_FAIL;
     AutoLock lock(m_Lock);
     if (m_State == State_Stopped) RETURN_IF_FAILED(Pause());
     {

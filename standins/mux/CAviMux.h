@@ -96,6 +96,13 @@ private:
     bool WriteGap(CAviMuxInput* input, IMediaSample* sample, bool timed, REFERENCE_TIME start);
     void AlignStarts();
 
+public:
+    // The test rig's faults (README): read from the rig's key when they matter,
+    // so a test can switch them while the program runs.
+    static bool RefuseSwitch(const wchar_t* what);
+    static DWORD FailAfterBytes();
+
+private:
     std::unique_ptr<CAviMuxOutput> output_;
     CritSec inputsLock_;
     std::vector<std::unique_ptr<CAviMuxInput>> inputs_;  // only grow; guarded by inputsLock_
@@ -104,6 +111,8 @@ private:
     std::unique_ptr<CAviFile> file_;  // guarded by fileLock_
     bool failed_ = false;             // guarded by fileLock_
     REFERENCE_TIME written_ = 0;      // guarded by fileLock_
+    ULONGLONG appended_ = 0;          // sample bytes of this file; guarded by fileLock_
+    DWORD failAfter_ = 0;             // the rig's write failure, 0: none; guarded by fileLock_
 
     // Settings, read and written by control calls under the filter lock.
     InterleavingMode mode_ = INTERLEAVE_NONE;

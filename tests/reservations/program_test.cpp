@@ -6,9 +6,12 @@
 // program did is read from its title, from the picture it shows and from the
 // files it records, read by ffprobe and ffmpeg.
 #include <gtest/gtest.h>
+#include "Categories.h"
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "RsrvDriver.h"
+#include "compressors/CompressorIds.h"
+#include <uuids.h>
 #include "settings/CMenu.h"
 #include "support/DebugOutputReader.h"
 #include "support/DialogAnswerer.h"
@@ -129,7 +132,7 @@ protected:
         recordings = new reckit::RecFolder;
         WriteText(dir->File("Setting.ini"),
                   "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\nRecPath=" +
-                      recordings->Path() + "\r\n");
+                      recordings->Path() + "\r\nPicPath=" + dir->File("no such folder") + "\r\n");
         // Timer 1 starts with the window: its ticks come 20 s apart from then on.
         clock->Set(2031, 5, 6, 7, 0, 0);
         app = new ProcessDriver;
@@ -278,8 +281,14 @@ TEST_F(ProgramTest, AUserRecordingHoldsAReservationThatComesDue)
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
     ASSERT_TRUE(WaitFor([] { return !Recording(hwnd); }, Ceiling));
 
-    // Afterwards it has expired: no tick starts it.
-    EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000));
+    // Afterwards it has expired: the next tick drops it and says so, naming it.
+    HWND box = app->WaitForMessageBox(25000);
+    ASSERT_NE(box, nullptr) << "the dropped reservation is reported";
+    EXPECT_NE(MessageBoxText(box).find("08：05"), std::string::npos) << MessageBoxText(box);
+    EXPECT_NE(MessageBoxText(box).find("41ch"), std::string::npos) << MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+    EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000)) << "no tick starts it";
     EXPECT_EQ(ShownChannel(hwnd), userChannel);
     // The user's recording is the only one, on the channel it began with.
     const std::string name = OnlyNewRecording(before);
@@ -351,6 +360,52 @@ TEST_F(ProgramTest, ASystemThatCannotWakeLeavesOneTrace)
     for (const std::string& line : debugOutput->Lines(app->Pid()))
         mentions += line.find("cannot wake from sleep") != std::string::npos;
     EXPECT_EQ(mentions, 1);
+}
+
+// A start that comes due while a modal loop of the program is open waits for
+// it to close: a compressor's property frame (the filter cannot run while it is
+// shown), and the message box of a still that failed, held past the start minute.
+TEST_F(ProgramTest, AStartDueInsideAModalLoopWaitsForItToClose)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));  // for the category list
+    const int mjpeg =
+        cmptest::PositionOf(cmptest::CategoryNames(CLSID_VideoCompressorCategory), standins::MjpegFilterName);
+    ASSERT_GT(mjpeg, 0);
+    struct Case {
+        const char* label;
+        int command;  // opens the modal loop
+        int startHour, channel;
+        int closeMinute;  // the minute at which the loop is closed
+    } cases[] = {
+        {"compressor property frame", Cmd::VideoCmpNone + mjpeg, 12, 23, 5},
+        {"still failure box", Cmd::Still, 13, 29, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        clock->Set(2031, 5, 6, c.startHour, 2, 0);
+        Reserve(May6(c.startHour, 5, c.startHour, 10, c.channel));
+        const size_t before = recordings->Recordings().size();
+        PostMessageA(hwnd, WM_COMMAND, c.command, 0);
+        HWND loop = app->WaitForMessageBox(10000);
+        ASSERT_NE(loop, nullptr);
+        clock->Set(2031, 5, 6, c.startHour, 5, 0);
+        EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000)) << "a whole period of timer 1 passes";
+        clock->Set(2031, 5, 6, c.startHour, c.closeMinute, 0);
+        PostMessageA(loop, WM_COMMAND, IDCANCEL, 0);
+        DWORD started = 0, stopped = 0;
+        ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, 5000)) << "it starts once the loop has closed";
+        started = GetTickCount();
+        EXPECT_EQ(Title(hwnd), L"Vireska\u3000" + std::to_wstring(c.channel) + L"ch\u3000録画中");
+        clock->Set(2031, 5, 6, c.startHour, 10, 0);
+        ASSERT_TRUE(NextTickMakes(false, &stopped));
+        const std::string name = OnlyNewRecording(before);
+        ASSERT_NE(name, "");
+        char minute[32];
+        std::snprintf(minute, sizeof minute, "Cap20310506%02d%02d", c.startHour, c.closeMinute);
+        EXPECT_EQ(name.rfind(minute, 0), 0u) << name;
+        ExpectRecording(name, c.channel, started, stopped);
+        PostMessageA(hwnd, WM_COMMAND, Cmd::VideoCmpNone, 0);
+    }
 }
 
 // Last: Yes to the close question ends the program with a reservation waiting.

@@ -11,6 +11,7 @@
 #include "recording/CRecRsrv.h"
 #include "recording/CWakeTimer.h"
 #include "settings/CMenu.h"
+#include "shell/CBusyGate.h"
 #include "shell/MainSettings.h"
 #include "shell/WndProc.h"
 #include "res/resource.h"
@@ -277,7 +278,9 @@ TEST_F(RsrvWindowTest, AUserRecordingHoldsReservationsAndADueOneExpiresAfterIt)
     EXPECT_TRUE(List()->RsrvEna);
     EXPECT_TRUE(Exists(First)) << "its start minute has not passed yet";
 
-    TickAt(9, 11);
+    // The next check drops it, and says so with its times and channel.
+    const std::string told = AnswerBox([] { TickAt(9, 11); }, IDOK);
+    EXPECT_NE(told.find(ItemText(May1(9, 10, 9, 20, 17))), std::string::npos) << told;
     EXPECT_FALSE(Recording());
     EXPECT_FALSE(Exists(First));
     EXPECT_FALSE(List()->RsrvTable[0].Used);
@@ -295,39 +298,52 @@ TEST_F(RsrvWindowTest, ChoosingAReservationItemAsksBeforeCancellingIt)
     EXPECT_FALSE(Recording());
 }
 
-TEST_F(RsrvWindowTest, TimerOneRunsWhileTheDialogIsOpenAndTheSubmenuIsRenumberedWhenItCloses)
+// Timer 1 every 100 ms, so its messages come while the dialog waits: the check
+// that comes due there waits for the dialog to close. Inside the dialog the
+// clock moves to `closeAt` before "追加する" stores entry c.
+struct HeldByDialog {
+    bool deferred = false;          // a check came due and waits
+    bool recordedInDialog = false;  // a recording started while the dialog was open
+    bool done = false;
+};
+HeldByDialog OpenDialogAcross(int closeHour, int closeMinute, const Entry& c)
+{
+    HeldByDialog held;
+    SetTimer(Wnd(), 1, 100, nullptr);
+    held.done = RunModal([] { Command(Cmd::RsrvNew); },
+                         {[](HWND d, HWND) {
+                              if (d) SetNow(2026, 5, 1, 9, 10);
+                              return d != nullptr;
+                          },
+                          [&](HWND d, HWND) {
+                              held.recordedInDialog = held.recordedInDialog || Recording();
+                              if (!d || !CBusyGate::Instance().Waiting(CBusyGate::ReservationCheck))
+                                  return false;
+                              held.deferred = true;
+                              SetNow(2026, 5, 1, closeHour, closeMinute);
+                              WriteEntry(d, c);
+                              PostMessageA(d, WM_COMMAND, IDOK, 0);
+                              return true;  // the dialog closes and its loop ends
+                          }},
+                         15000);
+    SetTimer(Wnd(), 1, 20000, nullptr);
+    return held;
+}
+
+TEST_F(RsrvWindowTest, AStartDueWhileTheDialogIsOpenWaitsForItToCloseAndTheSubmenuIsRenumbered)
 {
     const Entry a = May1(9, 10, 9, 20, 17), b = May1(10, 0, 10, 30, 41), c = May1(9, 30, 9, 45, 30);
     Reserve(a);
     Reserve(b);
     SetNow(2026, 5, 1, 9, 9);
-    // Timer 1 every 100 ms for this test, so its messages come while the dialog waits.
-    SetTimer(Wnd(), 1, 100, nullptr);
 
-    bool startedInDialog = false, grayedInDialog = false;
-    long tunedInDialog = -1;
-    std::string secondItemInDialog;
-    bool done =
-        RunModal([] { Command(Cmd::RsrvNew); }, {[](HWND d, HWND) {
-                                                     if (d) SetNow(2026, 5, 1, 9, 10);
-                                                     return d != nullptr;
-                                                 },
-                                                 [&](HWND d, HWND) {
-                                                     if (!d || !Recording()) return false;
-                                                     startedInDialog = true;
-                                                     grayedInDialog = Grayed(First);
-                                                     tunedInDialog = App().TunerChannel();
-                                                     secondItemInDialog = ItemString(First + 1);
-                                                     WriteEntry(d, c);
-                                                     PostMessageA(d, WM_COMMAND, IDOK, 0);
-                                                     return true;  // the dialog closes and its loop ends
-                                                 }});
-    SetTimer(Wnd(), 1, 20000, nullptr);
-    EXPECT_TRUE(startedInDialog);
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(grayedInDialog);
-    EXPECT_EQ(tunedInDialog, 17);
-    EXPECT_EQ(secondItemInDialog, ItemText(b)) << "items keep their numbers while the dialog is open";
+    const HeldByDialog held = OpenDialogAcross(9, 10, c);
+    ASSERT_TRUE(held.done);
+    EXPECT_TRUE(held.deferred);
+    EXPECT_FALSE(held.recordedInDialog) << "no recording starts inside the dialog's loop";
+    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, 5000))
+        << "it starts once the dialog is closed";
+    EXPECT_EQ(App().TunerChannel(), 17);
 
     EXPECT_EQ(SubmenuIds(), (std::vector<int>{First, First + 1, First + 2, Cmd::RsrvNew}));
     EXPECT_EQ(ItemString(First + 1), ItemText(c));
@@ -488,4 +504,56 @@ TEST_F(RsrvWindowTest, ClosingWithReservationsWaitingAsksOnceWithNoAsTheDefault)
     EXPECT_EQ(asked[0].defaultButton, IDNO);
     EXPECT_TRUE(Recording());
     EXPECT_TRUE(Exists(First + 1));
+}
+
+bool Kept(const Entry& e)
+{
+    for (const RsrvRec& r : List()->RsrvTable)
+        if (r.Used && r.StartHour == e.start.hour && r.StartMin == e.start.minute) return true;
+    return false;
+}
+
+// The dialog stays open past the start minute: the start comes late, up to the
+// end minute.
+TEST_F(RsrvWindowTest, AStartHeldPastItsMinuteStartsLate)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    SetNow(2026, 5, 1, 9, 9);
+    const HeldByDialog held = OpenDialogAcross(9, 14, May1(10, 30, 10, 45, 30));
+    ASSERT_TRUE(held.done);
+    EXPECT_TRUE(held.deferred);
+    EXPECT_FALSE(held.recordedInDialog);
+    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, 5000)) << "a late start";
+    EXPECT_EQ(App().TunerChannel(), 17);
+    TickAt(9, 20);
+    EXPECT_FALSE(Recording());
+}
+
+// Held past its end, the reservation is dropped and reported with its times
+// and channel.
+TEST_F(RsrvWindowTest, AReservationHeldPastItsEndIsDroppedAndReported)
+{
+    const Entry a = May1(9, 10, 9, 20, 17);
+    Reserve(a);
+    SetNow(2026, 5, 1, 9, 9);
+    HeldByDialog held;
+    std::string told;
+    const bool answered = RunModal(
+        [&] {
+            held = OpenDialogAcross(9, 21, May1(10, 30, 10, 45, 30));
+            // The waiting check runs once the dialog's command has ended.
+            InProcessApp::WaitFor([&] { return !told.empty(); }, 5000);
+        },
+        {[&](HWND, HWND box) {
+            if (!box) return false;
+            told = BoxText(box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+        }},
+        20000);
+    EXPECT_TRUE(held.deferred);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(told.find(ItemText(a)), std::string::npos) << told;
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(Kept(a));
 }
