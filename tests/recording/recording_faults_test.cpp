@@ -15,13 +15,16 @@
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
 #include "standins/StandInsTestKit.h"
+#include "support/DialogAnswerer.h"
 #include "support/Screenshot.h"
+#include <cstdio>
 #include <string>
 
 using namespace interaction;
 using namespace testsupport;
-using reckit::BoxAnswerer;
 using reckit::RecFolder;
+using testsupport::Ceiling;
+using testsupport::DialogAnswerer;
 
 namespace {
 
@@ -72,8 +75,9 @@ long ScreenFrame()
     return static_cast<long>(tag.frame);
 }
 
-// The board's frame counter on screen goes on within ms.
-bool PictureMoves(DWORD ms = 3000)
+// The board's frame counter on screen goes on within ms (a span for what must
+// not happen; Ceiling for what must).
+bool PictureMoves(DWORD ms = Ceiling)
 {
     long first = -1;
     if (!App().WaitFor([&] { return (first = ScreenFrame()) >= 0; }, ms)) return false;
@@ -114,13 +118,13 @@ protected:
     }
     // Starts with the menu command; returns the text of the message box the
     // program showed within ms (empty when none).
-    static std::wstring StartAndAnswer(DWORD ms)
+    static std::wstring StartAndAnswer(DWORD ms = Ceiling)
     {
-        BoxAnswerer ok(IDOK);
+        DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         SendMessageA(Wnd(), WM_COMMAND, Cmd::RecStart, 0);
         App().WaitFor([&] { return ok.Answered(); }, ms);
         App().Pump(100);
-        return ok.Text();
+        return ok.Message();
     }
 };
 
@@ -141,12 +145,13 @@ TEST_F(Faults, EachRefusedStartReturnsToIdleWithAMessageAndALaterRecordingWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kit::RigConfig::Set(c.name, std::wstring(c.value));
-        const std::wstring told = StartAndAnswer(5000);
+        const std::wstring told = StartAndAnswer();
         EXPECT_EQ(told.rfind(L"録画を開始できませんでした", 0), 0u) << std::string(told.begin(), told.end());
         ExpectIdle();
         kit::RigConfig::Clear();
     }
     const size_t before = Folder().Recordings().size();
+    // A span for what must not come: a message about the start.
     EXPECT_EQ(StartAndAnswer(1500), L"") << "a recording after the refusals starts without a word";
     EXPECT_TRUE(Recording());
     EXPECT_TRUE(App().WaitFor(
@@ -155,7 +160,7 @@ TEST_F(Faults, EachRefusedStartReturnsToIdleWithAMessageAndALaterRecordingWorks)
             TheGraph.pRec->GetFrameCounts(recorded, dropped);
             return recorded > 20;
         },
-        5000));
+        Ceiling));
     SendMessageA(Wnd(), WM_COMMAND, Cmd::RecStop, 0);
     const std::vector<std::string> files = Folder().Recordings();
     ASSERT_GE(files.size(), before + 1);
@@ -165,7 +170,7 @@ TEST_F(Faults, EachRefusedStartReturnsToIdleWithAMessageAndALaterRecordingWorks)
 TEST_F(Faults, AWriteFailureStopsTheRecordingAndNamesTheFile)
 {
     kit::RigConfig::Set(L"MuxFailAfterMB", DWORD(20));
-    const std::wstring told = StartAndAnswer(15000);
+    const std::wstring told = StartAndAnswer();
     EXPECT_NE(told.find(L"書き込めなくなった"), std::wstring::npos) << std::string(told.begin(), told.end());
     const std::string file = TheGraph.pRec->RecPath();
     EXPECT_NE(told.find(std::wstring(file.begin(), file.end())), std::wstring::npos) << "names the file";
@@ -176,21 +181,23 @@ TEST_F(Faults, AWriteFailureStopsTheRecordingAndNamesTheFile)
 TEST_F(Faults, UnpluggingStopsTheRecordingAndPluggingBackBringsThePreviewBack)
 {
     {
-        BoxAnswerer ok(IDOK);
+        DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         SendMessageA(Wnd(), WM_COMMAND, Cmd::RecStart, 0);
         ASSERT_TRUE(Recording());
         ASSERT_TRUE(PictureMoves());
         kit::RigConfig::Set(L"Unplug", DWORD(1));
-        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, 5000));
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, Ceiling));
         App().Pump(100);
-        EXPECT_NE(ok.Text().find(L"取り外された"), std::wstring::npos);
+        EXPECT_NE(ok.Message().find(L"取り外された"), std::wstring::npos);
     }
     EXPECT_FALSE(Recording());
     EXPECT_TRUE(ReadableOrOfferedForRepair(TheGraph.pRec->RecPath()));
-    EXPECT_FALSE(PictureMoves(1500)) << "no picture while the board is away";
+    EXPECT_FALSE(PictureMoves(1500)) << "no picture while the board is away (a span of 1.5 s)";
 
     kit::RigConfig::Set(L"Unplug", DWORD(0));
-    EXPECT_TRUE(PictureMoves(3000)) << "the preview comes back by itself";
+    const DWORD plugged = GetTickCount();
+    EXPECT_TRUE(PictureMoves()) << "the preview comes back by itself";
+    std::printf("picture moving again %lu ms after plugging back\n", GetTickCount() - plugged);
     EXPECT_FALSE(Recording()) << "the interrupted recording is not restarted";
 }
 
@@ -199,21 +206,21 @@ TEST_F(Faults, UnpluggingWhilePreviewingTellsOnceAndTheWindowAnswers)
     ASSERT_TRUE(PictureMoves());
     int boxes = 0;
     {
-        BoxAnswerer ok(IDOK);
+        DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         kit::RigConfig::Set(L"Unplug", DWORD(1));
-        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, 5000));
+        EXPECT_TRUE(App().WaitFor([&] { return ok.Answered(); }, Ceiling));
         App().Pump(100);
         boxes += ok.Answered();
-        EXPECT_NE(ok.Text().find(L"取り外されました"), std::wstring::npos);
+        EXPECT_NE(ok.Message().find(L"取り外されました"), std::wstring::npos);
     }
     {
-        BoxAnswerer again(IDOK);
-        App().Pump(1000);  // any further event of the same loss would show now
+        DialogAnswerer again(DialogAnswerer::Press(IDOK));
+        App().Pump(1000);  // a span of 1 s: a further message of the same loss would show now
         boxes += again.Answered();
     }
     EXPECT_EQ(boxes, 1);
     DWORD_PTR result = 0;
     EXPECT_TRUE(SendMessageTimeoutA(Wnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result));
     kit::RigConfig::Set(L"Unplug", DWORD(0));
-    EXPECT_TRUE(PictureMoves(3000));
+    EXPECT_TRUE(PictureMoves());
 }
