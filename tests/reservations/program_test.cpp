@@ -371,37 +371,40 @@ TEST_F(ProgramTest, AStartDueInsideAModalLoopWaitsForItToClose)
     const int mjpeg =
         cmptest::PositionOf(cmptest::CategoryNames(CLSID_VideoCompressorCategory), standins::MjpegFilterName);
     ASSERT_GT(mjpeg, 0);
+    // Between the tests before and after, so the clock only goes forward.
     struct Case {
         const char* label;
         int command;  // opens the modal loop
-        int startHour, channel;
+        int startMinute, channel;
         int closeMinute;  // the minute at which the loop is closed
     } cases[] = {
-        {"compressor property frame", Cmd::VideoCmpNone + mjpeg, 12, 23, 5},
-        {"still failure box", Cmd::Still, 13, 29, 6},
+        {"compressor property frame", Cmd::VideoCmpNone + mjpeg, 25, 23, 25},
+        {"still failure box", Cmd::Still, 45, 29, 46},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        clock->Set(2031, 5, 6, c.startHour, 2, 0);
-        Reserve(May6(c.startHour, 5, c.startHour, 10, c.channel));
+        const int start = c.startMinute, end = c.startMinute + 5;
+        clock->Set(2031, 5, 6, 10, start - 3, 0);
+        Reserve(May6(10, start, 10, end, c.channel));
         const size_t before = recordings->Recordings().size();
         PostMessageA(hwnd, WM_COMMAND, c.command, 0);
-        HWND loop = app->WaitForMessageBox(10000);
+        HWND loop = app->WaitForMessageBox();
         ASSERT_NE(loop, nullptr);
-        clock->Set(2031, 5, 6, c.startHour, 5, 0);
-        EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000)) << "a whole period of timer 1 passes";
-        clock->Set(2031, 5, 6, c.startHour, c.closeMinute, 0);
+        clock->Set(2031, 5, 6, 10, start, 0);
+        // A span of a whole period of timer 1: no start may come in it.
+        EXPECT_FALSE(WaitFor([] { return Recording(hwnd); }, 22000)) << "a start inside the loop";
+        clock->Set(2031, 5, 6, 10, c.closeMinute, 0);
         PostMessageA(loop, WM_COMMAND, IDCANCEL, 0);
         DWORD started = 0, stopped = 0;
-        ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, 5000)) << "it starts once the loop has closed";
+        ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, Ceiling)) << "it starts once the loop has closed";
         started = GetTickCount();
         EXPECT_EQ(Title(hwnd), L"Vireska\u3000" + std::to_wstring(c.channel) + L"ch\u3000録画中");
-        clock->Set(2031, 5, 6, c.startHour, 10, 0);
+        clock->Set(2031, 5, 6, 10, end, 0);
         ASSERT_TRUE(NextTickMakes(false, &stopped));
         const std::string name = OnlyNewRecording(before);
         ASSERT_NE(name, "");
         char minute[32];
-        std::snprintf(minute, sizeof minute, "Cap20310506%02d%02d", c.startHour, c.closeMinute);
+        std::snprintf(minute, sizeof minute, "Cap2031050610%02d", c.closeMinute);
         EXPECT_EQ(name.rfind(minute, 0), 0u) << name;
         ExpectRecording(name, c.channel, started, stopped);
         PostMessageA(hwnd, WM_COMMAND, Cmd::VideoCmpNone, 0);
