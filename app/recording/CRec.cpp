@@ -264,10 +264,14 @@ CRec::StartResult CRec::RecordStart()
     CFilterGraph& g = TheGraph;
     if (!g.pGraph) return StartResult::NoOutput;
     TRACE_IF_FAILED(g.pControl->Stop());
+    // Whatever the start adds from here on, RecordStop takes out again (the
+    // output, once made, stays).
+    FiltersBefore = GraphFilters(g.pGraph.Get());
     if (!RecOutputReady) {
         CreateOutput(g.pBuilder.Get());
         RecOutputReady = pMux && pSink;
         if (!RecOutputReady) return StartResult::NoOutput;
+        FiltersBefore = GraphFilters(g.pGraph.Get());
     }
     if (!SetRecFileName()) return StartResult::NoFileName;
     IBaseFilter* capture = g.CaptureFilter();
@@ -315,7 +319,7 @@ CRec::StartResult CRec::RecordStart()
     // Without an audio device there is no audio tee and the file has no sound;
     // with one whose sound cannot reach the multiplexer, the picture still can.
     WithoutSound = g.pInfPinTee && FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(),
-                                                                    audioCmp, pMux.Get()));
+                                                                   audioCmp, pMux.Get()));
     SetCaptureInterleave();
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
@@ -368,6 +372,8 @@ void CRec::RecordStop()
 void CRec::RemoveAddedFilters()
 {
     CFilterGraph& g = TheGraph;
+    // No start was made: nothing of the graph is the recording's.
+    if (FiltersBefore.empty()) return;
     for (const ComPtr<IUnknown>& filter : GraphFilters(g.pGraph.Get())) {
         bool before = false;
         for (const ComPtr<IUnknown>& old : FiltersBefore) before = before || old.Get() == filter.Get();
