@@ -44,9 +44,17 @@ CCaptureFilter::~CCaptureFilter()
 
 void CCaptureFilter::StopWatching()
 {
+    if (!watcher_.Get()) return;
     stopWatching_ = true;
-    if (watcher_.joinable()) watcher_.join();
+    (void)WaitForSingleObject(watcher_.Get(), INFINITE);
+    watcher_.Reset();
     stopWatching_ = false;
+}
+
+DWORD WINAPI CCaptureFilter::WatchThread(void* self)
+{
+    static_cast<CCaptureFilter*>(self)->WatchPlug();
+    return 0;
 }
 
 void CCaptureFilter::WatchPlug()
@@ -89,7 +97,7 @@ STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     StopWatching();
     RETURN_IF_FAILED(CSource::JoinFilterGraph(graph, name));
-    if (graph) watcher_ = std::thread([this] { WatchPlug(); });
+    if (graph) watcher_.Reset(CreateThread(nullptr, 0, WatchThread, this, 0, nullptr));
     // The graph holds the companions; leaving it only drops our references (the
     // graph may be tearing itself down and must not be called back).
     ComPtr<IBaseFilter> crossbar, tuner;

@@ -12,9 +12,10 @@
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
+#include "common/Owners.h"
+
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class CCapturePin;
 
@@ -58,6 +59,10 @@ private:
     CCapturePin* capture_ = nullptr;  // owned by CSource's pin list
     std::unique_ptr<CAnalogPin> analogIn_;
     ComPtr<IBaseFilter> crossbar_, tuner_;  // companions while in a graph; guarded by m_Lock
-    std::thread watcher_;                   // started and joined by JoinFilterGraph
+    // Started by JoinFilterGraph and waited for when the filter leaves the graph.
+    // A Win32 thread, waited on by its handle: at process exit the system ends
+    // it first, and its handle is then signalled (a join could wait forever).
+    UniqueHandle watcher_;
     std::atomic<bool> stopWatching_{false};
+    static DWORD WINAPI WatchThread(void* self);
 };
