@@ -20,7 +20,11 @@ wineserver=/usr/lib/wine/wineserver
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 
-end_prefix() { WINEPREFIX="$VIRESKA_PREFIX" "$wineserver" -k 2>/dev/null || true; }
+end_prefix() {
+    WINEPREFIX="$VIRESKA_PREFIX" "$wineserver" -k 2>/dev/null || true
+    # -k only signals: the prefix is removed once its processes are gone.
+    WINEPREFIX="$VIRESKA_PREFIX" "$wineserver" -w 2>/dev/null || true
+}
 trap end_prefix EXIT
 end_prefix
 rm -rf "$VIRESKA_PREFIX"
