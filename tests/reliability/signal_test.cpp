@@ -8,6 +8,7 @@
 #include "StandInsTestKit.h"
 #include "settings/CMenu.h"
 #include "support/Await.h"
+#include "support/DialogAnswerer.h"
 #include "support/ProcessDriver.h"
 #include "support/TestFiles.h"
 
@@ -54,12 +55,19 @@ long long RecordingSize(const reckit::RecFolder& folder)
 std::string RecordBriefly(HWND hwnd, const reckit::RecFolder& folder)
 {
     constexpr long long TwoSecondsOfSound = 2 * 48000 * 2 * 2;
-    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
+    // A message the program shows instead is answered and reported, not left to hang the test.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    DialogAnswerer messages(DialogAnswerer::PressOk, pid);
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
     EXPECT_TRUE(Await(
         "a recording of two seconds of sound", [&] { return RecordingSize(folder) >= TwoSecondsOfSound; },
         [&] { return std::to_string(RecordingSize(folder)) + " bytes"; }));
     EXPECT_TRUE(Responsive(hwnd)) << "the window did not answer while recording";
-    SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(hwnd, WM_COMMAND, Cmd::RecStop, 0, SMTO_NORMAL, Ceiling, &answer))
+        << "the stop did not return";
+    EXPECT_FALSE(messages.Answered()) << "a message while recording: " << messages.Message();
     std::vector<std::string> files = folder.Recordings();
     EXPECT_EQ(files.size(), 1u);
     return files.empty() ? "" : folder.Path() + "\\" + files.back();
