@@ -44,33 +44,36 @@ CCaptureFilter::~CCaptureFilter()
 
 void CCaptureFilter::StopWatching()
 {
-    if (!watcher_.Get()) return;
-    stopWatching_ = true;
-    (void)WaitForSingleObject(watcher_.Get(), INFINITE);
-    watcher_.Reset();
-    stopWatching_ = false;
+    if (!watch_) return;
+    {
+        std::lock_guard<std::mutex> hold(watch_->lock);
+        watch_->stop = true;
+        watch_->sink = nullptr;
+    }
+    watch_.reset();
 }
 
-DWORD WINAPI CCaptureFilter::WatchThread(void* self)
+DWORD WINAPI CCaptureFilter::WatchThread(void* arg)
 {
-    static_cast<CCaptureFilter*>(self)->WatchPlug();
-    return 0;
-}
-
-void CCaptureFilter::WatchPlug()
-{
+    std::unique_ptr<std::shared_ptr<PlugWatch>> holder(static_cast<std::shared_ptr<PlugWatch>*>(arg));
+    PlugWatch& watch = **holder;
     bool unplugged = CTestRigConfig::LiveFlag(L"Unplug");
-    if (unplugged) state_->gone = true;
-    while (!stopWatching_) {
+    if (unplugged) watch.state->gone = true;
+    while (!watch.stop) {
         Sleep(50);
         const bool now = CTestRigConfig::LiveFlag(L"Unplug");
         if (now == unplugged) continue;
         unplugged = now;
-        if (unplugged) state_->gone = true;
-        // The graph's event sink takes the filter's IUnknown, as from a driver's proxy.
-        (void)NotifyEvent(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)),
-                          unplugged ? 0 : 1);
+        if (unplugged) watch.state->gone = true;
+        std::lock_guard<std::mutex> hold(watch.lock);
+        if (!watch.stop && watch.sink)
+            (void)watch.sink->Notify(EC_DEVICE_LOST, watch.filter, unplugged ? 0 : 1);
     }
+    holder.reset();
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&CCaptureFilter::WatchThread), &self);
+    FreeLibraryAndExitThread(self, 0);
 }
 
 STDMETHODIMP CCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -97,7 +100,25 @@ STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     StopWatching();
     RETURN_IF_FAILED(CSource::JoinFilterGraph(graph, name));
-    if (graph) watcher_.Reset(CreateThread(nullptr, 0, WatchThread, this, 0, nullptr));
+    if (graph && m_pSink) {
+        auto watch = std::make_shared<PlugWatch>();
+        watch->state = state_;
+        watch->sink = m_pSink;
+        watch->filter = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
+        // The thread's own reference on the DLL, given back as it leaves.
+        HMODULE pinned = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WatchThread),
+                           &pinned);
+        auto* holder = new std::shared_ptr<PlugWatch>(watch);
+        HANDLE thread = CreateThread(nullptr, 0, WatchThread, holder, 0, nullptr);
+        if (thread) {
+            CloseHandle(thread);
+            watch_ = watch;
+        } else {
+            delete holder;
+            if (pinned) FreeLibrary(pinned);
+        }
+    }
     // The graph holds the companions; leaving it only drops our references (the
     // graph may be tearing itself down and must not be called back).
     ComPtr<IBaseFilter> crossbar, tuner;

@@ -12,10 +12,9 @@
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
-#include "common/Owners.h"
-
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CCapturePin;
 
@@ -50,19 +49,24 @@ private:
     // While in a graph, a thread follows the rig's Unplug switch as a driver's
     // proxy follows the device: unplugged, the board stops delivering and the
     // graph hears EC_DEVICE_LOST (0); plugged back, EC_DEVICE_LOST (1). This
-    // instance stays dead: a program must make the filter anew.
-    void WatchPlug();
+    // instance stays dead: a program must make the filter anew. The thread
+    // shares only PlugWatch with the filter and is never waited for (a filter
+    // may be released while the process ends, when no thread can finish); it
+    // keeps the DLL loaded until it has left.
+    struct PlugWatch {
+        std::atomic<bool> stop{false};
+        SharedBoardState state;
+        std::mutex lock;
+        IMediaEventSink* sink = nullptr;  // the graph's, while the filter is in it; guarded by lock
+        LONG_PTR filter = 0;              // the filter's IUnknown as the event carries it
+    };
     void StopWatching();
+    static DWORD WINAPI WatchThread(void* watch);
 
     BoardConfig config_;
     SharedBoardState state_;
     CCapturePin* capture_ = nullptr;  // owned by CSource's pin list
     std::unique_ptr<CAnalogPin> analogIn_;
     ComPtr<IBaseFilter> crossbar_, tuner_;  // companions while in a graph; guarded by m_Lock
-    // Started by JoinFilterGraph and waited for when the filter leaves the graph.
-    // A Win32 thread, waited on by its handle: at process exit the system ends
-    // it first, and its handle is then signalled (a join could wait forever).
-    UniqueHandle watcher_;
-    std::atomic<bool> stopWatching_{false};
-    static DWORD WINAPI WatchThread(void* self);
+    std::shared_ptr<PlugWatch> watch_;      // while in a graph
 };
