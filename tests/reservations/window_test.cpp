@@ -557,3 +557,30 @@ TEST_F(RsrvWindowTest, AReservationHeldPastItsEndIsDroppedAndReported)
     EXPECT_FALSE(Recording());
     EXPECT_FALSE(Kept(a));
 }
+
+// The one-shot timer that fires inside a message box of the program waits with
+// the check, as timer 1 does, and starts the recording once the box is closed.
+TEST_F(RsrvWindowTest, TheMinuteTimerFiringInsideAMessageBoxWaitsForItToClose)
+{
+    Reserve(May1(9, 10, 9, 20, 17));
+    Reserve(May1(10, 0, 10, 30, 41));
+    KillTimer(Wnd(), ReservationTimer);  // only the one-shot; TearDown starts timer 1 again
+    SetNow(2026, 5, 1, 9, 9, 59);
+    SendTimer(ReservationTimer);  // arms the one-shot for 9:10
+    bool deferred = false, recordedInBox = false;
+    RunModal([] { Command(First + 1); }, {[&](HWND, HWND box) {
+                 if (!box) return false;
+                 SetNow(2026, 5, 1, 9, 10, 0);
+                 recordedInBox = recordedInBox || Recording();
+                 if (!CBusyGate::Instance().Waiting(CBusyGate::ReservationCheck)) return false;
+                 deferred = true;
+                 PostMessageA(box, WM_COMMAND, IDNO, 0);
+                 return true;
+             }});
+    EXPECT_TRUE(deferred);
+    EXPECT_FALSE(recordedInBox);
+    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, testsupport::Ceiling))
+        << "it starts once the box is closed";
+    EXPECT_EQ(App().TunerChannel(), 17);
+    EXPECT_TRUE(Exists(First + 1)) << "No kept the other reservation";
+}
