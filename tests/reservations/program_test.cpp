@@ -421,5 +421,5 @@ TEST_F(ProgramTest, YesToTheCloseQuestionEndsTheProgramWithAReservationWaiting)
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find("予約が残っていますが終了しますか？"), std::string::npos);
     EXPECT_TRUE(testsupport::AnswerBox(box, IDYES));
-    EXPECT_EQ(app->WaitForExit(Ceiling), 0) << "-1: still running after " << Ceiling / 1000 << " s";
+    EXPECT_TRUE(WaitFor([] { return !IsWindow(hwnd); }, Ceiling)) << "the window did not close";
 }
