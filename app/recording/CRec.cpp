@@ -304,22 +304,25 @@ CRec::StartResult CRec::RecordStart()
         pMenu->VideoCmp == Cmd::VideoCmpNone || !g.pVideoCmp ? nullptr : g.pVideoCmp->pFilter.Get();
     IBaseFilter* audioCmp =
         pMenu->AudCmp == Cmd::AudCmpNone || !g.pAudCmp ? nullptr : g.pAudCmp->pFilter.Get();
-    if (!capturePin || !pMux) return StartResult::NoVideo;
-    if (videoCmp) {
+    // Without a board (a stored one that is gone) the file holds the sound
+    // alone; a board whose stream cannot reach the multiplexer gives no file.
+    bool video = false;
+    if (capturePin && videoCmp) {
         // Pin to pin where it can be: a processing filter idle in the graph would
         // otherwise be taken as a converter in front of a compressor that does not
         // take the board's format, and the recording would be deinterlaced.
         TRACE_IF_FAILED(g.ConnectThroughConverter(
             capturePin.Get(), Pins::First(videoCmp, PINDIR_INPUT, Pins::State::Free).Get()));
-        if (FAILED(g.pBuilder->RenderStream(nullptr, nullptr, videoCmp, nullptr, pMux.Get())))
-            return StartResult::NoVideo;
-    } else if (FAILED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), nullptr, pMux.Get()))) {
-        return StartResult::NoVideo;
+        video = SUCCEEDED(g.pBuilder->RenderStream(nullptr, nullptr, videoCmp, nullptr, pMux.Get()));
+    } else if (capturePin) {
+        video = SUCCEEDED(g.pBuilder->RenderStream(nullptr, nullptr, capturePin.Get(), nullptr, pMux.Get()));
     }
+    if (!video && capture) return StartResult::NoVideo;
     // Without an audio device there is no audio tee and the file has no sound;
     // with one whose sound cannot reach the multiplexer, the picture still can.
     WithoutSound = g.pInfPinTee && FAILED(g.pBuilder->RenderStream(nullptr, nullptr, g.pInfPinTee.Get(),
                                                                    audioCmp, pMux.Get()));
+    if (!video && (WithoutSound || !g.pInfPinTee)) return StartResult::NoVideo;
     SetCaptureInterleave();
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
