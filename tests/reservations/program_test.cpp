@@ -422,4 +422,5 @@ TEST_F(ProgramTest, YesToTheCloseQuestionEndsTheProgramWithAReservationWaiting)
     EXPECT_NE(MessageBoxText(box).find("予約が残っていますが終了しますか？"), std::string::npos);
     EXPECT_TRUE(testsupport::AnswerBox(box, IDYES));
     EXPECT_TRUE(WaitFor([] { return !IsWindow(hwnd); }, Ceiling)) << "the window did not close";
+    EXPECT_EQ(app->WaitForExit(Ceiling), 0) << "-1: still running after " << Ceiling / 1000 << " s";
 }
