@@ -13,6 +13,7 @@
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
 #include "standins/StandInsTestKit.h"
+#include "support/Await.h"
 #include "support/GraphReadback.h"
 #include "support/Screenshot.h"
 #include "common/ComPtr.h"
@@ -207,9 +208,18 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
     };
     const std::vector<std::string> before = withoutMux(Connections(graph));
     const size_t filesBefore = Folder().Recordings().size();
+    // A recording is named by the second it starts in: each round starts in a second of its own.
+    auto nameNow = [] {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return reckit::RecName(now);
+    };
+    std::string last = nameNow();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Sleep(1100);  // a new second, a new name
+        ASSERT_TRUE(testsupport::Await(
+            "a second after the last one's", [&] { return nameNow() != last; }, nameNow));
+        last = nameNow();
         Start();
         EXPECT_EQ(CountFiltersOfClass(graph, CLSID_AviDest), 1);
         EXPECT_EQ(CountFiltersOfClass(graph, CLSID_FileWriter), 1);

@@ -2,6 +2,7 @@
 // window, photographed from the screen into artifacts/ for a look at the
 // rendered Japanese texts.
 #include <gtest/gtest.h>
+#include "support/Await.h"
 #include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -68,7 +69,6 @@ TEST(RunningProgram, RightClickOpensThePopupMenu)
     PostMessageA(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(click.x, click.y));
     HWND popup = WaitForPopup(vireska.Pid(), 10000);
     ASSERT_NE(popup, nullptr) << "no popup menu shown";
-    Sleep(500);  // let it paint
 
     RECT rect;
     GetWindowRect(popup, &rect);
@@ -76,9 +76,10 @@ TEST(RunningProgram, RightClickOpensThePopupMenu)
     ClientToScreen(hwnd, &want);
     EXPECT_EQ(rect.left, want.x);
     EXPECT_EQ(rect.top, want.y);
-    const Screenshot shot = Screenshot::OfScreen(rect);
-    shot.Save("popup-running");
-    EXPECT_TRUE(HasContent(shot)) << "the menu area is blank";
+    EXPECT_TRUE(testsupport::Await(
+        "the popup menu painted", [&] { return HasContent(Screenshot::OfScreen(rect)); },
+        [] { return "the menu area blank"; }));
+    Screenshot::OfScreen(rect).Save("popup-running");
 
     // Closing cleanly is the start-up tests' concern; here the menu is let go.
     PostMessageA(hwnd, WM_CANCELMODE, 0, 0);
