@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Selects a variant of the test rig's stand-in hardware (see standins/README.md):
+# Selects a variant of the test rig's stand-in hardware (see tests/rig/README.md):
 # writes the values into HKCU\Software\Vireska\TestRig of the rig's prefix and
 # registers StandIns.dll again, so the device lists follow.
 #

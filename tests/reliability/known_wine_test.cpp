@@ -10,7 +10,7 @@
 #include "FuzzCount.h"
 #include "ProcessUsage.h"
 #include "common/ComPtr.h"
-#include "standins/StandInIds.h"
+#include "tests/rig/StandInIds.h"
 
 namespace {
 

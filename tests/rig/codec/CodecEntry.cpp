@@ -2,7 +2,7 @@
 // The driver id handed back by DRV_OPEN is the CUyvyCodec of that instance.
 #include "codec/CUyvyCodec.h"
 
-#include "standins/VfwDriver.h"
+#include "tests/rig/VfwDriver.h"
 
 extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, LPARAM p2)
 {

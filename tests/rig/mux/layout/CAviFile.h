@@ -7,7 +7,7 @@
 // disk even when Finish never runs; the header holds placeholder sizes (0) until a
 // part closes or Finish runs. A part closes before it would reach the part limit;
 // its standard index chunks (one per stream) end its movi list, and the first part
-// also gets the legacy idx1. standins/mux/README.md describes the layout exactly.
+// also gets the legacy idx1. tests/rig/mux/README.md describes the layout exactly.
 //
 // Portable: no Windows header. Not thread-safe: the owner serialises the calls.
 #pragma once

@@ -2,7 +2,7 @@
 // The driver id handed back by DRV_OPEN is the CMjpegCodec of that instance.
 #include "CMjpegCodec.h"
 
-#include "standins/VfwDriver.h"
+#include "tests/rig/VfwDriver.h"
 
 extern "C" LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR, UINT msg, LPARAM p1, LPARAM p2)
 {
