@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "AviScan.h"
 #include "KeptBytes.h"
+#include "ProgressFile.h"
 #include "RepairPlan.h"
 #include "RiffBytes.h"
 
@@ -69,7 +70,7 @@ bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
     return !anySuperIndex || lastPartIndexed;
 }
 
-AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
+AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep, Progress* progress)
 {
     Report report;
     const KeptBytes::Result restored = KeptBytes::Restore(file, keep);
@@ -80,8 +81,11 @@ AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep)
         report.outcome = Outcome::NotNeeded;
         return report;
     }
+    // The walk over the chunks is what takes long: one read per chunk.
     AviScan scan;
-    if (!scan.Run(file, header)) return report;
+    ProgressFile walked(file, progress);
+    if (!scan.Run(walked, header)) return report;
+    walked.Finish();
     RepairPlan plan;
     if (scan.end == AviScan::End::Garbage || plan.Make(header, scan) != RepairPlan::Result::Ok) {
         report.outcome = Outcome::Unrepairable;

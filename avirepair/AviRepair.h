@@ -31,11 +31,22 @@ public:
         Outcome outcome = Outcome::Failed;
         uint64_t frames = 0;  // video frames of the repaired file
     };
+    // Told how far a repair has got through its file, on the repairing thread:
+    // done grows, at most about a thousand calls per file, and the last call of a
+    // repair that walked the file has done == total (the file's size).
+    class Progress {
+    public:
+        virtual void Advanced(uint64_t done, uint64_t total) = 0;
+
+    protected:
+        ~Progress() = default;
+    };
+
     // Crash-safe: the torn last chunk is cut, the bytes to be overwritten go
     // into keep, the new index data behind the last complete chunk, the header
     // fields after it and the first part's size last; keep is emptied when the
-    // job is done (the caller may then delete it).
-    static Report Repair(FileAccess& file, FileAccess& keep);
+    // job is done (the caller may then delete it). progress may be null.
+    static Report Repair(FileAccess& file, FileAccess& keep, Progress* progress = nullptr);
 
 private:
     static bool IsFinished(FileAccess& file, const AviHeader& header);

@@ -293,6 +293,36 @@ TEST(AviRepair, ReadsChunkHeadersNotPayloads)
         << "of a file of " << crafted.bytes.size() << " bytes";
 }
 
+// The walk tells how far it has got as it goes, in a thousandth of the file at
+// least per call, and ends at the whole file; the repaired file is the same as
+// without a progress.
+TEST(AviRepair, TellsItsProgressThroughTheFile)
+{
+    struct Calls : AviRepair::Progress {
+        void Advanced(uint64_t done, uint64_t total) override { seen.push_back({done, total}); }
+        std::vector<std::pair<uint64_t, uint64_t>> seen;
+    };
+    for (const CraftOptions& options : {CraftOptions{}, Parts(false)}) {
+        const CraftedAvi crafted(options);
+        const std::vector<uint8_t> cutFile(crafted.bytes.begin(), crafted.bytes.end() - 300);
+        MemoryFile file(cutFile), keep, plain(cutFile), plainKeep;
+        Calls calls;
+        ASSERT_EQ(AviRepair::Repair(file, keep, &calls).outcome, AviRepair::Outcome::Repaired);
+        ASSERT_EQ(AviRepair::Repair(plain, plainKeep).outcome, AviRepair::Outcome::Repaired);
+        EXPECT_EQ(file.data, plain.data);
+
+        ASSERT_GE(calls.seen.size(), crafted.chunks.size() / 2) << "one call per chunk or so";
+        EXPECT_LE(calls.seen.size(), 1001u);
+        for (size_t i = 0; i < calls.seen.size(); ++i) {
+            EXPECT_EQ(calls.seen[i].second, cutFile.size());
+            if (i && i + 1 < calls.seen.size())
+                EXPECT_GE(calls.seen[i].first - calls.seen[i - 1].first, cutFile.size() / 1000 + 1);
+        }
+        EXPECT_EQ(calls.seen.back().first, cutFile.size());
+        EXPECT_LT(calls.seen[calls.seen.size() / 2].first, cutFile.size() * 3 / 4) << "not all at the end";
+    }
+}
+
 // An independent reader, ffmpeg, finds every frame through the rebuilt header
 // and indexes, and the last one is the last complete frame before the cut.
 TEST(AviRepair, FfprobeReadsTheRepairedFile)
