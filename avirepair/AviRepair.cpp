@@ -1,6 +1,7 @@
 #include "AviRepair.h"
 #include <algorithm>
 #include "AviScan.h"
+#include "HeaderRebuild.h"
 #include "KeptBytes.h"
 #include "ProgressFile.h"
 #include "RepairPlan.h"
@@ -8,19 +9,15 @@
 
 namespace avirepair {
 
-AviRepair::State AviRepair::Inspect(FileAccess& file, FileAccess* keep)
+AviRepair::State AviRepair::Inspect(FileAccess& file, FileAccess* keep, const RecordingInfo* info)
 {
     if (keep && KeptBytes::Present(*keep)) return State::Unfinished;
     AviHeader header;
-    switch (header.Read(file)) {
-    case AviHeader::Result::NotAvi:
-        return State::NotAvi;
-    case AviHeader::Result::Torn:
-        return State::NoHeader;
-    case AviHeader::Result::Ok:
-        break;
-    }
-    return IsFinished(file, header) ? State::Finished : State::Unfinished;
+    const AviHeader::Result read = header.Read(file);
+    if (read == AviHeader::Result::Ok) return IsFinished(file, header) ? State::Finished : State::Unfinished;
+    HeaderRebuild rebuild;
+    if (info && rebuild.Make(file, *info) == HeaderRebuild::Result::Ok) return State::Unfinished;
+    return read == AviHeader::Result::NotAvi ? State::NotAvi : State::NoHeader;
 }
 
 // Finished: the parts follow each other to the end of the file, each within
@@ -70,16 +67,38 @@ bool AviRepair::IsFinished(FileAccess& file, const AviHeader& header)
     return !anySuperIndex || lastPartIndexed;
 }
 
-AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep, Progress* progress)
+AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep, Progress* progress,
+                                    const RecordingInfo* info)
 {
     Report report;
     const KeptBytes::Result restored = KeptBytes::Restore(file, keep);
     if (restored == KeptBytes::Result::Failed || restored == KeptBytes::Result::OtherFile) return report;
 
     AviHeader header;
-    if (header.Read(file) != AviHeader::Result::Ok || IsFinished(file, header)) {
+    HeaderRebuild rebuild;
+    const bool readable = header.Read(file) == AviHeader::Result::Ok;
+    if (readable && IsFinished(file, header)) {
         report.outcome = Outcome::NotNeeded;
         return report;
+    }
+    if (!readable) {
+        switch (info ? rebuild.Make(file, *info) : HeaderRebuild::Result::NoMovie) {
+        case HeaderRebuild::Result::Ok:
+            break;
+        case HeaderRebuild::Result::Failed:
+            return report;
+        case HeaderRebuild::Result::NoMovie:
+            report.outcome = Outcome::NotNeeded;
+            return report;
+        default:
+            report.outcome = Outcome::Unrepairable;
+            return report;
+        }
+        RebuiltView view(file, rebuild.bytes);
+        if (header.Read(view) != AviHeader::Result::Ok) {
+            report.outcome = Outcome::Unrepairable;
+            return report;
+        }
     }
     // The walk over the chunks is what takes long: one read per chunk.
     AviScan scan;
@@ -91,6 +110,15 @@ AviRepair::Report AviRepair::Repair(FileAccess& file, FileAccess& keep, Progress
         report.outcome = Outcome::Unrepairable;
         return report;
     }
+    // A rebuilt header goes in whole where the header list alone would.
+    if (!readable)
+        for (Edit& e : plan.edits)
+            if (e.pos == header.listPos && e.bytes.size() == header.list.size()) {
+                std::vector<uint8_t> head = rebuild.bytes;
+                std::copy(e.bytes.begin(), e.bytes.end(), head.begin() + ptrdiff_t(header.listPos));
+                e = Edit{0, std::move(head)};
+                break;
+            }
 
     // 1. The torn chunk goes, then the bytes that the next steps overwrite are kept.
     if (!file.Truncate(plan.writePos) || !file.Flush() ||

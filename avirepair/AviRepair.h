@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "AviHeader.h"
 #include "FileAccess.h"
+#include "RecordingInfo.h"
 
 namespace avirepair {
 
@@ -18,8 +19,10 @@ public:
     };
     // Reads the header and the part sizes only; changes nothing. keep is the
     // file of bytes kept by a repair (null when there is none): a repair that
-    // was cut off leaves the file unfinished whatever its header says.
-    static State Inspect(FileAccess& file, FileAccess* keep);
+    // was cut off leaves the file unfinished whatever its header says. With
+    // the recording's description (info), a file whose header is zero or a
+    // placeholder is unfinished when a header can be rebuilt for it.
+    static State Inspect(FileAccess& file, FileAccess* keep, const RecordingInfo* info = nullptr);
 
     enum class Outcome {
         Repaired,
@@ -45,8 +48,11 @@ public:
     // Crash-safe: the torn last chunk is cut, the bytes to be overwritten go
     // into keep, the new index data behind the last complete chunk, the header
     // fields after it and the first part's size last; keep is emptied when the
-    // job is done (the caller may then delete it). progress may be null.
-    static Report Repair(FileAccess& file, FileAccess& keep, Progress* progress = nullptr);
+    // job is done (the caller may then delete it). progress may be null. With
+    // the recording's description (info), a header that is zero or a
+    // placeholder is rebuilt in the bytes before the movie data.
+    static Report Repair(FileAccess& file, FileAccess& keep, Progress* progress = nullptr,
+                         const RecordingInfo* info = nullptr);
 
 private:
     static bool IsFinished(FileAccess& file, const AviHeader& header);

@@ -34,6 +34,7 @@ bool AviScan::StreamOf(uint32_t id, uint32_t& stream) const
 bool AviScan::Run(FileAccess& file, const AviHeader& header)
 {
     streamCount_ = uint32_t(header.streams.size());
+    holes.clear();
     parts.assign(1, MoviePart{});
     parts[0].moviPos = header.moviPos;
     const uint64_t size = file.Size();
@@ -113,6 +114,19 @@ bool AviScan::Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where,
         where = Where::Movie;
         done = false;
         return true;
+    } else if (id == 0 && length == 0 && where == Where::Movie) {
+        // A hole of zeros (blocks a crash left unwritten): the walk goes on at the
+        // next chunk behind it, or ends here with what came before.
+        uint64_t found = 0;
+        if (!NextChunk(file, pos + 8, size, found)) return false;
+        if (!found) {
+            end = End::Zeros;
+            return true;
+        }
+        holes.push_back({pos, found});
+        pos = found;
+        done = false;
+        return true;
     } else {
         end = End::Garbage;
         return true;
@@ -142,6 +156,43 @@ bool AviScan::ReadKeyFlags(FileAccess& file, uint64_t pos, uint32_t length)
     for (uint32_t i = 0; i < count; ++i)
         if (Get32(&entries[8 * i + 4]) & 0x80000000u) notKey.push_back(base + Get32(&entries[8 * i]) - 8);
     return true;
+}
+
+// The first even offset from `from` on where a stream chunk begins that ends
+// at the file's end or at the head of another chunk (two heads in a row are
+// no coincidence of picture bytes); 0 when there is none.
+bool AviScan::NextChunk(FileAccess& file, uint64_t from, uint64_t size, uint64_t& found)
+{
+    found = 0;
+    constexpr size_t Step = 1 << 20;
+    std::vector<uint8_t> block;
+    for (uint64_t base = PadToWord(from); base + 8 <= size; base += Step) {
+        block.resize(size_t(std::min<uint64_t>(Step + 8, size - base)));
+        if (!file.ReadAt(base, block.data(), block.size())) return false;
+        for (size_t i = 0; i + 8 <= block.size() && i < Step; i += 2) {
+            if (!block[i]) continue;
+            uint32_t stream = 0;
+            if (!StreamOf(Get32(&block[i]), stream)) continue;
+            if (!IsChunkHead(file, base + i, size, &block[i])) continue;
+            found = base + i;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool AviScan::IsChunkHead(FileAccess& file, uint64_t pos, uint64_t size, const uint8_t* h)
+{
+    const uint64_t end = pos + 8 + Get32(h + 4);
+    if (end > size) return false;
+    const uint64_t next = PadToWord(end);
+    if (next >= size) return true;
+    uint8_t n[4];
+    if (next + 4 > size || !file.ReadAt(next, n, 4)) return false;
+    const uint32_t id = Get32(n);
+    uint32_t stream = 0;
+    return StreamOf(id, stream) || IsStandardIndex(id) || id == cc::JUNK || id == cc::LIST ||
+           id == cc::RIFF || id == cc::idx1;
 }
 
 bool AviScan::ZerosFrom(FileAccess& file, uint64_t pos, uint64_t size)

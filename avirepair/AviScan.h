@@ -27,13 +27,20 @@ struct MoviePart {
 class AviScan {
 public:
     // How the walk ended: at the end of the file, at a chunk the file ends in,
-    // or at bytes that are no chunk (only zeros, or anything else).
+    // or at bytes that are no chunk (a hole of zeros with no chunk behind it,
+    // or anything else).
     enum class End { Clean, Torn, Zeros, Garbage };
 
     // False when a read fails.
     bool Run(FileAccess& file, const AviHeader& header);
 
     std::vector<MoviePart> parts;
+    // Holes of zeros where a chunk was due, each up to the next chunk found
+    // behind it: what lies before and after a hole is kept.
+    struct Hole {
+        uint64_t pos, end;
+    };
+    std::vector<Hole> holes;
     End end = End::Clean;
     uint64_t stopPos = 0;  // where the walk stopped
     uint64_t dataEnd = 0;  // end of the last stream chunk's payload (no pad)
@@ -45,6 +52,8 @@ private:
     enum class Where { Movie, TopLevel, PartHead };
     bool Step(FileAccess& file, uint64_t size, uint64_t& pos, Where& where, bool& done);
     bool ZerosFrom(FileAccess& file, uint64_t pos, uint64_t size);
+    bool NextChunk(FileAccess& file, uint64_t from, uint64_t size, uint64_t& found);
+    bool IsChunkHead(FileAccess& file, uint64_t pos, uint64_t size, const uint8_t* h);
     bool ReadKeyFlags(FileAccess& file, uint64_t pos, uint32_t length);
     bool StreamOf(uint32_t id, uint32_t& stream) const;
     void DropEmptyParts();

@@ -56,6 +56,15 @@ RepairPlan::Result RepairPlan::Make(const AviHeader& header, const AviScan& scan
     // The header list goes first: the file reads as finished once the last
     // part size that was a placeholder is written.
     edits.insert(edits.begin(), Edit{header.listPos, std::move(list)});
+    // Holes first: each becomes a JUNK chunk up to the chunk behind it.
+    std::vector<Edit> holes;
+    for (const AviScan::Hole& h : scan.holes) {
+        Edit e{h.pos, std::vector<uint8_t>(8)};
+        Put32(e.bytes.data(), cc::JUNK);
+        Put32(e.bytes.data() + 4, uint32_t(h.end - h.pos - 8));
+        holes.push_back(std::move(e));
+    }
+    edits.insert(edits.begin(), holes.begin(), holes.end());
     return Result::Ok;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "FileAccess.h"
+#include "RecordingInfo.h"
 #include "RiffBytes.h"
 
 namespace avitest {
@@ -384,6 +385,40 @@ inline void CraftedAvi::UpdateHeader()
             avirepair::Put32(&bytes[indx_[s] + 36 + 16 * i], super_[s][i].duration);
         }
     }
+}
+
+// The description the program would have written for a crafted recording.
+inline avirepair::RecordingInfo DescribeCrafted(const CraftOptions& o)
+{
+    using avirepair::RecordingInfo;
+    avirepair::RecordingInfo info;
+    info.frameTime = 333667;
+    avirepair::MediaType video{RecordingInfo::Video, "{59565955-0000-0010-8000-00AA00389B71}",
+                               RecordingInfo::VideoInfo, std::vector<uint8_t>(88, 0)};
+    uint8_t* f = video.format.data();
+    avirepair::Put64(f + 40, 333667);
+    avirepair::Put32(f + 48, 40);
+    avirepair::Put32(f + 52, uint32_t(o.width));
+    avirepair::Put32(f + 56, uint32_t(o.height));
+    avirepair::Put16(f + 60, 1);
+    avirepair::Put16(f + 62, 16);
+    avirepair::Put32(f + 64, o.keyEvery ? Fourcc("MJPG") : Fourcc("UYVY"));
+    avirepair::Put32(f + 68, uint32_t(o.width * o.height * 2));
+    info.streams.push_back(video);
+    if (o.audio) {
+        info.sampleRate = 8000;
+        avirepair::MediaType audio{RecordingInfo::Audio, "{00000001-0000-0010-8000-00AA00389B71}",
+                                   RecordingInfo::WaveFormatEx, std::vector<uint8_t>(18, 0)};
+        uint8_t* w = audio.format.data();
+        avirepair::Put16(w, 1);
+        avirepair::Put16(w + 2, 1);
+        avirepair::Put32(w + 4, 8000);
+        avirepair::Put32(w + 8, 16000);
+        avirepair::Put16(w + 12, 2);
+        avirepair::Put16(w + 14, 16);
+        info.streams.push_back(audio);
+    }
+    return info;
 }
 
 // What an independent reader finds in a file through its sizes and indexes.
