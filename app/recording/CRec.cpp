@@ -194,6 +194,7 @@ void CRec::OnGraphFailure(HWND hwnd, bool deviceLost)
             : "録画ファイルに書き込めなくなったため、録画を停止しました。\n"
               "保存先の空き容量やドライブを確かめてください。\n録画できた分は次のファイルにあります。\n%s",
         RecFile);
+    WriteFailed = !deviceLost;
     SendMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
     // Whatever the stop itself raised belongs to the failed recording.
     TheGraph.TakeEvents();
@@ -326,6 +327,10 @@ CRec::StartResult CRec::RecordStart()
     SetCaptureInterleave();
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), capture, &MEDIATYPE_Video, videoAsked);
     CaptureBuffering::CheckGranted(g.pBuilder.Get(), sound, &MEDIATYPE_Audio, soundAsked);
+    // On the disk before the file begins: whatever ends the program from here
+    // on, the next start knows the file and its streams.
+    WriteFailed = false;
+    (void)Description.Write(RecFile, pMux.Get());
     RunResult = g.pControl->Run();
     if (FAILED(RunResult) || !MuxRunning()) return StartResult::RunFailed;
     return StartResult::Started;
@@ -336,8 +341,11 @@ void CRec::RecordStop()
     CBusyGate::Scope busy;
     CFilterGraph& g = TheGraph;
     if (!g.pGraph) return;
-    // Stopping ends the file under its recording name.
-    TRACE_IF_FAILED(g.pControl->Stop());
+    // Stopping ends the file under its recording name. A file the multiplexer
+    // finished keeps no description; one whose end failed keeps it for the repair.
+    const HRESULT stopped = g.pControl->Stop();
+    if (FAILED(stopped)) TraceFailure("the recording's graph did not stop", stopped);
+    if (SUCCEEDED(stopped) && !WriteFailed) Description.Remove();
     SetTmpFileName();
     if (g.pSmartTee) {
         TRACE_IF_FAILED(g.pGraph->RemoveFilter(g.pSmartTee.Get()));

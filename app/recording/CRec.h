@@ -6,6 +6,7 @@
 #include "common/ComPtr.h"
 #include "recording/CDiskReserve.h"
 #include "recording/CKeepAwake.h"
+#include "recording/CRecDescription.h"
 #include <vector>
 
 class CMenu;
@@ -58,9 +59,11 @@ private:
 
     CDiskReserve DiskReserve;
     CKeepAwake Awake;
+    CRecDescription Description;
     // The graph's filters when the recording started (after its output was made).
     std::vector<ComPtr<IUnknown>> FiltersBefore;
     char RecFile[MAX_PATH] = {};  // the file of the recording that runs or ran last
     bool WithoutSound = false;    // the sound of this recording could not reach the multiplexer
+    bool WriteFailed = false;     // the writer gave up on the file: its end cannot be clean
     HRESULT RunResult = S_OK;
 };

@@ -1,5 +1,6 @@
 #include "recording/CRecRepair.h"
 #include "AviRepair.h"
+#include "recording/CRecDescription.h"
 #include "recording/CRepairFile.h"
 #include "settings/CMenu.h"
 
@@ -42,19 +43,7 @@ void CRecRepair::OnStart(HWND hwnd)
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     unsigned repaired = 0, frames = 0, failed = 0;
     for (const std::string& path : files) {
-        CRepairFile file, keep;
-        const std::string keepPath = KeepPath(path);
-        AviRepair::Report report;
-        const bool opened = file.Open(path.c_str(), CRepairFile::Mode::Write) &&
-                            keep.Open(keepPath.c_str(), CRepairFile::Mode::Create);
-        if (opened) report = AviRepair::Repair(file, keep);
-        // The kept bytes may be the only copy of the recording's original ones:
-        // only a keep file that a repair has emptied goes, never one that was not
-        // even opened (a recording that cannot be opened for writing, a keep
-        // file held by another program).
-        const bool keepEmpty = opened && keep.Size() == 0;
-        keep.Close();
-        if (keepEmpty) (void)DeleteFileA(keepPath.c_str());
+        const AviRepair::Report report = RepairFile(path);
         if (report.outcome == AviRepair::Outcome::Repaired) {
             ++repaired;
             frames += unsigned(report.frames);
@@ -64,6 +53,31 @@ void CRecRepair::OnStart(HWND hwnd)
     }
     SetCursor(previous);
     ReportRepair(hwnd, repaired, frames, failed);
+}
+
+// One recording: repaired with the header its description gives when its own
+// is lost; a file that needed no repair or was repaired keeps no description.
+AviRepair::Report CRecRepair::RepairFile(const std::string& path)
+{
+    avirepair::RecordingInfo info;
+    const bool described = CRecDescription::Read(path, info);
+    CRepairFile file, keep;
+    const std::string keepPath = KeepPath(path);
+    AviRepair::Report report;
+    const bool opened = file.Open(path.c_str(), CRepairFile::Mode::Write) &&
+                        keep.Open(keepPath.c_str(), CRepairFile::Mode::Create);
+    if (opened) report = AviRepair::Repair(file, keep, nullptr, described ? &info : nullptr);
+    // The kept bytes may be the only copy of the recording's original ones:
+    // only a keep file that a repair has emptied goes, never one that was not
+    // even opened (a recording that cannot be opened for writing, a keep
+    // file held by another program).
+    const bool keepEmpty = opened && keep.Size() == 0;
+    keep.Close();
+    file.Close();
+    if (keepEmpty) (void)DeleteFileA(keepPath.c_str());
+    if (report.outcome == AviRepair::Outcome::Repaired || report.outcome == AviRepair::Outcome::NotNeeded)
+        (void)DeleteFileA(CRecDescription::PathFor(path).c_str());
+    return report;
 }
 
 std::vector<std::string> CRecRepair::FindUnfinished() const
@@ -82,12 +96,24 @@ std::vector<std::string> CRecRepair::FindUnfinished() const
     return found;
 }
 
+// Only the program's own recordings that never reached a clean end: those
+// with a description beside them. A finished file whose description a crash
+// left (between the finish and its removal) loses the description and stays
+// as it is; so does every file of another program.
 bool CRecRepair::IsUnfinished(const std::string& path)
 {
+    if (!CRecDescription::Exists(path)) return false;
+    avirepair::RecordingInfo info;
+    const bool described = CRecDescription::Read(path, info);
     CRepairFile file, keep;
     if (!file.Open(path.c_str(), CRepairFile::Mode::Read)) return false;
     const bool kept = keep.Open(KeepPath(path).c_str(), CRepairFile::Mode::Read);
-    return AviRepair::Inspect(file, kept ? &keep : nullptr) == AviRepair::State::Unfinished;
+    const AviRepair::State state =
+        AviRepair::Inspect(file, kept ? &keep : nullptr, described ? &info : nullptr);
+    file.Close();
+    keep.Close();
+    if (state == AviRepair::State::Finished) (void)DeleteFileA(CRecDescription::PathFor(path).c_str());
+    return state == AviRepair::State::Unfinished;
 }
 
 bool CRecRepair::AskToRepair(HWND hwnd, size_t count) const

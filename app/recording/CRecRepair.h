@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "AviRepair.h"
 
 class CMenu;
 
@@ -25,6 +26,7 @@ public:
 private:
     std::vector<std::string> FindUnfinished() const;
     static bool IsUnfinished(const std::string& path);
+    static avirepair::AviRepair::Report RepairFile(const std::string& path);
     bool AskToRepair(HWND hwnd, size_t count) const;
     static void ReportRepair(HWND hwnd, unsigned repaired, unsigned frames, unsigned failed);
 };

@@ -62,6 +62,30 @@ std::vector<uint8_t> Cut(const std::vector<uint8_t>& b, uint64_t length)
     return std::vector<uint8_t>(b.begin(), b.begin() + length);
 }
 
+// The description the program writes beside a recording it starts.
+void Describe(const std::string& recording, const CraftOptions& options)
+{
+    WriteText(recording + ".info", DescribeCrafted(options).Text());
+}
+
+std::vector<uint8_t> ZeroHeader(const CraftedAvi& a, std::vector<uint8_t> bytes)
+{
+    std::fill(bytes.begin(), bytes.begin() + a.chunks[0].pos, uint8_t(0));
+    return bytes;
+}
+
+// The header of a multiplexer that writes it only at the end: RIFF and movie
+// list with sizes of 0, JUNK where the header list will go.
+std::vector<uint8_t> PlaceholderHeader(const CraftedAvi& a, std::vector<uint8_t> bytes)
+{
+    const uint64_t movi = a.chunks[0].pos - 12;
+    std::fill(bytes.begin(), bytes.begin() + movi, uint8_t(0));
+    std::memcpy(&bytes[0], "RIFF\0\0\0\0AVI JUNK", 16);
+    avirepair::Put32(&bytes[16], uint32_t(movi - 20));
+    avirepair::Put32(&bytes[movi + 4], 0);
+    return bytes;
+}
+
 CraftOptions Parts()
 {
     CraftOptions o;
@@ -111,6 +135,9 @@ std::string RepairAtStart(const TempDir& dir)
 
 }  // namespace
 
+// Only recordings with a description are offered: a finished one loses a
+// description a crash left, files without one (another program's, or a name
+// that is no recording's) stay as they are, whatever their layout.
 TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
 {
     TempDir dir;
@@ -122,39 +149,53 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
 
     const std::vector<uint8_t> cutInFrame = Cut(single.bytes, single.chunks[20].pos + 50);
     const std::vector<uint8_t> tornPartHeader = Cut(parts.bytes, parts.partPos[2] + 14);
+    const std::vector<uint8_t> zeroHeader = ZeroHeader(single, cutInFrame);
+    const std::vector<uint8_t> placeholder = PlaceholderHeader(single, cutInFrame);
     const int framesA = single.FramesBefore(cutInFrame.size()),
               framesB = parts.FramesBefore(tornPartHeader.size());
     const std::string text = "no recording\r\n";
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-        bool repaired;
+        bool described, repaired;
+        int frames;
+        bool descriptionStays;
     } files[] = {
-        {"Cap20260101000000.avi", cutInFrame, true},
-        {"Cap20260101000001.avi", tornPartHeader, true},
-        {"Cap20260101000002.avi", CraftedAvi(finishedOptions).bytes, false},
-        {"Cap20260101000003.avi", {text.begin(), text.end()}, false},
-        {"Rec20260101000004.avi", cutInFrame, false},
-        {"Cap2026010100000.avi", cutInFrame, false},
-        {"Cap20260101000006.AVI", cutInFrame, false},
-        {"Cap20260101000007.avi.bak", cutInFrame, false},
+        {"Cap20260101000000.avi", cutInFrame, true, true, framesA, false},
+        {"Cap20260101000001.avi", tornPartHeader, true, true, framesB, false},
+        {"Cap20260101000002.avi", CraftedAvi(finishedOptions).bytes, true, false, 0, false},
+        {"Cap20260101000003.avi", {text.begin(), text.end()}, false, false, 0, false},
+        {"Cap20260101000004.avi", zeroHeader, true, true, framesA, false},
+        {"Cap20260101000005.avi", placeholder, true, true, framesA, false},
+        {"Cap20260101000008.avi", cutInFrame, false, false, 0, false},
+        {"Rec20260101000004.avi", cutInFrame, true, false, 0, true},
+        {"Cap2026010100000.avi", cutInFrame, true, false, 0, true},
+        {"Cap20260101000006.AVI", cutInFrame, true, false, 0, true},
+        {"Cap20260101000007.avi.bak", cutInFrame, true, false, 0, true},
     };
-    for (const auto& f : files) Put(folder + "\\" + f.name, f.bytes);
+    int offered = 0, frames = 0;
+    for (const auto& f : files) {
+        Put(folder + "\\" + f.name, f.bytes);
+        if (f.described)
+            Describe(folder + "\\" + f.name, f.bytes == tornPartHeader ? Parts() : CraftOptions{});
+        offered += f.repaired;
+        frames += f.frames;
+    }
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr) << "no question at start";
     const std::string asked = MessageText(question);
-    EXPECT_TRUE(Contains(asked, "2 個")) << asked;
+    EXPECT_TRUE(Contains(asked, std::to_string(offered) + " 個")) << asked;
     EXPECT_TRUE(Contains(asked, folder)) << asked;
     ASSERT_TRUE(AnswerBox(question, IDYES));
 
     HWND done = WaitForMessageBox(vireska.Pid(), question, Ceiling);
     ASSERT_NE(done, nullptr) << "no message after the repair";
     const std::string told = MessageText(done);
-    EXPECT_TRUE(Contains(told, "2 個のファイルを修復しました")) << told;
-    EXPECT_TRUE(Contains(told, "合計 " + std::to_string(framesA + framesB) + " フレーム")) << told;
+    EXPECT_TRUE(Contains(told, std::to_string(offered) + " 個のファイルを修復しました")) << told;
+    EXPECT_TRUE(Contains(told, "合計 " + std::to_string(frames) + " フレーム")) << told;
     ASSERT_TRUE(AnswerBox(done, IDOK));
     ASSERT_NE(vireska.WaitForWindow(), nullptr);
     EXPECT_EQ(WaitForMessageBox(vireska.Pid(), done, 1000), nullptr) << "asked twice";
@@ -162,8 +203,10 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
 
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        const std::vector<uint8_t> now = Bytes(folder + "\\" + f.name);
-        EXPECT_FALSE(FileExists(folder + "\\" + f.name + ".keep"));
+        const std::string path = folder + "\\" + f.name;
+        const std::vector<uint8_t> now = Bytes(path);
+        EXPECT_FALSE(FileExists(path + ".keep"));
+        EXPECT_EQ(FileExists(path + ".info"), f.descriptionStays) << "description";
         if (!f.repaired) {
             EXPECT_EQ(now, f.bytes);
             continue;
@@ -173,7 +216,7 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
         const IndexedFile read = ReadIndexes(now);
         EXPECT_TRUE(read.partsCoverFile);
         EXPECT_EQ(read.fault, "");
-        EXPECT_EQ(read.superFrames.size(), size_t(f.bytes == cutInFrame ? framesA : framesB));
+        EXPECT_EQ(read.superFrames.size(), size_t(f.frames));
     }
 
     // The next start has nothing to ask.
@@ -193,6 +236,7 @@ TEST(RepairAtStart, NoKeepsTheFilesAsTheyAre)
     const CraftedAvi crafted({});
     const std::vector<uint8_t> cut = Cut(crafted.bytes, crafted.chunks[11].pos + 30);
     Put(folder + "\\Cap20260101000000.avi", cut);
+    Describe(folder + "\\Cap20260101000000.avi", {});
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
@@ -229,6 +273,7 @@ TEST(RepairAtStart, CompletesARepairThatWasCutOff)
         << "the header block is not spoilt";
     Put(folder + "\\Cap20260101000000.avi", file.data);
     Put(folder + "\\Cap20260101000000.avi.keep", keep.data);
+    Describe(folder + "\\Cap20260101000000.avi", Parts());
 
     ProcessDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
@@ -266,6 +311,7 @@ TEST(RepairAtStart, AReadOnlyRecordingKeepsItsKeptBytesUntilItCanBeRepaired)
     const std::string recording = folder + "\\Cap20260101000000.avi", kept = recording + ".keep";
     Put(recording, file.data);
     Put(kept, keep.data);
+    Describe(recording, Parts());
     HANDLE player = CreateFileA(recording.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(player, INVALID_HANDLE_VALUE);
