@@ -6,6 +6,7 @@
 // VIRESKA_KILL_PAST_2GIB=1 adds a kill of an HD recording past 2 GiB
 // (scripts/kill-test.sh runs 20 kills and that one).
 #include "PictureTag.h"
+#include "RecordingInfo.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
 #include "support/ProcessDriver.h"
@@ -13,6 +14,7 @@
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -69,6 +71,7 @@ public:
         WriteText(dir_.File("Setting.ini"), ini);
     }
     const RecFolder& Folder() const { return folder_; }
+    std::string Dir() const { return dir_.Path(); }
 
     // Starts the program; a killed recording before this start is repaired
     // (Yes to the question) and checked.
@@ -94,6 +97,7 @@ public:
         const DWORD start = GetTickCount();
         const auto files = folder_.Recordings();
         if (!files.empty()) k.path = folder_.Path() + "\\" + files.back();
+        EXPECT_TRUE(FileExists(k.path + ".info")) << "no description beside the recording";
         // The board's counter as the preview shows it, read until the kill; the
         // picture comes back a moment after the recording starts.
         const DWORD until = start + ms;
@@ -150,6 +154,14 @@ private:
         const reckit::AviInfo avi = reckit::ProbeAvi(k.path);
         ASSERT_TRUE(avi.read) << "ffprobe cannot read the repaired file";
         EXPECT_EQ(avi.frames, repairedFrames);
+        EXPECT_FALSE(FileExists(k.path + ".info")) << "the repaired file kept its description";
+        // The streams as the board and the sound device gave them.
+        EXPECT_EQ(avi.videoCodec, "UYVY");
+        EXPECT_EQ(avi.width, k.width);
+        EXPECT_EQ(avi.height, k.height);
+        EXPECT_EQ(avi.frameRate, "30000/1001");
+        EXPECT_EQ(avi.audioCodec, "pcm_s16le");
+        EXPECT_EQ(avi.sampleRate, 48000);
         if (avi.frames == 0) {
             // Killed before the first frame reached the file.
             EXPECT_LT(k.seconds, 1.0);
@@ -207,6 +219,80 @@ TEST(RepairAfterKill, EveryKilledRecordingIsRepairedAtTheNextStart)
         ASSERT_FALSE(previous.path.empty()) << "no recording file";
     }
     EXPECT_TRUE(rig.Folder().Recordings().empty());
+}
+
+// What a crash may leave of the header of a multiplexer that writes it only
+// at the end: zeros up to the first chunk, the movie list's head included.
+void ZeroHeader(const std::string& path)
+{
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::vector<char> head(1 << 20);
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, head.data(), DWORD(head.size()), &read, nullptr));
+    size_t movi = 0;
+    for (size_t p = 12; p + 12 <= read && !movi; p += 2)
+        if (std::memcmp(&head[p], "LIST", 4) == 0 && std::memcmp(&head[p + 8], "movi", 4) == 0) movi = p;
+    ASSERT_NE(movi, 0u) << "no movie list in the recording";
+    std::vector<char> zeros(movi + 12, 0);
+    DWORD written = 0;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(WriteFile(file, zeros.data(), DWORD(zeros.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+TEST(RepairAfterKill, AKilledRecordingWhoseHeaderIsZeroIsRebuiltFromItsDescription)
+{
+    KillRig rig(640, 480, 0);
+    ProcessDriver first;
+    HWND hwnd = rig.Start(first, nullptr);
+    ASSERT_TRUE(hwnd) << "no picture";
+    const Killed killed = rig.RecordAndKill(first, hwnd, 2500);
+    ASSERT_FALSE(killed.path.empty()) << "no recording file";
+    ZeroHeader(killed.path);
+    ProcessDriver second;
+    ASSERT_TRUE(rig.Start(second, &killed));
+    EXPECT_EQ(second.Close(), 0);
+    EXPECT_TRUE(rig.Folder().Recordings().empty());
+}
+
+// While a recording runs its description is on the disk; a clean stop takes
+// it away, so the next start offers nothing.
+TEST(RepairAfterKill, ACleanStopLeavesNoDescription)
+{
+    KillRig rig(640, 480, 0);
+    ProcessDriver app;
+    HWND hwnd = rig.Start(app, nullptr);
+    ASSERT_TRUE(hwnd) << "no picture";
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
+    ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling))
+        << "the recording did not start";
+    const auto files = rig.Folder().Recordings();
+    ASSERT_FALSE(files.empty());
+    const std::string path = rig.Folder().Path() + "\\" + files.back();
+    avirepair::RecordingInfo info;
+    ASSERT_TRUE(info.Parse(ReadText(path + ".info"))) << ReadText(path + ".info");
+    ASSERT_EQ(info.streams.size(), 2u);
+    EXPECT_EQ(info.streams[0].major, avirepair::RecordingInfo::Video);
+    EXPECT_EQ(info.streams[0].subtype, "{59565955-0000-0010-8000-00AA00389B71}");  // UYVY
+    EXPECT_EQ(info.streams[1].major, avirepair::RecordingInfo::Audio);
+    EXPECT_EQ(info.frameTime, 333667);
+    EXPECT_EQ(info.sampleRate, 48000u);
+
+    PostMessageA(hwnd, WM_COMMAND, Cmd::RecStop, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Recording(hwnd); }, testsupport::Ceiling))
+        << "the recording did not stop";
+    EXPECT_FALSE(FileExists(path + ".info"));
+    EXPECT_EQ(app.Close(), 0);
+    ProcessDriver again;
+    ASSERT_TRUE(again.Start(BinPath("Vireska.exe"), rig.Dir()));
+    ASSERT_NE(again.WaitForWindow(), nullptr);
+    // Three seconds for a question that must not come.
+    EXPECT_EQ(WaitForMessageBox(again.Pid(), nullptr, 3000), nullptr)
+        << "a cleanly stopped recording was offered";
+    EXPECT_EQ(again.Close(), 0);
+    DeleteFileA(path.c_str());
 }
 
 TEST(RepairAfterKill, HdRecordingKilledPastTwoGiB)
