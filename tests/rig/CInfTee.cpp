@@ -19,36 +19,36 @@ CUnknown* CInfTee::Create(IUnknown* outer, HRESULT* hr)
 
 CInfTee::CInfTee(HRESULT* phr)
     : CBaseFilter("Infinite Pin Tee", nullptr, standins::InfTeeClsid),
-      input_(std::make_unique<CTeeInput>("Infinite Pin Tee input", this, this, phr))
+      m_pInput(std::make_unique<CTeeInput>("Infinite Pin Tee input", this, this, phr))
 {
-    outputs_.push_back(std::make_unique<CInfTeeOutput>(this, phr, L"Output1"));
+    m_Outputs.push_back(std::make_unique<CInfTeeOutput>(this, phr, L"Output1"));
 }
 
 CInfTee::~CInfTee() = default;
 
 int CInfTee::GetPinCount()
 {
-    AutoLock lock(outputsLock_);
-    return 1 + static_cast<int>(outputs_.size());
+    AutoLock lock(m_OutputsLock);
+    return 1 + static_cast<int>(m_Outputs.size());
 }
 
 CBasePin* CInfTee::GetPin(int index)
 {
-    if (index == 0) return input_.get();
-    AutoLock lock(outputsLock_);
-    return index > 0 && index <= static_cast<int>(outputs_.size()) ? outputs_[index - 1].get() : nullptr;
+    if (index == 0) return m_pInput.get();
+    AutoLock lock(m_OutputsLock);
+    return index > 0 && index <= static_cast<int>(m_Outputs.size()) ? m_Outputs[index - 1].get() : nullptr;
 }
 
 void CInfTee::OutputConnected()
 {
-    AutoLock lock(outputsLock_);
-    for (const auto& out : outputs_)
+    AutoLock lock(m_OutputsLock);
+    for (const auto& out : m_Outputs)
         if (!out->IsConnected()) return;
     HRESULT hr = S_OK;
-    std::wstring name = L"Output" + std::to_wstring(outputs_.size() + 1);
+    std::wstring name = L"Output" + std::to_wstring(m_Outputs.size() + 1);
     auto* pin = new (std::nothrow) CInfTeeOutput(this, &hr, name.c_str());
     if (!pin) return;
-    outputs_.emplace_back(pin);
+    m_Outputs.emplace_back(pin);
     IncrementPinVersion();
 }
 
@@ -61,8 +61,8 @@ HRESULT CInfTee::ForEachConnected(F f)
     CInfTeeOutput* connected[64];
     int count = 0;
     {
-        AutoLock lock(outputsLock_);
-        for (const auto& out : outputs_)
+        AutoLock lock(m_OutputsLock);
+        for (const auto& out : m_Outputs)
             if (out->IsConnected() && count < 64) connected[count++] = out.get();
     }
     HRESULT result = S_OK;

@@ -22,7 +22,7 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;
 
-    CTeeInput* Input() const { return input_.get(); }
+    CTeeInput* Input() const { return m_pInput.get(); }
 
     // From the pins. Under the filter lock: adds an output when none is free.
     void OutputConnected();
@@ -37,9 +37,9 @@ private:
     template <class F>
     HRESULT ForEachConnected(F f);
 
-    std::unique_ptr<CTeeInput> input_;
+    std::unique_ptr<CTeeInput> m_pInput;
     // Outputs only grow, and only while stopped (connections need a stopped graph);
-    // outputsLock_ keeps the list steady for the streaming thread meanwhile.
-    CritSec outputsLock_;
-    std::vector<std::unique_ptr<CInfTeeOutput>> outputs_;
+    // m_OutputsLock keeps the list steady for the streaming thread meanwhile.
+    CritSec m_OutputsLock;
+    std::vector<std::unique_ptr<CInfTeeOutput>> m_Outputs;
 };

@@ -6,12 +6,12 @@
 #include <cstring>
 
 CInfTeeOutput::CInfTeeOutput(CInfTee* tee, HRESULT* phr, LPCWSTR name)
-    : CBaseOutputPin("Infinite Pin Tee output", tee, phr, name), tee_(tee)
+    : CBaseOutputPin("Infinite Pin Tee output", tee, phr, name), m_pTee(tee)
 {}
 
 HRESULT CInfTeeOutput::CheckMediaType(const CMediaType* mt)
 {
-    CTeeInput* in = tee_->Input();
+    CTeeInput* in = m_pTee->Input();
     if (!in->IsConnected()) return VFW_E_NOT_CONNECTED;
     return mt && *mt == in->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -19,7 +19,7 @@ HRESULT CInfTeeOutput::CheckMediaType(const CMediaType* mt)
 HRESULT CInfTeeOutput::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
-    CTeeInput* in = tee_->Input();
+    CTeeInput* in = m_pTee->Input();
     if (position > 0 || !in->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return mt->Set(in->CurrentMediaType());
 }
@@ -27,7 +27,7 @@ HRESULT CInfTeeOutput::GetMediaType(int position, CMediaType* mt)
 HRESULT CInfTeeOutput::CompleteConnect(IPin* receivePin)
 {
     RETURN_IF_FAILED(CBaseOutputPin::CompleteConnect(receivePin));
-    tee_->OutputConnected();
+    m_pTee->OutputConnected();
     return S_OK;
 }
 
@@ -35,7 +35,7 @@ HRESULT CInfTeeOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 {
     // As many and as large buffers as the input's allocator has.
     ALLOCATOR_PROPERTIES upstream{};
-    IMemAllocator* inAlloc = tee_->Input()->Allocator();
+    IMemAllocator* inAlloc = m_pTee->Input()->Allocator();
     if (inAlloc) inAlloc->GetProperties(&upstream);
     props->cBuffers = std::max({props->cBuffers, upstream.cBuffers, 4L});
     props->cbBuffer =

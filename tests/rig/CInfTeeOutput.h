@@ -20,5 +20,5 @@ public:
     HRESULT DeliverCopy(IMediaSample* sample);
 
 private:
-    CInfTee* tee_;
+    CInfTee* m_pTee;
 };

@@ -18,9 +18,9 @@ CUnknown* CSmartTee::Create(IUnknown* outer, HRESULT* hr)
 
 CSmartTee::CSmartTee(HRESULT* phr)
     : CBaseFilter("Smart Tee", nullptr, CLSID_SmartTee),
-      input_(std::make_unique<CTeeInput>("Smart Tee input", this, this, phr)),
-      capture_(std::make_unique<CSmartTeeOutput>(this, phr, L"Capture", false)),
-      preview_(std::make_unique<CSmartTeeOutput>(this, phr, L"Preview", true))
+      m_pInput(std::make_unique<CTeeInput>("Smart Tee input", this, this, phr)),
+      m_pCapture(std::make_unique<CSmartTeeOutput>(this, phr, L"Capture", false)),
+      m_pPreview(std::make_unique<CSmartTeeOutput>(this, phr, L"Preview", true))
 {}
 
 CSmartTee::~CSmartTee() = default;
@@ -29,11 +29,11 @@ CBasePin* CSmartTee::GetPin(int index)
 {
     switch (index) {
     case 0:
-        return input_.get();
+        return m_pInput.get();
     case 1:
-        return capture_.get();
+        return m_pCapture.get();
     case 2:
-        return preview_.get();
+        return m_pPreview.get();
     default:
         return nullptr;
     }
@@ -41,30 +41,30 @@ CBasePin* CSmartTee::GetPin(int index)
 
 HRESULT CSmartTee::DeliverToAll(IMediaSample* sample)
 {
-    (void)preview_->Pass(sample);
-    return capture_->Pass(sample);
+    (void)m_pPreview->Pass(sample);
+    return m_pCapture->Pass(sample);
 }
 
 HRESULT CSmartTee::EndOfStreamAll()
 {
-    (void)preview_->DeliverEndOfStream();
-    return capture_->DeliverEndOfStream();
+    (void)m_pPreview->DeliverEndOfStream();
+    return m_pCapture->DeliverEndOfStream();
 }
 
 HRESULT CSmartTee::BeginFlushAll()
 {
-    (void)preview_->DeliverBeginFlush();
-    return capture_->DeliverBeginFlush();
+    (void)m_pPreview->DeliverBeginFlush();
+    return m_pCapture->DeliverBeginFlush();
 }
 
 HRESULT CSmartTee::EndFlushAll()
 {
-    (void)preview_->DeliverEndFlush();
-    return capture_->DeliverEndFlush();
+    (void)m_pPreview->DeliverEndFlush();
+    return m_pCapture->DeliverEndFlush();
 }
 
 HRESULT CSmartTee::NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
-    (void)preview_->DeliverNewSegment(start, stop, rate);
-    return capture_->DeliverNewSegment(start, stop, rate);
+    (void)m_pPreview->DeliverNewSegment(start, stop, rate);
+    return m_pCapture->DeliverNewSegment(start, stop, rate);
 }

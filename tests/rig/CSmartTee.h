@@ -24,9 +24,9 @@ public:
     int GetPinCount() override { return 3; }
     CBasePin* GetPin(int index) override;
 
-    CTeeInput* Input() const { return input_.get(); }
-    CSmartTeeOutput* Capture() const { return capture_.get(); }
-    CSmartTeeOutput* Preview() const { return preview_.get(); }
+    CTeeInput* Input() const { return m_pInput.get(); }
+    CSmartTeeOutput* Capture() const { return m_pCapture.get(); }
+    CSmartTeeOutput* Preview() const { return m_pPreview.get(); }
 
     // On the upstream thread: the preview first, and only ever what the capture
     // branch leaves it time for; the capture output's answer goes upstream.
@@ -37,7 +37,7 @@ public:
     HRESULT NewSegmentAll(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
-    std::unique_ptr<CTeeInput> input_;
-    std::unique_ptr<CSmartTeeOutput> capture_;
-    std::unique_ptr<CSmartTeeOutput> preview_;
+    std::unique_ptr<CTeeInput> m_pInput;
+    std::unique_ptr<CSmartTeeOutput> m_pCapture;
+    std::unique_ptr<CSmartTeeOutput> m_pPreview;
 };

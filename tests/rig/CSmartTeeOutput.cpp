@@ -9,13 +9,13 @@
 CSmartTeeOutput::CSmartTeeOutput(CSmartTee* tee, HRESULT* phr, LPCWSTR name, bool preview)
     : CBaseOutputPin("Smart Tee output", tee, phr, name),
       PinCategory(preview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE),
-      tee_(tee),
-      preview_(preview)
+      m_pTee(tee),
+      m_bPreview(preview)
 {}
 
 CSmartTeeOutput::~CSmartTeeOutput()
 {
-    if (thread_.joinable()) Inactive();
+    if (m_Thread.joinable()) Inactive();
 }
 
 STDMETHODIMP CSmartTeeOutput::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -26,17 +26,17 @@ STDMETHODIMP CSmartTeeOutput::NonDelegatingQueryInterface(REFIID riid, void** pp
 
 HRESULT CSmartTeeOutput::CheckMediaType(const CMediaType* mt)
 {
-    CTeeInput* in = tee_->Input();
+    CTeeInput* in = m_pTee->Input();
     if (!in->IsConnected()) return VFW_E_NOT_CONNECTED;
     // The rig's fault: a capture output that no downstream filter can take.
-    if (!preview_ && CTestRigConfig::LiveFlag(L"TeeRefusesCapture")) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!m_bPreview && CTestRigConfig::LiveFlag(L"TeeRefusesCapture")) return VFW_E_TYPE_NOT_ACCEPTED;
     return mt && *mt == in->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CSmartTeeOutput::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
-    CTeeInput* in = tee_->Input();
+    CTeeInput* in = m_pTee->Input();
     if (position > 0 || !in->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return mt->Set(in->CurrentMediaType());
 }
@@ -46,8 +46,8 @@ HRESULT CSmartTeeOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     // The capture output passes the upstream buffers on; its own allocator is
     // the peer's business. The preview copies into two buffers of frame size.
     ALLOCATOR_PROPERTIES upstream{};
-    if (IMemAllocator* inAlloc = tee_->Input()->Allocator()) inAlloc->GetProperties(&upstream);
-    props->cBuffers = std::max({props->cBuffers, preview_ ? 2L : 1L});
+    if (IMemAllocator* inAlloc = m_pTee->Input()->Allocator()) inAlloc->GetProperties(&upstream);
+    props->cBuffers = std::max({props->cBuffers, m_bPreview ? 2L : 1L});
     props->cbBuffer =
         std::max({props->cbBuffer, upstream.cbBuffer, static_cast<LONG>(m_mt.GetSampleSize()), 1L});
     if (props->cbAlign <= 0) props->cbAlign = 1;
@@ -59,26 +59,26 @@ HRESULT CSmartTeeOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
 HRESULT CSmartTeeOutput::Active()
 {
     RETURN_IF_FAILED(CBaseOutputPin::Active());
-    if (!preview_ || !IsConnected()) return S_OK;
+    if (!m_bPreview || !IsConnected()) return S_OK;
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        stopping_ = false;
-        busy_ = false;
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        m_bStopping = false;
+        m_bBusy = false;
     }
-    thread_ = std::thread([this] { PreviewLoop(); });
+    m_Thread = std::thread([this] { PreviewLoop(); });
     return S_OK;
 }
 
 HRESULT CSmartTeeOutput::Inactive()
 {
-    if (thread_.joinable()) {
+    if (m_Thread.joinable()) {
         {
-            std::lock_guard<std::mutex> lock(queueLock_);
-            stopping_ = true;
-            pending_.Release();
+            std::lock_guard<std::mutex> lock(m_QueueLock);
+            m_bStopping = true;
+            m_pPending.Release();
         }
-        queued_.notify_all();
-        thread_.join();
+        m_Queued.notify_all();
+        m_Thread.join();
     }
     return CBaseOutputPin::Inactive();
 }
@@ -86,14 +86,14 @@ HRESULT CSmartTeeOutput::Inactive()
 HRESULT CSmartTeeOutput::Pass(IMediaSample* sample)
 {
     if (!IsConnected()) return S_OK;
-    return preview_ ? QueuePreview(sample) : Deliver(sample);
+    return m_bPreview ? QueuePreview(sample) : Deliver(sample);
 }
 
 HRESULT CSmartTeeOutput::QueuePreview(IMediaSample* sample)
 {
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        if (stopping_ || busy_ || pending_) return S_OK;  // still busy: this frame is not shown
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        if (m_bStopping || m_bBusy || m_pPending) return S_OK;  // still busy: this frame is not shown
     }
     ComPtr<IMediaSample> copy;
     if (GetDeliveryBuffer(copy.Put(), nullptr, nullptr, AM_GBF_NOWAIT) != S_OK || !copy) return S_OK;
@@ -111,11 +111,11 @@ HRESULT CSmartTeeOutput::QueuePreview(IMediaSample* sample)
     copy->SetSyncPoint(TRUE);
     copy->SetDiscontinuity(sample->IsDiscontinuity() == S_OK);
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        if (stopping_) return S_OK;
-        pending_ = copy;
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        if (m_bStopping) return S_OK;
+        m_pPending = copy;
     }
-    queued_.notify_one();
+    m_Queued.notify_one();
     return S_OK;
 }
 
@@ -124,15 +124,15 @@ void CSmartTeeOutput::PreviewLoop()
     for (;;) {
         ComPtr<IMediaSample> sample;
         {
-            std::unique_lock<std::mutex> lock(queueLock_);
-            queued_.wait(lock, [this] { return stopping_ || pending_; });
-            if (stopping_) return;
-            sample = pending_;
-            pending_.Release();
-            busy_ = true;
+            std::unique_lock<std::mutex> lock(m_QueueLock);
+            m_Queued.wait(lock, [this] { return m_bStopping || m_pPending; });
+            if (m_bStopping) return;
+            sample = m_pPending;
+            m_pPending.Release();
+            m_bBusy = true;
         }
         (void)Deliver(sample.Get());
-        std::lock_guard<std::mutex> lock(queueLock_);
-        busy_ = false;
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        m_bBusy = false;
     }
 }

@@ -37,13 +37,13 @@ private:
     HRESULT QueuePreview(IMediaSample* sample);
     void PreviewLoop();
 
-    CSmartTee* tee_;
-    const bool preview_;
-    // The preview thread and the one sample waiting for it, guarded by queueLock_.
-    std::mutex queueLock_;
-    std::condition_variable queued_;
-    ComPtr<IMediaSample> pending_;
-    bool busy_ = false;  // the thread is delivering a sample
-    bool stopping_ = false;
-    std::thread thread_;  // started in Active, joined in Inactive (graph thread)
+    CSmartTee* m_pTee;
+    const bool m_bPreview;
+    // The preview thread and the one sample waiting for it, guarded by m_QueueLock.
+    std::mutex m_QueueLock;
+    std::condition_variable m_Queued;
+    ComPtr<IMediaSample> m_pPending;
+    bool m_bBusy = false;  // the thread is delivering a sample
+    bool m_bStopping = false;
+    std::thread m_Thread;  // started in Active, joined in Inactive (graph thread)
 };

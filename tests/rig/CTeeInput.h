@@ -31,6 +31,6 @@ public:
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
-    CBaseFilter* tee_;
-    Outputs* outputs_;
+    CBaseFilter* m_pTee;
+    Outputs* m_pOutputs;
 };
