@@ -19,5 +19,5 @@ public:
     STDMETHODIMP EndFlush() override { return S_OK; }
 
 private:
-    GUID majorType_;
+    GUID m_MajorType;
 };

@@ -22,21 +22,21 @@ DWORD BufferFrames(DWORD rate)
 CAudioPin::CAudioPin(CSource* filter, HRESULT* phr, const AudioConfig& config)
     : CSourceStream("Stand-in audio pin", phr, filter, L"Capture"),
       PinCategory(PIN_CATEGORY_CAPTURE),
-      config_(config),
-      rate_(config.rate48000 || !config.rate44100 ? 48000 : 44100)
+      m_Config(config),
+      m_Rate(config.rate48000 || !config.rate44100 ? 48000 : 44100)
 {}
 
 STDMETHODIMP CAudioPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
-    if (riid == IID_IAMBufferNegotiation && config_.negotiation != BoardConfig::Negotiation::None)
+    if (riid == IID_IAMBufferNegotiation && m_Config.negotiation != BoardConfig::Negotiation::None)
         return GetInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 
 bool CAudioPin::RateSupported(DWORD rate) const
 {
-    return (rate == 44100 && config_.rate44100) || (rate == 48000 && config_.rate48000);
+    return (rate == 44100 && m_Config.rate44100) || (rate == 48000 && m_Config.rate48000);
 }
 
 HRESULT CAudioPin::MakeType(DWORD rate, CMediaType* mt)
@@ -77,7 +77,7 @@ HRESULT CAudioPin::GetMediaType(int position, CMediaType* mt)
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
     AutoLock lock(m_Lock);
-    return MakeType(rate_, mt);
+    return MakeType(m_Rate, mt);
 }
 
 HRESULT CAudioPin::CheckMediaType(const CMediaType* mt)
@@ -90,7 +90,7 @@ HRESULT CAudioPin::SetMediaType(const CMediaType* mt)
     RETURN_IF_FAILED(CheckPcm(mt));
     RETURN_IF_FAILED(CBasePin::SetMediaType(mt));
     AutoLock lock(m_Lock);
-    rate_ = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nSamplesPerSec;
+    m_Rate = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nSamplesPerSec;
     return S_OK;
 }
 
@@ -100,10 +100,10 @@ HRESULT CAudioPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
     if (!wf) return VFW_E_TYPE_NOT_ACCEPTED;
     LONG bytes = static_cast<LONG>(BufferFrames(wf->nSamplesPerSec) * BytesPerFrame);
     LONG buffers = DefaultBuffers;
-    if (config_.negotiation == BoardConfig::Negotiation::Honoured) {
+    if (m_Config.negotiation == BoardConfig::Negotiation::Honoured) {
         // The suggestion within the device's limits, in whole sample frames.
         AutoLock lock(m_Lock);
-        const ALLOCATOR_PROPERTIES& asked = negotiation_.Suggested();
+        const ALLOCATOR_PROPERTIES& asked = m_Negotiation.Suggested();
         const LONG most = static_cast<LONG>(wf->nSamplesPerSec * MaxBufferMs / 1000 * BytesPerFrame);
         if (asked.cbBuffer >= BytesPerFrame)
             bytes = std::min(asked.cbBuffer, most) / BytesPerFrame * BytesPerFrame;
@@ -119,20 +119,20 @@ HRESULT CAudioPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
     if (actual.cbBuffer < bytes) return E_FAIL;
     // Every buffer holds the length asked for, whatever the allocator rounded to.
     actual.cbBuffer = bytes;
-    negotiation_.SetGranted(actual);
+    m_Negotiation.SetGranted(actual);
     return S_OK;
 }
 
 STDMETHODIMP CAudioPin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
 {
     AutoLock lock(m_Lock);
-    return negotiation_.Suggest(props, IsConnected());
+    return m_Negotiation.Suggest(props, IsConnected());
 }
 
 STDMETHODIMP CAudioPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
 {
     AutoLock lock(m_Lock);
-    return negotiation_.Granted(props, IsConnected());
+    return m_Negotiation.Granted(props, IsConnected());
 }
 
 namespace {
@@ -156,24 +156,24 @@ REFERENCE_TIME DeviceTime()
 HRESULT CAudioPin::Active()
 {
     RETURN_IF_FAILED(CBaseOutputPin::Active());
-    streamRate_ = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat)->nSamplesPerSec;
+    m_StreamRate = reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat)->nSamplesPerSec;
     ALLOCATOR_PROPERTIES granted{};
-    Ignore(negotiation_.Granted(&granted, true));
-    bufferFrames_ = static_cast<DWORD>(granted.cbBuffer / BytesPerFrame);
-    if (!bufferFrames_) bufferFrames_ = BufferFrames(streamRate_);
-    samplesCaptured_ = 0;
-    started_ = false;
-    discontinuity_ = false;
-    HRESULT hr = queue_.Start(this, [this] { CaptureLoop(); });
+    Ignore(m_Negotiation.Granted(&granted, true));
+    m_BufferFrames = static_cast<DWORD>(granted.cbBuffer / BytesPerFrame);
+    if (!m_BufferFrames) m_BufferFrames = BufferFrames(m_StreamRate);
+    m_SamplesCaptured = 0;
+    m_bStarted = false;
+    m_bDiscontinuity = false;
+    HRESULT hr = m_Queue.Start(this, [this] { CaptureLoop(); });
     if (FAILED(hr)) Ignore(CBaseOutputPin::Inactive());
     return hr;
 }
 
 HRESULT CAudioPin::Inactive()
 {
-    queue_.RequestStop();
+    m_Queue.RequestStop();
     HRESULT hr = m_pAllocator ? CBaseOutputPin::Inactive() : S_OK;
-    queue_.Join();
+    m_Queue.Join();
     return hr;
 }
 
@@ -188,23 +188,23 @@ void CAudioPin::CaptureLoop()
     // Buffers are paced on the device's own clock, as from a sound card. Pacing
     // on the graph clock instead would starve an audio renderer that is that clock.
     for (;;) {
-        if (queue_.StopRequested()) return;
+        if (m_Queue.StopRequested()) return;
         REFERENCE_TIME now = 0;
         if (RunState() != State_Running || StreamTime(&now) != S_OK) {
-            started_ = false;
-            if (queue_.WaitForStop(5)) return;
+            m_bStarted = false;
+            if (m_Queue.WaitForStop(5)) return;
             continue;
         }
-        if (!started_) {
+        if (!m_bStarted) {
             // The first buffer starts now on the stream clock, which may still
             // be before the stream's start (a graph may start it a moment after
             // Run): then the first stamps are negative, never moved up to 0, or
             // the sound would be stamped later than it was heard. Later buffers
             // follow by sample count, so the stamps have no jitter.
-            streamOrigin_ = now;
-            deviceOrigin_ = DeviceTime();
-            samplesCaptured_ = 0;
-            started_ = true;
+            m_StreamOrigin = now;
+            m_DeviceOrigin = DeviceTime();
+            m_SamplesCaptured = 0;
+            m_bStarted = true;
         }
         // As a sound card, a buffer goes out once the time it covers has passed.
         // The rig's default sends it ahead instead, a little before that time
@@ -212,12 +212,12 @@ void CAudioPin::CaptureLoop()
         // sound that arrives after its stamp, where Windows' renderer plays a
         // live source's buffer that comes a buffer length late.
         const REFERENCE_TIME ahead =
-            config_.deliverAhead ? bufferFrames_ * Second / streamRate_ + DeliveryLead : 0;
-        const REFERENCE_TIME due = (samplesCaptured_ + bufferFrames_) * Second / streamRate_ - ahead;
-        const REFERENCE_TIME elapsed = DeviceTime() - deviceOrigin_;
+            m_Config.deliverAhead ? m_BufferFrames * Second / m_StreamRate + DeliveryLead : 0;
+        const REFERENCE_TIME due = (m_SamplesCaptured + m_BufferFrames) * Second / m_StreamRate - ahead;
+        const REFERENCE_TIME elapsed = DeviceTime() - m_DeviceOrigin;
         if (elapsed < due) {
             DWORD ms = static_cast<DWORD>((due - elapsed) / 10000);
-            if (queue_.WaitForStop(ms ? ms : 1)) return;
+            if (m_Queue.WaitForStop(ms ? ms : 1)) return;
             continue;
         }
         CaptureBuffer();
@@ -226,26 +226,26 @@ void CAudioPin::CaptureLoop()
 
 void CAudioPin::CaptureBuffer()
 {
-    const LONGLONG first = samplesCaptured_;
-    samplesCaptured_ += bufferFrames_;
-    ComPtr<IMediaSample> sample = queue_.FreeBuffer();
+    const LONGLONG first = m_SamplesCaptured;
+    m_SamplesCaptured += m_BufferFrames;
+    ComPtr<IMediaSample> sample = m_Queue.FreeBuffer();
     BYTE* data = nullptr;
     if (!sample || FAILED(sample->GetPointer(&data)) ||
-        sample->GetSize() < static_cast<LONG>(bufferFrames_ * BytesPerFrame)) {
-        discontinuity_ = true;  // this stretch of sound is lost
+        sample->GetSize() < static_cast<LONG>(m_BufferFrames * BytesPerFrame)) {
+        m_bDiscontinuity = true;  // this stretch of sound is lost
         return;
     }
-    Fill(reinterpret_cast<int16_t*>(data), first, bufferFrames_);
-    REFERENCE_TIME start = streamOrigin_ + first * Second / streamRate_;
-    REFERENCE_TIME stop = streamOrigin_ + (first + bufferFrames_) * Second / streamRate_;
+    Fill(reinterpret_cast<int16_t*>(data), first, m_BufferFrames);
+    REFERENCE_TIME start = m_StreamOrigin + first * Second / m_StreamRate;
+    REFERENCE_TIME stop = m_StreamOrigin + (first + m_BufferFrames) * Second / m_StreamRate;
     sample->SetTime(&start, &stop);
-    LONGLONG mediaStart = first, mediaStop = first + bufferFrames_;
+    LONGLONG mediaStart = first, mediaStop = first + m_BufferFrames;
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
-    sample->SetDiscontinuity(discontinuity_ ? TRUE : FALSE);
-    sample->SetActualDataLength(static_cast<LONG>(bufferFrames_ * BytesPerFrame));
-    discontinuity_ = false;
-    queue_.Push(std::move(sample));
+    sample->SetDiscontinuity(m_bDiscontinuity ? TRUE : FALSE);
+    sample->SetActualDataLength(static_cast<LONG>(m_BufferFrames * BytesPerFrame));
+    m_bDiscontinuity = false;
+    m_Queue.Push(std::move(sample));
 }
 
 // Sound samples [first, first + frames) of the stream: the tone, and with
@@ -253,19 +253,19 @@ void CAudioPin::CaptureBuffer()
 // from 1 s on.
 void CAudioPin::Fill(int16_t* out, LONGLONG first, DWORD frames) const
 {
-    const DWORD rate = streamRate_;
+    const DWORD rate = m_StreamRate;
     const LONGLONG clickLength = rate * ClickMs / 1000;
     for (DWORD i = 0; i < frames; ++i) {
         const LONGLONG n = first + i;
         const double t = static_cast<double>(n % rate) / rate;
         int16_t left = static_cast<int16_t>(8000 * std::sin(2 * Pi * 1000.0 * t));
         int16_t right = static_cast<int16_t>(8000 * std::sin(2 * Pi * 1500.0 * t));
-        if (config_.syncMarks) {
+        if (m_Config.syncMarks) {
             // Stream time of sample n, and the sample index of the last whole second before it.
-            const REFERENCE_TIME at = streamOrigin_ + n * Second / rate;
+            const REFERENCE_TIME at = m_StreamOrigin + n * Second / rate;
             const REFERENCE_TIME second = at / Second * Second;
-            const LONGLONG secondSample = ((second - streamOrigin_) * rate + Second - 1) / Second;
-            if (second >= Second && second >= streamOrigin_ && n - secondSample < clickLength)
+            const LONGLONG secondSample = ((second - m_StreamOrigin) * rate + Second - 1) / Second;
+            if (second >= Second && second >= m_StreamOrigin && n - secondSample < clickLength)
                 left = right = (n - secondSample) % 2 ? -28000 : 28000;
         }
         out[2 * i] = left;
@@ -289,7 +289,7 @@ STDMETHODIMP CAudioPinWithConfig::SetFormat(AM_MEDIA_TYPE* pmt)
     AutoLock lock(m_Lock);
     if (!IsStopped()) return VFW_E_NOT_STOPPED;
     RETURN_IF_FAILED(CheckPcm(pmt));
-    rate_ = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat)->nSamplesPerSec;
+    m_Rate = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat)->nSamplesPerSec;
     return S_OK;
 }
 
@@ -300,7 +300,7 @@ STDMETHODIMP CAudioPinWithConfig::GetFormat(AM_MEDIA_TYPE** pmt)
     CMediaType mt;
     {
         AutoLock lock(m_Lock);
-        RETURN_IF_FAILED(MakeType(rate_, &mt));
+        RETURN_IF_FAILED(MakeType(m_Rate, &mt));
     }
     *pmt = CreateMediaType(&mt);
     return *pmt ? S_OK : E_OUTOFMEMORY;
@@ -310,15 +310,15 @@ DWORD CAudioPinWithConfig::RateAt(int index) const
 {
     DWORD rates[2];
     int n = 0;
-    if (config_.rate48000) rates[n++] = 48000;
-    if (config_.rate44100) rates[n++] = 44100;
+    if (m_Config.rate48000) rates[n++] = 48000;
+    if (m_Config.rate44100) rates[n++] = 44100;
     return index >= 0 && index < n ? rates[index] : 0;
 }
 
 STDMETHODIMP CAudioPinWithConfig::GetNumberOfCapabilities(int* count, int* size)
 {
     if (!count || !size) return E_POINTER;
-    *count = (config_.rate48000 ? 1 : 0) + (config_.rate44100 ? 1 : 0);
+    *count = (m_Config.rate48000 ? 1 : 0) + (m_Config.rate44100 ? 1 : 0);
     *size = sizeof(AUDIO_STREAM_CONFIG_CAPS);
     return S_OK;
 }

@@ -49,25 +49,25 @@ protected:
     // The type is 16-bit stereo PCM at a supported rate.
     HRESULT CheckPcm(const AM_MEDIA_TYPE* mt) const;
 
-    AudioConfig config_;
-    DWORD rate_;  // rate in force; guarded by the filter lock
+    AudioConfig m_Config;
+    DWORD m_Rate;  // rate in force; guarded by the filter lock
 
 private:
     void CaptureLoop();
     void CaptureBuffer();
     void Fill(int16_t* out, LONGLONG first, DWORD frames) const;
 
-    BufferNegotiation negotiation_;  // guarded by the filter lock
-    CCaptureQueue queue_;
+    BufferNegotiation m_Negotiation;  // guarded by the filter lock
+    CCaptureQueue m_Queue;
 
     // Capture thread only.
-    DWORD streamRate_ = 0;
-    DWORD bufferFrames_ = 0;
-    LONGLONG samplesCaptured_ = 0;  // sound samples since the stream started, lost ones too
-    bool started_ = false;
-    bool discontinuity_ = false;
-    REFERENCE_TIME streamOrigin_ = 0;  // stream time of the first sample
-    REFERENCE_TIME deviceOrigin_ = 0;  // device clock at the first sample
+    DWORD m_StreamRate = 0;
+    DWORD m_BufferFrames = 0;
+    LONGLONG m_SamplesCaptured = 0;  // sound samples since the stream started, lost ones too
+    bool m_bStarted = false;
+    bool m_bDiscontinuity = false;
+    REFERENCE_TIME m_StreamOrigin = 0;  // stream time of the first sample
+    REFERENCE_TIME m_DeviceOrigin = 0;  // device clock at the first sample
 };
 
 class CAudioPinWithConfig : public CAudioPin, public IAMStreamConfig {

@@ -20,21 +20,22 @@ CUnknown* CCaptureFilter::Create(int index, IUnknown* outer, HRESULT* hr)
 
 CCaptureFilter::CCaptureFilter(int index, const BoardConfig& config, HRESULT* phr)
     : CSource("Stand-in capture board", nullptr, standins::BoardClsid(index)),
-      config_(config),
-      state_(std::make_shared<BoardState>())
+      m_Config(config),
+      m_pBoard(std::make_shared<BoardState>())
 {
-    capture_ = new (std::nothrow) CCapturePin(this, phr, L"Capture", PIN_CATEGORY_CAPTURE, config_, state_);
-    if (!capture_) {
+    m_pCapture =
+        new (std::nothrow) CCapturePin(this, phr, L"Capture", PIN_CATEGORY_CAPTURE, m_Config, m_pBoard);
+    if (!m_pCapture) {
         *phr = E_OUTOFMEMORY;
         return;
     }
-    if (config_.previewPin && !new (std::nothrow)
-                                  CCapturePin(this, phr, L"Preview", PIN_CATEGORY_PREVIEW, config_, state_))
+    if (m_Config.previewPin &&
+        !new (std::nothrow) CCapturePin(this, phr, L"Preview", PIN_CATEGORY_PREVIEW, m_Config, m_pBoard))
         *phr = E_OUTOFMEMORY;
-    analogIn_ =
+    m_pAnalogIn =
         std::make_unique<CAnalogPin>(this, phr, L"Analog Video In", PINDIR_INPUT, MEDIATYPE_AnalogVideo);
     // Without a crossbar the tuner feeds the decoder directly; without either, nothing is routed.
-    if (!config_.crossbar && config_.tuner) state_->videoInput = PhysConn_Video_Tuner;
+    if (!m_Config.crossbar && m_Config.tuner) m_pBoard->videoInput = PhysConn_Video_Tuner;
 }
 
 CCaptureFilter::~CCaptureFilter()
@@ -44,13 +45,13 @@ CCaptureFilter::~CCaptureFilter()
 
 void CCaptureFilter::StopWatching()
 {
-    if (!watch_) return;
+    if (!m_pWatch) return;
     {
-        std::lock_guard<std::mutex> hold(watch_->lock);
-        watch_->stop = true;
-        watch_->sink = nullptr;
+        std::lock_guard<std::mutex> hold(m_pWatch->lock);
+        m_pWatch->stop = true;
+        m_pWatch->sink = nullptr;
     }
-    watch_.reset();
+    m_pWatch.reset();
 }
 
 DWORD WINAPI CCaptureFilter::WatchThread(void* arg)
@@ -78,7 +79,7 @@ DWORD WINAPI CCaptureFilter::WatchThread(void* arg)
 
 STDMETHODIMP CCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IAMDroppedFrames && config_.droppedFrames)
+    if (riid == IID_IAMDroppedFrames && m_Config.droppedFrames)
         return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CSource::NonDelegatingQueryInterface(riid, ppv);
@@ -93,7 +94,7 @@ CBasePin* CCaptureFilter::GetPin(int index)
 {
     int outputs = CSource::GetPinCount();
     if (index >= 0 && index < outputs) return CSource::GetPin(index);
-    return index == outputs ? analogIn_.get() : nullptr;
+    return index == outputs ? m_pAnalogIn.get() : nullptr;
 }
 
 STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
@@ -102,7 +103,7 @@ STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     RETURN_IF_FAILED(CSource::JoinFilterGraph(graph, name));
     if (graph && m_pSink) {
         auto watch = std::make_shared<PlugWatch>();
-        watch->state = state_;
+        watch->state = m_pBoard;
         watch->sink = m_pSink;
         watch->filter = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
         // The thread's own reference on the DLL, given back as it leaves.
@@ -113,7 +114,7 @@ STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
         HANDLE thread = CreateThread(nullptr, 0, WatchThread, holder, 0, nullptr);
         if (thread) {
             CloseHandle(thread);
-            watch_ = watch;
+            m_pWatch = watch;
         } else {
             delete holder;
             if (pinned) FreeLibrary(pinned);
@@ -124,8 +125,8 @@ STDMETHODIMP CCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     ComPtr<IBaseFilter> crossbar, tuner;
     {
         AutoLock lock(m_Lock);
-        crossbar = std::move(crossbar_);
-        tuner = std::move(tuner_);
+        crossbar = std::move(m_pCrossbar);
+        tuner = std::move(m_pTuner);
     }
     if (!graph) return S_OK;
     // A board that cannot add its companions still works as a source.
@@ -139,21 +140,21 @@ HRESULT CCaptureFilter::AddCompanions(IFilterGraph* graph)
     CCrossbarFilter* crossbar = nullptr;
     CTunerFilter* tuner = nullptr;
     ComPtr<IBaseFilter> crossbarRef, tunerRef;
-    if (config_.crossbar) {
-        crossbar = new (std::nothrow) CCrossbarFilter(state_, config_.tuner, &hr);
+    if (m_Config.crossbar) {
+        crossbar = new (std::nothrow) CCrossbarFilter(m_pBoard, m_Config.tuner, &hr);
         RETURN_IF_NULL_ALLOC(crossbar);
         crossbarRef = ComPtr<IBaseFilter>(static_cast<IBaseFilter*>(crossbar));
         RETURN_IF_FAILED(hr);
     }
-    if (config_.tuner) {
-        tuner = new (std::nothrow) CTunerFilter(state_, &hr);
+    if (m_Config.tuner) {
+        tuner = new (std::nothrow) CTunerFilter(m_pBoard, &hr);
         RETURN_IF_NULL_ALLOC(tuner);
         tunerRef = ComPtr<IBaseFilter>(static_cast<IBaseFilter*>(tuner));
         RETURN_IF_FAILED(hr);
     }
     if (crossbar) {
         RETURN_IF_FAILED(graph->AddFilter(crossbar, L"Stand-in Crossbar"));
-        RETURN_IF_FAILED(graph->ConnectDirect(crossbar->VideoDecoderOut(), analogIn_.get(), nullptr));
+        RETURN_IF_FAILED(graph->ConnectDirect(crossbar->VideoDecoderOut(), m_pAnalogIn.get(), nullptr));
     }
     if (tuner) {
         RETURN_IF_FAILED(graph->AddFilter(tuner, L"Stand-in TV Tuner"));
@@ -161,12 +162,12 @@ HRESULT CCaptureFilter::AddCompanions(IFilterGraph* graph)
             RETURN_IF_FAILED(graph->ConnectDirect(tuner->VideoOut(), crossbar->VideoTunerIn(), nullptr));
             RETURN_IF_FAILED(graph->ConnectDirect(tuner->AudioOut(), crossbar->AudioTunerIn(), nullptr));
         } else {
-            RETURN_IF_FAILED(graph->ConnectDirect(tuner->VideoOut(), analogIn_.get(), nullptr));
+            RETURN_IF_FAILED(graph->ConnectDirect(tuner->VideoOut(), m_pAnalogIn.get(), nullptr));
         }
     }
     AutoLock lock(m_Lock);
-    crossbar_ = std::move(crossbarRef);
-    tuner_ = std::move(tunerRef);
+    m_pCrossbar = std::move(crossbarRef);
+    m_pTuner = std::move(tunerRef);
     return S_OK;
 }
 
@@ -178,17 +179,17 @@ STDMETHODIMP CCaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
 
 STDMETHODIMP CCaptureFilter::GetNumDropped(LONG* count)
 {
-    return capture_->GetNumDropped(count);
+    return m_pCapture->GetNumDropped(count);
 }
 STDMETHODIMP CCaptureFilter::GetNumNotDropped(LONG* count)
 {
-    return capture_->GetNumNotDropped(count);
+    return m_pCapture->GetNumNotDropped(count);
 }
 STDMETHODIMP CCaptureFilter::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
 {
-    return capture_->GetDroppedInfo(size, frames, copied);
+    return m_pCapture->GetDroppedInfo(size, frames, copied);
 }
 STDMETHODIMP CCaptureFilter::GetAverageFrameSize(LONG* size)
 {
-    return capture_->GetAverageFrameSize(size);
+    return m_pCapture->GetAverageFrameSize(size);
 }

@@ -63,10 +63,10 @@ private:
     void StopWatching();
     static DWORD WINAPI WatchThread(void* watch);
 
-    BoardConfig config_;
-    SharedBoardState state_;
-    CCapturePin* capture_ = nullptr;  // owned by CSource's pin list
-    std::unique_ptr<CAnalogPin> analogIn_;
-    ComPtr<IBaseFilter> crossbar_, tuner_;  // companions while in a graph; guarded by m_Lock
-    std::shared_ptr<PlugWatch> watch_;      // while in a graph
+    BoardConfig m_Config;
+    SharedBoardState m_pBoard;
+    CCapturePin* m_pCapture = nullptr;  // owned by CSource's pin list
+    std::unique_ptr<CAnalogPin> m_pAnalogIn;
+    ComPtr<IBaseFilter> m_pCrossbar, m_pTuner;  // companions while in a graph; guarded by m_Lock
+    std::shared_ptr<PlugWatch> m_pWatch;        // while in a graph
 };

@@ -47,11 +47,11 @@ CCapturePin::CCapturePin(CSource* filter, HRESULT* phr, LPCWSTR name, const GUID
                          const BoardConfig& config, SharedBoardState state)
     : CSourceStream("Board video pin", phr, filter, name),
       PinCategory(category),
-      config_(config),
-      state_(std::move(state)),
-      countsDrops_(category == PIN_CATEGORY_CAPTURE)
+      m_Config(config),
+      m_pBoard(std::move(state)),
+      m_bCountsDrops(category == PIN_CATEGORY_CAPTURE)
 {
-    HRESULT hr = board::DefaultFormat(config_.hdyc, &format_);
+    HRESULT hr = board::DefaultFormat(m_Config.hdyc, &m_Format);
     if (FAILED(hr) && phr) *phr = hr;
     SetTryMyTypesFirst(true);
 }
@@ -60,10 +60,10 @@ STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
-    if (riid == IID_IAMDroppedFrames && config_.droppedFrames)
+    if (riid == IID_IAMDroppedFrames && m_Config.droppedFrames)
         return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
-    if (riid == IID_IAMBufferNegotiation && countsDrops_ &&
-        config_.negotiation != BoardConfig::Negotiation::None)
+    if (riid == IID_IAMBufferNegotiation && m_bCountsDrops &&
+        m_Config.negotiation != BoardConfig::Negotiation::None)
         return GetInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
@@ -73,13 +73,13 @@ HRESULT CCapturePin::GetMediaType(int position, CMediaType* mt)
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
     AutoLock lock(m_Lock);
-    return mt->Set(format_);
+    return mt->Set(m_Format);
 }
 
 HRESULT CCapturePin::CheckMediaType(const CMediaType* mt)
 {
     CMediaType resolved;
-    if (FAILED(board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce)))
+    if (FAILED(board::Resolve(mt, m_Config.hdyc, m_Config.answer486, &resolved, m_Config.hdycInForce)))
         return VFW_E_TYPE_NOT_ACCEPTED;
     // A type the board would deliver differently (640 x 480 on a 486 board) is refused.
     const BITMAPINFOHEADER& want = mt->VideoInfo()->bmiHeader;
@@ -90,12 +90,12 @@ HRESULT CCapturePin::CheckMediaType(const CMediaType* mt)
 HRESULT CCapturePin::SetMediaType(const CMediaType* mt)
 {
     CMediaType resolved;
-    HRESULT hr = board::Resolve(mt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce);
+    HRESULT hr = board::Resolve(mt, m_Config.hdyc, m_Config.answer486, &resolved, m_Config.hdycInForce);
     if (FAILED(hr)) return hr;
     // The connection's own type is what flows; the format in force follows it.
     RETURN_IF_FAILED(CBasePin::SetMediaType(mt));
     AutoLock lock(m_Lock);
-    return format_.Set(resolved);
+    return m_Format.Set(resolved);
 }
 
 HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
@@ -104,10 +104,10 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     if (!vih) return VFW_E_TYPE_NOT_ACCEPTED;
     LONG frameBytes = vih->bmiHeader.biWidth * 2 * std::abs(vih->bmiHeader.biHeight);
     LONG buffers = DefaultBuffers;
-    if (countsDrops_ && config_.negotiation == BoardConfig::Negotiation::Honoured) {
+    if (m_bCountsDrops && m_Config.negotiation == BoardConfig::Negotiation::Honoured) {
         // The suggestion, within the board's ring; a buffer never smaller than a frame.
         AutoLock lock(m_Lock);
-        const ALLOCATOR_PROPERTIES& asked = negotiation_.Suggested();
+        const ALLOCATOR_PROPERTIES& asked = m_Negotiation.Suggested();
         if (asked.cBuffers > 0) buffers = std::min(asked.cBuffers, MaxCaptureBuffers);
         if (asked.cbBuffer > 0) props->cbBuffer = std::max(props->cbBuffer, asked.cbBuffer);
         if (asked.cbAlign > 0) props->cbAlign = std::max(props->cbAlign, asked.cbAlign);
@@ -118,7 +118,7 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     if (props->cbAlign <= 0) props->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(allocator->SetProperties(props, &actual));
-    negotiation_.SetGranted(actual);
+    m_Negotiation.SetGranted(actual);
     return actual.cbBuffer >= frameBytes && actual.cBuffers >= 1 ? S_OK : E_FAIL;
 }
 
@@ -131,34 +131,34 @@ HRESULT CCapturePin::OnThreadStart()
 void CCapturePin::ResetCounts()
 {
     // The picture's counter goes on from the previous run, as a live signal does.
-    if (nextFrame_ > 0) frameBase_ += nextFrame_;
-    nextFrame_ = -1;
-    discontinuity_ = true;
-    lastPoll_ = 0;
-    pendingDrops_ = 0;
-    delivered_ = 0;
-    dropped_ = 0;
-    QueryPerformanceFrequency(&ownFrequency_);
-    QueryPerformanceCounter(&ownStart_);
+    if (m_NextFrame > 0) m_FrameBase += m_NextFrame;
+    m_NextFrame = -1;
+    m_bDiscontinuity = true;
+    m_LastPoll = 0;
+    m_PendingDrops = 0;
+    m_Delivered = 0;
+    m_Dropped = 0;
+    QueryPerformanceFrequency(&m_OwnFrequency);
+    QueryPerformanceCounter(&m_OwnStart);
 }
 
 HRESULT CCapturePin::Active()
 {
-    if (!countsDrops_) return CSourceStream::Active();
+    if (!m_bCountsDrops) return CSourceStream::Active();
     RETURN_IF_FAILED(CBaseOutputPin::Active());
     ResetCounts();
-    HRESULT hr = queue_.Start(this, [this] { CaptureLoop(); });
+    HRESULT hr = m_Queue.Start(this, [this] { CaptureLoop(); });
     if (FAILED(hr)) Ignore(CBaseOutputPin::Inactive());
     return hr;
 }
 
 HRESULT CCapturePin::Inactive()
 {
-    if (!countsDrops_) return CSourceStream::Inactive();
+    if (!m_bCountsDrops) return CSourceStream::Inactive();
     // The threads end first, so no capture waits on an allocator going away.
-    queue_.RequestStop();
+    m_Queue.RequestStop();
     HRESULT hr = m_pAllocator ? CBaseOutputPin::Inactive() : S_OK;
-    queue_.Join();
+    m_Queue.Join();
     return hr;
 }
 
@@ -169,47 +169,48 @@ void CCapturePin::CaptureLoop()
     const REFERENCE_TIME duration =
         vih && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
     for (;;) {
-        if (queue_.StopRequested()) return;
+        if (m_Queue.StopRequested()) return;
         // A live source captures nothing while paused, nor a board without signal.
         REFERENCE_TIME now = 0;
-        if (config_.noFrames || RunState() != State_Running || Now(&now) != S_OK) {
-            if (queue_.WaitForStop(5)) return;
+        if (m_Config.noFrames || RunState() != State_Running || Now(&now) != S_OK) {
+            if (m_Queue.WaitForStop(5)) return;
             continue;
         }
         // A board that locks on after Run sends its first frame late.
-        if (nextFrame_ < 0)
-            nextFrame_ = std::max<LONGLONG>(0, (now + REFERENCE_TIME(config_.runDelayMs) * 10000) / duration);
-        if (now - lastPoll_ >= PollInterval) {
-            lastPoll_ = now;
-            pendingDrops_ += CTestRigConfig::TakeInjectedDrops();
+        if (m_NextFrame < 0)
+            m_NextFrame =
+                std::max<LONGLONG>(0, (now + REFERENCE_TIME(m_Config.runDelayMs) * 10000) / duration);
+        if (now - m_LastPoll >= PollInterval) {
+            m_LastPoll = now;
+            m_PendingDrops += CTestRigConfig::TakeInjectedDrops();
         }
-        const REFERENCE_TIME end = (nextFrame_ + 1) * duration;
+        const REFERENCE_TIME end = (m_NextFrame + 1) * duration;
         if (now < end) {
             DWORD ms = static_cast<DWORD>(std::min<REFERENCE_TIME>((end - now) / 10000, 20));
-            if (queue_.WaitForStop(ms ? ms : 1)) return;
+            if (m_Queue.WaitForStop(ms ? ms : 1)) return;
             continue;
         }
         // Every slot that has ended is captured: a thread that woke late catches
         // up, as the board's DMA would have filled the free buffers meanwhile.
         const LONGLONG ended = now / duration;
-        for (; nextFrame_ < ended; ++nextFrame_) CaptureSlot(nextFrame_, duration);
+        for (; m_NextFrame < ended; ++m_NextFrame) CaptureSlot(m_NextFrame, duration);
     }
 }
 
 void CCapturePin::CaptureSlot(LONGLONG frame, REFERENCE_TIME duration)
 {
-    if (pendingDrops_ > 0) {
-        --pendingDrops_;
+    if (m_PendingDrops > 0) {
+        --m_PendingDrops;
         CountDropped(frame);
         return;
     }
-    ComPtr<IMediaSample> sample = queue_.FreeBuffer();
+    ComPtr<IMediaSample> sample = m_Queue.FreeBuffer();
     if (!sample || FAILED(RenderFrame(sample.Get(), frame, duration))) {
         CountDropped(frame);
         return;
     }
-    ++delivered_;
-    queue_.Push(std::move(sample));
+    ++m_Delivered;
+    m_Queue.Push(std::move(sample));
 }
 
 HRESULT CCapturePin::Now(REFERENCE_TIME* t)
@@ -220,16 +221,16 @@ HRESULT CCapturePin::Now(REFERENCE_TIME* t)
     // No graph clock: pace on the performance counter from the thread's start.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    *t = static_cast<REFERENCE_TIME>((now.QuadPart - ownStart_.QuadPart) * 10000000.0 /
-                                     ownFrequency_.QuadPart);
+    *t = static_cast<REFERENCE_TIME>((now.QuadPart - m_OwnStart.QuadPart) * 10000000.0 /
+                                     m_OwnFrequency.QuadPart);
     return S_OK;
 }
 
 void CCapturePin::CountDropped(LONGLONG frame)
 {
-    LONG n = dropped_.fetch_add(1);
-    dropLog_[n % DropLog] = static_cast<LONG>(frame);
-    discontinuity_ = true;
+    LONG n = m_Dropped.fetch_add(1);
+    m_DropLog[n % DropLog] = static_cast<LONG>(frame);
+    m_bDiscontinuity = true;
 }
 
 bool CCapturePin::WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart)
@@ -238,19 +239,20 @@ bool CCapturePin::WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart
         if (StopRequested()) return false;
         // A live source delivers nothing while paused, nor a board without signal.
         REFERENCE_TIME now = 0;
-        if (config_.noFrames || state_->gone || RunState() != State_Running || Now(&now) != S_OK) {
+        if (m_Config.noFrames || m_pBoard->gone || RunState() != State_Running || Now(&now) != S_OK) {
             if (WaitForStop(5)) return false;
             continue;
         }
         // A board that locks on after Run sends its first frame late.
-        if (nextFrame_ < 0)
-            nextFrame_ = std::max<LONGLONG>(0, (now + REFERENCE_TIME(config_.runDelayMs) * 10000) / duration);
+        if (m_NextFrame < 0)
+            m_NextFrame =
+                std::max<LONGLONG>(0, (now + REFERENCE_TIME(m_Config.runDelayMs) * 10000) / duration);
 
-        if (countsDrops_ && now - lastPoll_ >= PollInterval) {
-            lastPoll_ = now;
-            pendingDrops_ += CTestRigConfig::TakeInjectedDrops();
+        if (m_bCountsDrops && now - m_LastPoll >= PollInterval) {
+            m_LastPoll = now;
+            m_PendingDrops += CTestRigConfig::TakeInjectedDrops();
         }
-        REFERENCE_TIME start = nextFrame_ * duration;
+        REFERENCE_TIME start = m_NextFrame * duration;
         if (now < start) {
             DWORD ms = static_cast<DWORD>(std::min<REFERENCE_TIME>((start - now) / 10000, 20));
             if (WaitForStop(ms ? ms : 1)) return false;
@@ -260,16 +262,16 @@ bool CCapturePin::WaitForSlot(REFERENCE_TIME duration, REFERENCE_TIME* slotStart
             // Late (downstream held the buffers or the thread was starved): every
             // slot that passed is a dropped frame; the current slot goes out.
             LONGLONG current = now / duration;
-            for (LONGLONG f = nextFrame_; f < current; ++f) {
-                if (countsDrops_) CountDropped(f);
+            for (LONGLONG f = m_NextFrame; f < current; ++f) {
+                if (m_bCountsDrops) CountDropped(f);
             }
-            nextFrame_ = current;
+            m_NextFrame = current;
             continue;
         }
-        if (pendingDrops_ > 0) {
-            --pendingDrops_;
-            CountDropped(nextFrame_);
-            ++nextFrame_;
+        if (m_PendingDrops > 0) {
+            --m_PendingDrops;
+            CountDropped(m_NextFrame);
+            ++m_NextFrame;
             continue;
         }
         *slotStart = start;
@@ -285,9 +287,9 @@ HRESULT CCapturePin::FillBuffer(IMediaSample* sample)
     REFERENCE_TIME duration = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : board::DefaultDuration;
     REFERENCE_TIME start = 0;
     if (!WaitForSlot(duration, &start)) return S_OK;  // stopping: the sample is dropped
-    RETURN_IF_FAILED(RenderFrame(sample, nextFrame_, duration));
-    ++nextFrame_;
-    ++delivered_;
+    RETURN_IF_FAILED(RenderFrame(sample, m_NextFrame, duration));
+    ++m_NextFrame;
+    ++m_Delivered;
     return S_OK;
 }
 
@@ -318,28 +320,28 @@ HRESULT CCapturePin::RenderFrame(IMediaSample* sample, LONGLONG frame, REFERENCE
     picture::PatternScene scene;
     scene.width = width;
     scene.height = height;
-    scene.inputCode = state_->videoInput;
+    scene.inputCode = m_pBoard->videoInput;
     scene.inputName = ConnectorName(scene.inputCode);
-    scene.channel = state_->channel;
+    scene.channel = m_pBoard->channel;
     scene.frameDuration = duration;
-    scene.frame = static_cast<uint64_t>(frameBase_ + frame);
-    pattern_.Render(scene, data, stride);
-    if (config_.syncMarks) DrawSyncMark(data, stride, width, height, WholeSecondIn(frame, duration));
+    scene.frame = static_cast<uint64_t>(m_FrameBase + frame);
+    m_Pattern.Render(scene, data, stride);
+    if (m_Config.syncMarks) DrawSyncMark(data, stride, width, height, WholeSecondIn(frame, duration));
 
     REFERENCE_TIME start = frame * duration;
     REFERENCE_TIME stop = start + duration;
     // A preview stream carries no times, as a Smart Tee's preview output: the
     // renderer shows each frame as it comes.
-    if (countsDrops_)
+    if (m_bCountsDrops)
         sample->SetTime(&start, &stop);
     else
         sample->SetTime(nullptr, nullptr);
     LONGLONG mediaStart = frame, mediaStop = frame + 1;
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
-    sample->SetDiscontinuity(discontinuity_ ? TRUE : FALSE);
+    sample->SetDiscontinuity(m_bDiscontinuity ? TRUE : FALSE);
     sample->SetActualDataLength(needed);
-    discontinuity_ = false;
+    m_bDiscontinuity = false;
     return S_OK;
 }
 
@@ -349,10 +351,10 @@ STDMETHODIMP CCapturePin::SetFormat(AM_MEDIA_TYPE* pmt)
     AutoLock lock(m_Lock);
     if (!IsStopped()) return VFW_E_NOT_STOPPED;
     CMediaType resolved;
-    RETURN_IF_FAILED(board::Resolve(pmt, config_.hdyc, config_.answer486, &resolved, config_.hdycInForce));
+    RETURN_IF_FAILED(board::Resolve(pmt, m_Config.hdyc, m_Config.answer486, &resolved, m_Config.hdycInForce));
     // A connected pin keeps its connection's type until it is reconnected; the
     // next connection offers the new format first.
-    return format_.Set(resolved);
+    return m_Format.Set(resolved);
 }
 
 STDMETHODIMP CCapturePin::GetFormat(AM_MEDIA_TYPE** pmt)
@@ -360,7 +362,7 @@ STDMETHODIMP CCapturePin::GetFormat(AM_MEDIA_TYPE** pmt)
     if (!pmt) return E_POINTER;
     *pmt = nullptr;
     AutoLock lock(m_Lock);
-    *pmt = CreateMediaType(&format_);
+    *pmt = CreateMediaType(&m_Format);
     return *pmt ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -378,7 +380,7 @@ STDMETHODIMP CCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* ca
     *pmt = nullptr;
     CMediaType mt;
     HRESULT hr =
-        board::Capability(index, config_.hdyc, &mt, reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
+        board::Capability(index, m_Config.hdyc, &mt, reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
     if (hr != S_OK) return hr;
     *pmt = CreateMediaType(&mt);
     return *pmt ? S_OK : E_OUTOFMEMORY;
@@ -387,14 +389,14 @@ STDMETHODIMP CCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** pmt, BYTE* ca
 STDMETHODIMP CCapturePin::GetNumDropped(LONG* count)
 {
     if (!count) return E_POINTER;
-    *count = dropped_;
+    *count = m_Dropped;
     return S_OK;
 }
 
 STDMETHODIMP CCapturePin::GetNumNotDropped(LONG* count)
 {
     if (!count) return E_POINTER;
-    *count = delivered_;
+    *count = m_Delivered;
     return S_OK;
 }
 
@@ -402,11 +404,11 @@ STDMETHODIMP CCapturePin::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
 {
     if (!frames || !copied) return E_POINTER;
     if (size <= 0) return E_INVALIDARG;
-    LONG total = dropped_;
+    LONG total = m_Dropped;
     LONG kept = std::min<LONG>(total, DropLog);
     LONG n = std::min(size, kept);
     // The oldest of the kept entries first.
-    for (LONG i = 0; i < n; ++i) frames[i] = dropLog_[(total - kept + i) % DropLog];
+    for (LONG i = 0; i < n; ++i) frames[i] = m_DropLog[(total - kept + i) % DropLog];
     *copied = n;
     return S_OK;
 }
@@ -415,7 +417,7 @@ STDMETHODIMP CCapturePin::GetAverageFrameSize(LONG* size)
 {
     if (!size) return E_POINTER;
     AutoLock lock(m_Lock);
-    const VIDEOINFOHEADER* vih = format_.VideoInfo();
+    const VIDEOINFOHEADER* vih = m_Format.VideoInfo();
     *size = vih ? static_cast<LONG>(vih->bmiHeader.biSizeImage) : 0;
     return S_OK;
 }
@@ -423,11 +425,11 @@ STDMETHODIMP CCapturePin::GetAverageFrameSize(LONG* size)
 STDMETHODIMP CCapturePin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props)
 {
     AutoLock lock(m_Lock);
-    return negotiation_.Suggest(props, IsConnected());
+    return m_Negotiation.Suggest(props, IsConnected());
 }
 
 STDMETHODIMP CCapturePin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props)
 {
     AutoLock lock(m_Lock);
-    return negotiation_.Granted(props, IsConnected());
+    return m_Negotiation.Granted(props, IsConnected());
 }

@@ -76,26 +76,26 @@ private:
     void CaptureLoop();
     void CaptureSlot(LONGLONG frame, REFERENCE_TIME duration);
 
-    BoardConfig config_;
-    SharedBoardState state_;
-    bool countsDrops_;  // the capture pin; the preview pin only paces, and sends no times
+    BoardConfig m_Config;
+    SharedBoardState m_pBoard;
+    bool m_bCountsDrops;  // the capture pin; the preview pin only paces, and sends no times
 
-    CMediaType format_;              // format in force; guarded by the filter lock
-    BufferNegotiation negotiation_;  // guarded by the filter lock
-    CCaptureQueue queue_;
+    CMediaType m_Format;              // format in force; guarded by the filter lock
+    BufferNegotiation m_Negotiation;  // guarded by the filter lock
+    CCaptureQueue m_Queue;
 
     // Streaming thread only.
-    picture::TestPattern pattern_;
-    LONGLONG nextFrame_ = 0;  // slot index of the next frame
-    LONGLONG frameBase_ = 0;  // the picture's counter at slot 0 of this run
-    bool discontinuity_ = true;
-    REFERENCE_TIME lastPoll_ = 0;
-    LONG pendingDrops_ = 0;
-    LARGE_INTEGER ownStart_{}, ownFrequency_{};  // pacing without a graph clock
+    picture::TestPattern m_Pattern;
+    LONGLONG m_NextFrame = 0;  // slot index of the next frame
+    LONGLONG m_FrameBase = 0;  // the picture's counter at slot 0 of this run
+    bool m_bDiscontinuity = true;
+    REFERENCE_TIME m_LastPoll = 0;
+    LONG m_PendingDrops = 0;
+    LARGE_INTEGER m_OwnStart{}, m_OwnFrequency{};  // pacing without a graph clock
 
     // Read by the graph's thread while the streaming thread counts.
-    std::atomic<LONG> delivered_{0};
-    std::atomic<LONG> dropped_{0};
+    std::atomic<LONG> m_Delivered{0};
+    std::atomic<LONG> m_Dropped{0};
     static constexpr int DropLog = 64;
-    std::atomic<LONG> dropLog_[DropLog] = {};
+    std::atomic<LONG> m_DropLog[DropLog] = {};
 };

@@ -28,7 +28,7 @@ public:
     STDMETHODIMP get_CrossbarPinInfo(BOOL isInput, LONG index, LONG* related, LONG* type) override;
 
     // Pins by role, for the board that connects them.
-    CBasePin* VideoDecoderOut() const { return outputs_[0].pin.get(); }
+    CBasePin* VideoDecoderOut() const { return m_Outputs[0].pin.get(); }
     CBasePin* VideoTunerIn() const;
     CBasePin* AudioTunerIn() const;
 
@@ -42,7 +42,7 @@ private:
     bool IsAudio(LONG type) const { return type >= 0x1000; }
     void Publish();  // the routed video input into the board state
 
-    SharedBoardState state_;
-    std::vector<Connector> inputs_, outputs_;
-    std::vector<LONG> routes_;  // input routed to each output, -1 none; guarded by m_Lock
+    SharedBoardState m_pBoard;
+    std::vector<Connector> m_Inputs, m_Outputs;
+    std::vector<LONG> m_Routes;  // input routed to each output, -1 none; guarded by m_Lock
 };

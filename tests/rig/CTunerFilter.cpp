@@ -3,11 +3,12 @@
 
 CTunerFilter::CTunerFilter(SharedBoardState state, HRESULT* phr)
     : CBaseFilter("TV tuner", nullptr, standins::TunerClsid),
-      state_(std::move(state)),
-      video_(std::make_unique<CAnalogPin>(this, phr, L"Analog Video", PINDIR_OUTPUT, MEDIATYPE_AnalogVideo)),
-      audio_(std::make_unique<CAnalogPin>(this, phr, L"Analog Audio", PINDIR_OUTPUT, MEDIATYPE_AnalogAudio))
+      m_pBoard(std::move(state)),
+      m_pVideo(
+          std::make_unique<CAnalogPin>(this, phr, L"Analog Video", PINDIR_OUTPUT, MEDIATYPE_AnalogVideo)),
+      m_pAudio(std::make_unique<CAnalogPin>(this, phr, L"Analog Audio", PINDIR_OUTPUT, MEDIATYPE_AnalogAudio))
 {
-    state_->channel = channel_;
+    m_pBoard->channel = m_Channel;
 }
 
 CTunerFilter::~CTunerFilter() = default;
@@ -21,15 +22,15 @@ STDMETHODIMP CTunerFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 CBasePin* CTunerFilter::GetPin(int index)
 {
-    return index == 0 ? video_.get() : index == 1 ? audio_.get() : nullptr;
+    return index == 0 ? m_pVideo.get() : index == 1 ? m_pAudio.get() : nullptr;
 }
 
 STDMETHODIMP CTunerFilter::put_Channel(LONG channel, LONG, LONG)
 {
     if (channel < MinChannel || channel > MaxChannel) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    channel_ = channel;
-    state_->channel = channel;
+    m_Channel = channel;
+    m_pBoard->channel = channel;
     return S_OK;
 }
 
@@ -37,7 +38,7 @@ STDMETHODIMP CTunerFilter::get_Channel(LONG* channel, LONG* video, LONG* audio)
 {
     if (!channel || !video || !audio) return E_POINTER;
     AutoLock lock(m_Lock);
-    *channel = channel_;
+    *channel = m_Channel;
     *video = AMTUNER_SUBCHAN_DEFAULT;
     *audio = AMTUNER_SUBCHAN_DEFAULT;
     return S_OK;
@@ -55,7 +56,7 @@ STDMETHODIMP CTunerFilter::put_CountryCode(LONG country)
 {
     if (country <= 0) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    country_ = country;
+    m_Country = country;
     return S_OK;
 }
 
@@ -63,14 +64,14 @@ STDMETHODIMP CTunerFilter::get_CountryCode(LONG* country)
 {
     if (!country) return E_POINTER;
     AutoLock lock(m_Lock);
-    *country = country_;
+    *country = m_Country;
     return S_OK;
 }
 
 STDMETHODIMP CTunerFilter::put_TuningSpace(LONG space)
 {
     AutoLock lock(m_Lock);
-    tuningSpace_ = space;
+    m_TuningSpace = space;
     return S_OK;
 }
 
@@ -78,7 +79,7 @@ STDMETHODIMP CTunerFilter::get_TuningSpace(LONG* space)
 {
     if (!space) return E_POINTER;
     AutoLock lock(m_Lock);
-    *space = tuningSpace_;
+    *space = m_TuningSpace;
     return S_OK;
 }
 
@@ -140,7 +141,7 @@ STDMETHODIMP CTunerFilter::put_InputType(LONG index, TunerInputType type)
 {
     if (index != 0) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    inputType_ = type;
+    m_InputType = type;
     return S_OK;
 }
 
@@ -149,7 +150,7 @@ STDMETHODIMP CTunerFilter::get_InputType(LONG index, TunerInputType* type)
     if (!type) return E_POINTER;
     if (index != 0) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    *type = inputType_;
+    *type = m_InputType;
     return S_OK;
 }
 
@@ -170,7 +171,7 @@ STDMETHODIMP CTunerFilter::get_VideoFrequency(LONG* hz)
     if (!hz) return E_POINTER;
     AutoLock lock(m_Lock);
     // A made-up raster, 6 MHz apart from 91.25 MHz: only its being stable matters.
-    *hz = 91250000 + (channel_ - 1) * 6000000;
+    *hz = 91250000 + (m_Channel - 1) * 6000000;
     return S_OK;
 }
 

@@ -16,8 +16,8 @@ public:
 
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override;
-    CBasePin* VideoOut() const { return video_.get(); }
-    CBasePin* AudioOut() const { return audio_.get(); }
+    CBasePin* VideoOut() const { return m_pVideo.get(); }
+    CBasePin* AudioOut() const { return m_pAudio.get(); }
 
     static constexpr LONG MinChannel = 1;
     static constexpr LONG MaxChannel = 62;
@@ -53,10 +53,10 @@ public:
     STDMETHODIMP get_AudioFrequency(LONG* hz) override;
 
 private:
-    SharedBoardState state_;
-    std::unique_ptr<CAnalogPin> video_, audio_;
-    LONG channel_ = 1;  // guarded by m_Lock, mirrored into state_
-    LONG country_ = 1;
-    LONG tuningSpace_ = 0;
-    TunerInputType inputType_ = TunerInputCable;
+    SharedBoardState m_pBoard;
+    std::unique_ptr<CAnalogPin> m_pVideo, m_pAudio;
+    LONG m_Channel = 1;  // guarded by m_Lock, mirrored into m_pBoard
+    LONG m_Country = 1;
+    LONG m_TuningSpace = 0;
+    TunerInputType m_InputType = TunerInputCable;
 };
