@@ -54,9 +54,9 @@ CUnknown* CAviMux::Create(IUnknown* outer, HRESULT* hr)
 }
 
 CAviMux::CAviMux(HRESULT* phr)
-    : CBaseFilter("AVI Mux", nullptr, CLSID_AviDest), output_(std::make_unique<CAviMuxOutput>(this, phr))
+    : CBaseFilter("AVI Mux", nullptr, CLSID_AviDest), m_pOutput(std::make_unique<CAviMuxOutput>(this, phr))
 {
-    inputs_.push_back(std::make_unique<CAviMuxInput>(this, phr, L"Input 01"));
+    m_Inputs.push_back(std::make_unique<CAviMuxInput>(this, phr, L"Input 01"));
 }
 
 CAviMux::~CAviMux() = default;
@@ -71,37 +71,37 @@ STDMETHODIMP CAviMux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 int CAviMux::GetPinCount()
 {
-    AutoLock lock(inputsLock_);
-    return 1 + static_cast<int>(inputs_.size());
+    AutoLock lock(m_InputsLock);
+    return 1 + static_cast<int>(m_Inputs.size());
 }
 
 CBasePin* CAviMux::GetPin(int index)
 {
-    if (index == 0) return output_.get();
-    AutoLock lock(inputsLock_);
-    return index > 0 && index <= static_cast<int>(inputs_.size()) ? inputs_[index - 1].get() : nullptr;
+    if (index == 0) return m_pOutput.get();
+    AutoLock lock(m_InputsLock);
+    return index > 0 && index <= static_cast<int>(m_Inputs.size()) ? m_Inputs[index - 1].get() : nullptr;
 }
 
 void CAviMux::InputConnected()
 {
-    AutoLock lock(inputsLock_);
-    for (const auto& in : inputs_)
+    AutoLock lock(m_InputsLock);
+    for (const auto& in : m_Inputs)
         if (!in->IsConnected()) return;
-    if (inputs_.size() >= 99) return;  // stream numbers have two digits
+    if (m_Inputs.size() >= 99) return;  // stream numbers have two digits
     wchar_t name[16];
-    wsprintfW(name, L"Input %02d", static_cast<int>(inputs_.size()) + 1);
+    wsprintfW(name, L"Input %02d", static_cast<int>(m_Inputs.size()) + 1);
     HRESULT hr = S_OK;
     auto* pin = new (std::nothrow) CAviMuxInput(this, &hr, name);
     if (!pin) return;
-    inputs_.emplace_back(pin);
+    m_Inputs.emplace_back(pin);
     IncrementPinVersion();
 }
 
 std::vector<CAviMuxInput*> CAviMux::ConnectedInputs()
 {
     std::vector<CAviMuxInput*> connected;
-    AutoLock lock(inputsLock_);
-    for (const auto& in : inputs_)
+    AutoLock lock(m_InputsLock);
+    for (const auto& in : m_Inputs)
         if (in->IsConnected()) connected.push_back(in.get());
     return connected;
 }
@@ -110,36 +110,36 @@ std::vector<CAviMuxInput*> CAviMux::ConnectedInputs()
 void CAviMux::BeginFile()
 {
     std::vector<CAviMuxInput*> inputs = ConnectedInputs();
-    AutoLock lock(fileLock_);
-    if (file_ || inputs.empty() || !output_->IsConnected()) return;
-    failed_ = false;
-    file_ = std::make_unique<CAviFile>(*output_);
-    written_ = 0;
-    appended_ = 0;
-    failAfter_ = FailAfterBytes();
-    file_->SetLegacyIndex(compatibilityIndex_ != FALSE);
+    AutoLock lock(m_FileLock);
+    if (m_pFile || inputs.empty() || !m_pOutput->IsConnected()) return;
+    m_bFailed = false;
+    m_pFile = std::make_unique<CAviFile>(*m_pOutput);
+    m_Written = 0;
+    m_Appended = 0;
+    m_FailAfter = FailAfterBytes();
+    m_pFile->SetLegacyIndex(m_CompatibilityIndex != FALSE);
     for (CAviMuxInput* in : inputs) {
-        in->SetStream(file_->AddStream(in->Describe()));
+        in->SetStream(m_pFile->AddStream(in->Describe()));
         in->Line() = CAviMuxInput::Timeline{};
     }
-    if (!file_->Begin()) WriteFailed();
+    if (!m_pFile->Begin()) WriteFailed();
 }
 
 // From control calls under the filter lock, or on the streaming thread that
 // delivered the last end of stream.
 void CAviMux::FinishFile()
 {
-    AutoLock lock(fileLock_);
-    if (!file_ || !file_->Begun() || file_->Finished() || failed_) return;
-    if (!file_->Finish()) WriteFailed();
+    AutoLock lock(m_FileLock);
+    if (!m_pFile || !m_pFile->Begun() || m_pFile->Finished() || m_bFailed) return;
+    if (!m_pFile->Finish()) WriteFailed();
 }
 
 // Under the file lock. The writer stops hearing from us; the graph learns why.
 void CAviMux::WriteFailed()
 {
-    output_->Discard();
-    if (failed_) return;
-    failed_ = true;
+    m_pOutput->Discard();
+    if (m_bFailed) return;
+    m_bFailed = true;
     (void)NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
 }
 
@@ -153,19 +153,19 @@ HRESULT CAviMux::WriteSample(CAviMuxInput* input, IMediaSample* sample)
     REFERENCE_TIME start = 0, stop = 0;
     bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
 
-    AutoLock lock(fileLock_);
-    if (failed_) return S_FALSE;
+    AutoLock lock(m_FileLock);
+    if (m_bFailed) return S_FALSE;
     // Between a finishing pause and the next Run the file is closed: late samples
     // of that moment are not part of it.
-    if (!file_ || !file_->Begun() || file_->Finished() || input->Stream() < 0) return S_OK;
-    appended_ += static_cast<ULONGLONG>(length);
-    if ((failAfter_ && appended_ > failAfter_) || !WriteGap(input, sample, timed, start) ||
-        !file_->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
+    if (!m_pFile || !m_pFile->Begun() || m_pFile->Finished() || input->Stream() < 0) return S_OK;
+    m_Appended += static_cast<ULONGLONG>(length);
+    if ((m_FailAfter && m_Appended > m_FailAfter) || !WriteGap(input, sample, timed, start) ||
+        !m_pFile->Append(input->Stream(), data, static_cast<uint32_t>(length), key)) {
         WriteFailed();
         return S_FALSE;
     }
     ++input->Line().frames;
-    if (timed && stop > written_) written_ = stop;
+    if (timed && stop > m_Written) m_Written = stop;
     return S_OK;
 }
 
@@ -200,7 +200,7 @@ bool CAviMux::WriteGap(CAviMuxInput* input, IMediaSample* sample, bool timed, RE
         return true;
     const bool key = input->AlwaysKey();
     for (; static_cast<LONGLONG>(line.frames) < frame; ++line.frames)
-        if (!file_->Append(input->Stream(), nullptr, 0, key)) return false;
+        if (!m_pFile->Append(input->Stream(), nullptr, 0, key)) return false;
     return true;
 }
 
@@ -226,7 +226,7 @@ void CAviMux::AlignStarts()
         if (!desc.scale) continue;
         // units = seconds * rate / scale, rounded.
         const double units = double(line.first - origin) / 1e7 * desc.rate / desc.scale;
-        (void)file_->SetStart(in->Stream(), static_cast<uint32_t>(units + 0.5));
+        (void)m_pFile->SetStart(in->Stream(), static_cast<uint32_t>(units + 0.5));
     }
 }
 
@@ -236,7 +236,7 @@ void CAviMux::InputEnded()
         if (!in->IsAtEndOfStream()) return;
     // Every stream has ended: the file is whole, and the writer reports completion.
     FinishFile();
-    (void)output_->DeliverEndOfStream();
+    (void)m_pOutput->DeliverEndOfStream();
 }
 
 STDMETHODIMP CAviMux::Run(REFERENCE_TIME tStart)
@@ -245,8 +245,8 @@ STDMETHODIMP CAviMux::Run(REFERENCE_TIME tStart)
     AutoLock lock(m_Lock);
     if (m_State == State_Stopped) RETURN_IF_FAILED(Pause());
     {
-        AutoLock file(fileLock_);
-        if (file_ && file_->Finished() && !failed_) (void)file_->Resume();
+        AutoLock file(m_FileLock);
+        if (m_pFile && m_pFile->Finished() && !m_bFailed) (void)m_pFile->Resume();
     }
     return CBaseFilter::Run(tStart);
 }
@@ -268,9 +268,9 @@ STDMETHODIMP CAviMux::Stop()
     AutoLock lock(m_Lock);
     if (m_State == State_Running) FinishFile();
     HRESULT hr = CBaseFilter::Stop();
-    AutoLock file(fileLock_);
-    output_->Discard();
-    file_.reset();
+    AutoLock file(m_FileLock);
+    m_pOutput->Discard();
+    m_pFile.reset();
     for (CAviMuxInput* in : ConnectedInputs()) in->SetStream(-1);
     return hr;
 }
@@ -279,7 +279,7 @@ STDMETHODIMP CAviMux::put_Mode(InterleavingMode mode)
 {
     if (mode < INTERLEAVE_NONE || mode > INTERLEAVE_NONE_BUFFERED) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    mode_ = mode;
+    m_Mode = mode;
     return S_OK;
 }
 
@@ -287,15 +287,15 @@ STDMETHODIMP CAviMux::get_Mode(InterleavingMode* mode)
 {
     if (!mode) return E_POINTER;
     AutoLock lock(m_Lock);
-    *mode = mode_;
+    *mode = m_Mode;
     return S_OK;
 }
 
 STDMETHODIMP CAviMux::put_Interleaving(const REFERENCE_TIME* interleave, const REFERENCE_TIME* preroll)
 {
     AutoLock lock(m_Lock);
-    if (interleave) interleave_ = *interleave;
-    if (preroll) preroll_ = *preroll;
+    if (interleave) m_Interleave = *interleave;
+    if (preroll) m_Preroll = *preroll;
     return S_OK;
 }
 
@@ -303,8 +303,8 @@ STDMETHODIMP CAviMux::get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIM
 {
     if (!interleave || !preroll) return E_POINTER;
     AutoLock lock(m_Lock);
-    *interleave = interleave_;
-    *preroll = preroll_;
+    *interleave = m_Interleave;
+    *preroll = m_Preroll;
     return S_OK;
 }
 
@@ -312,7 +312,7 @@ STDMETHODIMP CAviMux::SetMasterStream(LONG stream)
 {
     if (stream < -1) return E_INVALIDARG;
     AutoLock lock(m_Lock);
-    master_ = stream;
+    m_Master = stream;
     return S_OK;
 }
 
@@ -320,7 +320,7 @@ STDMETHODIMP CAviMux::GetMasterStream(LONG* stream)
 {
     if (!stream) return E_POINTER;
     AutoLock lock(m_Lock);
-    *stream = master_;
+    *stream = m_Master;
     return S_OK;
 }
 
@@ -328,7 +328,7 @@ STDMETHODIMP CAviMux::SetOutputCompatibilityIndex(BOOL on)
 {
     AutoLock lock(m_Lock);
     if (!IsStopped()) return VFW_E_NOT_STOPPED;
-    compatibilityIndex_ = on;
+    m_CompatibilityIndex = on;
     return S_OK;
 }
 
@@ -336,7 +336,7 @@ STDMETHODIMP CAviMux::GetOutputCompatibilityIndex(BOOL* on)
 {
     if (!on) return E_POINTER;
     AutoLock lock(m_Lock);
-    *on = compatibilityIndex_;
+    *on = m_CompatibilityIndex;
     return S_OK;
 }
 
@@ -392,8 +392,8 @@ STDMETHODIMP CAviMux::SetTimeFormat(const GUID* format)
 STDMETHODIMP CAviMux::GetDuration(LONGLONG* duration)
 {
     if (!duration) return E_POINTER;
-    AutoLock lock(fileLock_);
-    *duration = written_;
+    AutoLock lock(m_FileLock);
+    *duration = m_Written;
     return S_OK;
 }
 

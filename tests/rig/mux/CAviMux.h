@@ -14,10 +14,10 @@
 // samples. Stop finishes too when Pause did not run. Run after a finished pause
 // goes on in the same file; a pause and run after Stop begin a new one.
 //
-// Locks: m_Lock (filter lock) for control and pins; fileLock_ guards file_ and the
+// Locks: m_Lock (filter lock) for control and pins; m_FileLock guards m_pFile and the
 // output pin's gathering buffer, held on streaming threads while a sample is
 // written and by control calls that finish the file (always after m_Lock, never
-// the other way round). inputsLock_ keeps the input list steady for readers.
+// the other way round). m_InputsLock keeps the input list steady for readers.
 #pragma once
 #include "CAviFile.h"
 #include "Streaming.h"
@@ -103,21 +103,21 @@ public:
     static DWORD FailAfterBytes();
 
 private:
-    std::unique_ptr<CAviMuxOutput> output_;
-    CritSec inputsLock_;
-    std::vector<std::unique_ptr<CAviMuxInput>> inputs_;  // only grow; guarded by inputsLock_
+    std::unique_ptr<CAviMuxOutput> m_pOutput;
+    CritSec m_InputsLock;
+    std::vector<std::unique_ptr<CAviMuxInput>> m_Inputs;  // only grow; guarded by m_InputsLock
 
-    CritSec fileLock_;
-    std::unique_ptr<CAviFile> file_;  // guarded by fileLock_
-    bool failed_ = false;             // guarded by fileLock_
-    REFERENCE_TIME written_ = 0;      // guarded by fileLock_
-    ULONGLONG appended_ = 0;          // sample bytes of this file; guarded by fileLock_
-    DWORD failAfter_ = 0;             // the rig's write failure, 0: none; guarded by fileLock_
+    CritSec m_FileLock;
+    std::unique_ptr<CAviFile> m_pFile;  // guarded by m_FileLock
+    bool m_bFailed = false;             // guarded by m_FileLock
+    REFERENCE_TIME m_Written = 0;       // guarded by m_FileLock
+    ULONGLONG m_Appended = 0;           // sample bytes of this file; guarded by m_FileLock
+    DWORD m_FailAfter = 0;              // the rig's write failure, 0: none; guarded by m_FileLock
 
     // Settings, read and written by control calls under the filter lock.
-    InterleavingMode mode_ = INTERLEAVE_NONE;
-    REFERENCE_TIME interleave_ = 10000000;  // one second, in 100 ns
-    REFERENCE_TIME preroll_ = 0;
-    LONG master_ = -1;
-    BOOL compatibilityIndex_ = TRUE;
+    InterleavingMode m_Mode = INTERLEAVE_NONE;
+    REFERENCE_TIME m_Interleave = 10000000;  // one second, in 100 ns
+    REFERENCE_TIME m_Preroll = 0;
+    LONG m_Master = -1;
+    BOOL m_CompatibilityIndex = TRUE;
 };

@@ -68,7 +68,7 @@ void VideoRate(REFERENCE_TIME frameTime, uint32_t* rate, uint32_t* scale)
 }  // namespace
 
 CAviMuxInput::CAviMuxInput(CAviMux* mux, HRESULT* phr, LPCWSTR name)
-    : CBaseInputPin("AVI Mux input", mux, phr, name), mux_(mux)
+    : CBaseInputPin("AVI Mux input", mux, phr, name), m_pMux(mux)
 {}
 
 HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt)
@@ -88,7 +88,7 @@ HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt)
 HRESULT CAviMuxInput::CompleteConnect(IPin* receivePin)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(receivePin));
-    mux_->InputConnected();
+    m_pMux->InputConnected();
     return S_OK;
 }
 
@@ -96,13 +96,13 @@ STDMETHODIMP CAviMuxInput::Receive(IMediaSample* sample)
 {
     HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) return hr;
-    return mux_->WriteSample(this, sample);
+    return m_pMux->WriteSample(this, sample);
 }
 
 STDMETHODIMP CAviMuxInput::EndOfStream()
 {
     RETURN_IF_FAILED(CBaseInputPin::EndOfStream());
-    mux_->InputEnded();
+    m_pMux->InputEnded();
     return S_OK;
 }
 

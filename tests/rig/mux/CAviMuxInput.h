@@ -3,7 +3,7 @@
 // compressed FOURCC such as MJPG), audio with a WAVEFORMATEX (PCM or compressed,
 // such as IMA ADPCM). Every sample goes to the file as it arrives.
 //
-// stream_ and timeline_ are set by the mux under its file lock when a file
+// m_Stream and m_Timeline are set by the mux under its file lock when a file
 // begins and used under the same lock on the streaming thread.
 #pragma once
 #include "CAviFile.h"
@@ -24,8 +24,8 @@ public:
     AviStreamDesc Describe() const;
     // Uncompressed video and all audio: every chunk is a key frame.
     bool AlwaysKey() const;
-    int Stream() const { return stream_; }
-    void SetStream(int stream) { stream_ = stream; }
+    int Stream() const { return m_Stream; }
+    void SetStream(int stream) { m_Stream = stream; }
     // Video: 100-ns frame time of the connection (0 when unknown).
     REFERENCE_TIME FrameTime() const;
 
@@ -38,10 +38,10 @@ public:
         LONGLONG firstFrame = 0;   // its media start
         uint64_t frames = 0;       // video chunks written, empty ones included
     };
-    Timeline& Line() { return timeline_; }
+    Timeline& Line() { return m_Timeline; }
 
 private:
-    Timeline timeline_;
-    CAviMux* mux_;
-    int stream_ = -1;
+    Timeline m_Timeline;
+    CAviMux* m_pMux;
+    int m_Stream = -1;
 };

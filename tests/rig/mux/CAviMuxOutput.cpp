@@ -42,27 +42,27 @@ HRESULT CAviMuxOutput::Inactive()
 
 void CAviMuxOutput::Discard()
 {
-    gather_ = nullptr;
-    gatherLength_ = 0;
+    m_pGather = nullptr;
+    m_GatherLength = 0;
 }
 
 bool CAviMuxOutput::WriteAt(uint64_t offset, const void* data, size_t size)
 {
     const BYTE* from = static_cast<const BYTE*>(data);
     while (size > 0) {
-        if (gather_ && offset != gatherOffset_ + gatherLength_ && !Flush()) return false;
-        if (gather_ && gatherLength_ == gatherCapacity_ && !Flush()) return false;
-        if (!gather_) {
-            if (FAILED(GetDeliveryBuffer(gather_.Put()))) return false;
-            gatherOffset_ = offset;
-            gatherLength_ = 0;
-            gatherCapacity_ = gather_->GetSize();
+        if (m_pGather && offset != m_GatherOffset + m_GatherLength && !Flush()) return false;
+        if (m_pGather && m_GatherLength == m_GatherCapacity && !Flush()) return false;
+        if (!m_pGather) {
+            if (FAILED(GetDeliveryBuffer(m_pGather.Put()))) return false;
+            m_GatherOffset = offset;
+            m_GatherLength = 0;
+            m_GatherCapacity = m_pGather->GetSize();
         }
         BYTE* buffer = nullptr;
-        if (FAILED(gather_->GetPointer(&buffer))) return false;
-        size_t n = std::min(size, size_t(gatherCapacity_ - gatherLength_));
-        memcpy(buffer + gatherLength_, from, n);
-        gatherLength_ += long(n);
+        if (FAILED(m_pGather->GetPointer(&buffer))) return false;
+        size_t n = std::min(size, size_t(m_GatherCapacity - m_GatherLength));
+        memcpy(buffer + m_GatherLength, from, n);
+        m_GatherLength += long(n);
         from += n;
         offset += n;
         size -= n;
@@ -72,12 +72,12 @@ bool CAviMuxOutput::WriteAt(uint64_t offset, const void* data, size_t size)
 
 bool CAviMuxOutput::Flush()
 {
-    if (!gather_) return true;
-    ComPtr<IMediaSample> sample = std::move(gather_);
-    REFERENCE_TIME start = REFERENCE_TIME(gatherOffset_), stop = start + gatherLength_;
-    HRESULT hr = sample->SetActualDataLength(gatherLength_);
+    if (!m_pGather) return true;
+    ComPtr<IMediaSample> sample = std::move(m_pGather);
+    REFERENCE_TIME start = REFERENCE_TIME(m_GatherOffset), stop = start + m_GatherLength;
+    HRESULT hr = sample->SetActualDataLength(m_GatherLength);
     if (SUCCEEDED(hr)) hr = sample->SetTime(&start, &stop);
     if (SUCCEEDED(hr)) hr = Deliver(sample.Get());
-    gatherLength_ = 0;
+    m_GatherLength = 0;
     return hr == S_OK;
 }

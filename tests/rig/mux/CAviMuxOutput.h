@@ -30,8 +30,8 @@ public:
     void Discard();
 
 private:
-    ComPtr<IMediaSample> gather_;  // guarded by the mux's file lock
-    uint64_t gatherOffset_ = 0;
-    long gatherLength_ = 0;
-    long gatherCapacity_ = 0;
+    ComPtr<IMediaSample> m_pGather;  // guarded by the mux's file lock
+    uint64_t m_GatherOffset = 0;
+    long m_GatherLength = 0;
+    long m_GatherCapacity = 0;
 };

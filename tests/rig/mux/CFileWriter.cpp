@@ -17,8 +17,8 @@ CUnknown* CFileWriter::Create(IUnknown* outer, HRESULT* hr)
 
 CFileWriter::CFileWriter(HRESULT* phr) : CBaseFilter("File writer", nullptr, CLSID_FileWriter)
 {
-    input_.reset(new (std::nothrow) CFileWriterInput(this, phr));
-    if (!input_ && phr) *phr = E_OUTOFMEMORY;
+    m_pInput.reset(new (std::nothrow) CFileWriterInput(this, phr));
+    if (!m_pInput && phr) *phr = E_OUTOFMEMORY;
 }
 
 CFileWriter::~CFileWriter() = default;
@@ -33,34 +33,34 @@ STDMETHODIMP CFileWriter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 CBasePin* CFileWriter::GetPin(int index)
 {
-    return index == 0 ? input_.get() : nullptr;
+    return index == 0 ? m_pInput.get() : nullptr;
 }
 
 HRESULT CFileWriter::OpenFile()
 {
-    if (name_.empty()) return E_FAIL;
+    if (m_FileName.empty()) return E_FAIL;
     // Mode 0 leaves an existing file alone: it is opened as it is and keeps
     // whatever lies past the last byte written.
-    const DWORD disposition = (mode_ & AM_FILE_OVERWRITE) ? CREATE_ALWAYS : OPEN_ALWAYS;
-    HANDLE h = CreateFileW(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+    const DWORD disposition = (m_Mode & AM_FILE_OVERWRITE) ? CREATE_ALWAYS : OPEN_ALWAYS;
+    HANDLE h = CreateFileW(m_FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
-    AutoLock lock(fileLock_);
-    file_.Reset(h);
-    failed_ = false;
+    AutoLock lock(m_FileLock);
+    m_hFile.Reset(h);
+    m_bFailed = false;
     return S_OK;
 }
 
 void CFileWriter::CloseFile()
 {
-    AutoLock lock(fileLock_);
-    file_.Reset();
+    AutoLock lock(m_FileLock);
+    m_hFile.Reset();
 }
 
 STDMETHODIMP CFileWriter::Pause()
 {
     AutoLock lock(m_Lock);
-    if (m_State == State_Stopped && input_->IsConnected()) RETURN_IF_FAILED(OpenFile());
+    if (m_State == State_Stopped && m_pInput->IsConnected()) RETURN_IF_FAILED(OpenFile());
     return CBaseFilter::Pause();
 }
 
@@ -81,20 +81,20 @@ HRESULT CFileWriter::Write(IMediaSample* sample)
     RETURN_IF_FAILED(sample->GetTime(&start, &stop));
     if (length < 0 || start < 0) return E_INVALIDARG;
 
-    AutoLock lock(fileLock_);
-    if (!file_) return VFW_E_WRONG_STATE;
+    AutoLock lock(m_FileLock);
+    if (!m_hFile) return VFW_E_WRONG_STATE;
     LARGE_INTEGER at;
     at.QuadPart = start;
     DWORD written = 0;
     HRESULT hr = S_OK;
-    if (!SetFilePointerEx(file_.Get(), at, nullptr, FILE_BEGIN) ||
-        !WriteFile(file_.Get(), data, static_cast<DWORD>(length), &written, nullptr))
+    if (!SetFilePointerEx(m_hFile.Get(), at, nullptr, FILE_BEGIN) ||
+        !WriteFile(m_hFile.Get(), data, static_cast<DWORD>(length), &written, nullptr))
         hr = HRESULT_FROM_WIN32(GetLastError());
     else if (written != static_cast<DWORD>(length))
         hr = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     if (SUCCEEDED(hr)) return S_OK;
-    if (!failed_) {
-        failed_ = true;
+    if (!m_bFailed) {
+        m_bFailed = true;
         (void)NotifyEvent(EC_ERRORABORT, hr, 0);
     }
     return hr;
@@ -109,7 +109,7 @@ STDMETHODIMP CFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*)
 {
     RETURN_HR_IF(E_POINTER, !name);
     AutoLock lock(m_Lock);
-    name_ = name;
+    m_FileName = name;
     return S_OK;
 }
 
@@ -122,11 +122,11 @@ STDMETHODIMP CFileWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt)
         ZeroMemory(mt, sizeof(*mt));
         mt->majortype = MEDIATYPE_Stream;
     }
-    if (name_.empty()) return E_FAIL;
-    const size_t bytes = (name_.size() + 1) * sizeof(WCHAR);
+    if (m_FileName.empty()) return E_FAIL;
+    const size_t bytes = (m_FileName.size() + 1) * sizeof(WCHAR);
     *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
     RETURN_IF_NULL_ALLOC(*name);
-    CopyMemory(*name, name_.c_str(), bytes);
+    CopyMemory(*name, m_FileName.c_str(), bytes);
     return S_OK;
 }
 
@@ -134,7 +134,7 @@ STDMETHODIMP CFileWriter::SetMode(DWORD flags)
 {
     RETURN_HR_IF(E_INVALIDARG, flags & ~DWORD(AM_FILE_OVERWRITE));
     AutoLock lock(m_Lock);
-    mode_ = flags;
+    m_Mode = flags;
     return S_OK;
 }
 
@@ -142,7 +142,7 @@ STDMETHODIMP CFileWriter::GetMode(DWORD* flags)
 {
     RETURN_HR_IF(E_POINTER, !flags);
     AutoLock lock(m_Lock);
-    *flags = mode_;
+    *flags = m_Mode;
     return S_OK;
 }
 

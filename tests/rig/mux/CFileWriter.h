@@ -9,7 +9,7 @@
 // Receive with the system's error and sends EC_ERRORABORT once; a file that
 // cannot be opened fails the pause.
 //
-// Locks: m_Lock for control; fileLock_ guards file_ and failed_ and is held by
+// Locks: m_Lock for control; m_FileLock guards m_hFile and m_bFailed and is held by
 // the streaming thread around one write (never across a call out).
 #pragma once
 #include "Streaming.h"
@@ -52,11 +52,11 @@ private:
     HRESULT OpenFile();
     void CloseFile();
 
-    std::unique_ptr<CFileWriterInput> input_;
-    std::wstring name_;  // guarded by m_Lock
-    DWORD mode_ = 0;     // guarded by m_Lock
+    std::unique_ptr<CFileWriterInput> m_pInput;
+    std::wstring m_FileName;  // guarded by m_Lock
+    DWORD m_Mode = 0;         // guarded by m_Lock
 
-    CritSec fileLock_;
-    UniqueHandle file_;    // guarded by fileLock_
-    bool failed_ = false;  // guarded by fileLock_
+    CritSec m_FileLock;
+    UniqueHandle m_hFile;    // guarded by m_FileLock
+    bool m_bFailed = false;  // guarded by m_FileLock
 };

@@ -2,7 +2,7 @@
 #include "CFileWriter.h"
 
 CFileWriterInput::CFileWriterInput(CFileWriter* writer, HRESULT* phr)
-    : CBaseInputPin("File writer input", writer, phr, L"in"), writer_(writer)
+    : CBaseInputPin("File writer input", writer, phr, L"in"), m_pWriter(writer)
 {}
 
 HRESULT CFileWriterInput::CheckMediaType(const CMediaType* mt)
@@ -14,12 +14,12 @@ STDMETHODIMP CFileWriterInput::Receive(IMediaSample* sample)
 {
     const HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) return hr;
-    return writer_->Write(sample);
+    return m_pWriter->Write(sample);
 }
 
 STDMETHODIMP CFileWriterInput::EndOfStream()
 {
     const HRESULT hr = CBaseInputPin::EndOfStream();
-    if (hr == S_OK) writer_->StreamEnded();
+    if (hr == S_OK) m_pWriter->StreamEnded();
     return hr;
 }

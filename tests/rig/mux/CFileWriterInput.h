@@ -14,5 +14,5 @@ public:
     STDMETHODIMP EndOfStream() override;
 
 private:
-    CFileWriter* writer_;
+    CFileWriter* m_pWriter;
 };
