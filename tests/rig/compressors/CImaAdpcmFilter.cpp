@@ -113,67 +113,67 @@ HRESULT CImaAdpcmFilter::StartStreaming()
 {
     const WAVEFORMATEX* wout = WaveFormatOf(OutputPin()->CurrentMediaType());
     RETURN_HR_IF(E_UNEXPECTED, !wout);
-    encoder_.reset(new (std::nothrow) CImaAdpcmEncoder(wout->nChannels, wout->nBlockAlign));
-    RETURN_IF_NULL_ALLOC(encoder_);
-    rate_ = static_cast<int>(wout->nSamplesPerSec);
-    restart_ = true;
+    m_pEncoder.reset(new (std::nothrow) CImaAdpcmEncoder(wout->nChannels, wout->nBlockAlign));
+    RETURN_IF_NULL_ALLOC(m_pEncoder);
+    m_Rate = static_cast<int>(wout->nSamplesPerSec);
+    m_bRestart = true;
     return S_OK;
 }
 
 HRESULT CImaAdpcmFilter::EndFlush()
 {
-    restart_ = true;
+    m_bRestart = true;
     return CTransformFilter::EndFlush();
 }
 
 HRESULT CImaAdpcmFilter::Receive(IMediaSample* in)
 {
     RETURN_HR_IF(E_POINTER, !in);
-    RETURN_HR_IF(E_UNEXPECTED, !encoder_);
+    RETURN_HR_IF(E_UNEXPECTED, !m_pEncoder);
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = SUCCEEDED(in->GetTime(&start, &stop));
-    const size_t frameShorts = static_cast<size_t>(encoder_->Channels());
+    const size_t frameShorts = static_cast<size_t>(m_pEncoder->Channels());
     // A new run of blocks starts its clock at this sample's time.
-    if (restart_.exchange(false) || in->IsDiscontinuity() == S_OK) {
-        pending_.clear();
-        framesOut_ = 0;
-        timed_ = timed;
-        base_ = timed ? start : 0;
+    if (m_bRestart.exchange(false) || in->IsDiscontinuity() == S_OK) {
+        m_Pending.clear();
+        m_FramesOut = 0;
+        m_bTimed = timed;
+        m_Base = timed ? start : 0;
     }
     BYTE* data = nullptr;
     RETURN_IF_FAILED(in->GetPointer(&data));
     const size_t shorts =
         static_cast<size_t>(in->GetActualDataLength()) / sizeof(int16_t) / frameShorts * frameShorts;
     const auto* pcm = reinterpret_cast<const int16_t*>(data);
-    pending_.insert(pending_.end(), pcm, pcm + shorts);
+    m_Pending.insert(m_Pending.end(), pcm, pcm + shorts);
     return DeliverBlocks();
 }
 
 HRESULT CImaAdpcmFilter::DeliverBlocks()
 {
-    const size_t blockShorts = static_cast<size_t>(encoder_->SamplesPerBlock()) * encoder_->Channels();
+    const size_t blockShorts = static_cast<size_t>(m_pEncoder->SamplesPerBlock()) * m_pEncoder->Channels();
     size_t used = 0;
     HRESULT hr = S_OK;
-    while (pending_.size() - used >= blockShorts) {
+    while (m_Pending.size() - used >= blockShorts) {
         IMediaSample* out = nullptr;
         hr = GetDeliveryBuffer(&out);
         if (FAILED(hr)) break;
         BYTE* dst = nullptr;
         Ignore(out->GetPointer(&dst));
-        const int room = out->GetSize() / encoder_->BlockAlign();
+        const int room = out->GetSize() / m_pEncoder->BlockAlign();
         int blocks = 0;
-        while (blocks < room && pending_.size() - used >= blockShorts) {
-            encoder_->EncodeBlock(pending_.data() + used,
-                                  dst + static_cast<size_t>(blocks) * encoder_->BlockAlign());
+        while (blocks < room && m_Pending.size() - used >= blockShorts) {
+            m_pEncoder->EncodeBlock(m_Pending.data() + used,
+                                    dst + static_cast<size_t>(blocks) * m_pEncoder->BlockAlign());
             used += blockShorts;
             ++blocks;
         }
-        const LONGLONG frames = static_cast<LONGLONG>(blocks) * encoder_->SamplesPerBlock();
-        REFERENCE_TIME t0 = base_ + framesOut_ * 10000000LL / rate_;
-        REFERENCE_TIME t1 = base_ + (framesOut_ + frames) * 10000000LL / rate_;
-        framesOut_ += frames;
-        Ignore(out->SetActualDataLength(blocks * encoder_->BlockAlign()));
-        if (timed_)
+        const LONGLONG frames = static_cast<LONGLONG>(blocks) * m_pEncoder->SamplesPerBlock();
+        REFERENCE_TIME t0 = m_Base + m_FramesOut * 10000000LL / m_Rate;
+        REFERENCE_TIME t1 = m_Base + (m_FramesOut + frames) * 10000000LL / m_Rate;
+        m_FramesOut += frames;
+        Ignore(out->SetActualDataLength(blocks * m_pEncoder->BlockAlign()));
+        if (m_bTimed)
             Ignore(out->SetTime(&t0, &t1));
         else
             Ignore(out->SetTime(nullptr, nullptr));
@@ -182,6 +182,6 @@ HRESULT CImaAdpcmFilter::DeliverBlocks()
         out->Release();
         if (FAILED(hr) || blocks == 0) break;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(used));
     return hr;
 }

@@ -26,11 +26,11 @@ private:
 
     // Streaming thread only (Receive, under the streaming lock); StartStreaming
     // runs while nothing streams.
-    std::unique_ptr<CImaAdpcmEncoder> encoder_;
-    std::vector<int16_t> pending_;  // interleaved PCM not yet in a block
-    int rate_ = 0;
-    REFERENCE_TIME base_ = 0;  // stream time of the first pending sample's block run
-    LONGLONG framesOut_ = 0;   // PCM frames encoded since base_
-    bool timed_ = false;
-    std::atomic<bool> restart_{true};  // set by a flush: drop what is pending
+    std::unique_ptr<CImaAdpcmEncoder> m_pEncoder;
+    std::vector<int16_t> m_Pending;  // interleaved PCM not yet in a block
+    int m_Rate = 0;
+    REFERENCE_TIME m_Base = 0;  // stream time of the first pending sample's block run
+    LONGLONG m_FramesOut = 0;   // PCM frames encoded since m_Base
+    bool m_bTimed = false;
+    std::atomic<bool> m_bRestart{true};  // set by a flush: drop what is pending
 };

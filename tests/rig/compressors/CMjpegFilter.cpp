@@ -40,21 +40,21 @@ STDMETHODIMP CMjpegFilter::GetPages(CAUUID* pages)
 STDMETHODIMP CMjpegFilter::GetQuality(int* quality)
 {
     RETURN_HR_IF(E_POINTER, !quality);
-    *quality = encoder_.Quality();
+    *quality = m_Encoder.Quality();
     return S_OK;
 }
 
 STDMETHODIMP CMjpegFilter::SetQuality(int quality)
 {
     RETURN_HR_IF(E_INVALIDARG, quality < CMjpegEncoder::MinQuality || quality > CMjpegEncoder::MaxQuality);
-    encoder_.SetQuality(quality);
+    m_Encoder.SetQuality(quality);
     return S_OK;
 }
 
 size_t CMjpegFilter::Compress(const uint8_t* picture, size_t stride, const BITMAPINFOHEADER& in, uint8_t* out,
                               size_t capacity)
 {
-    return encoder_.Encode(picture, stride, in.biWidth, std::labs(in.biHeight), out, capacity);
+    return m_Encoder.Encode(picture, stride, in.biWidth, std::labs(in.biHeight), out, capacity);
 }
 
 size_t CMjpegFilter::MaxCompressedSize(const BITMAPINFOHEADER& in)

@@ -26,5 +26,5 @@ protected:
     size_t MaxCompressedSize(const BITMAPINFOHEADER& in) override;
 
 private:
-    CMjpegEncoder encoder_;  // quality atomic; frames only on the streaming thread
+    CMjpegEncoder m_Encoder;  // quality atomic; frames only on the streaming thread
 };

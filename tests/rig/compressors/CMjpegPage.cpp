@@ -24,7 +24,7 @@ CMjpegPage::CMjpegPage(IUnknown* outer) : CUnknown("Stand-in Motion JPEG page", 
 
 CMjpegPage::~CMjpegPage()
 {
-    if (dialog_) DestroyWindow(dialog_);
+    if (m_hDialog) DestroyWindow(m_hDialog);
 }
 
 STDMETHODIMP CMjpegPage::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -35,31 +35,31 @@ STDMETHODIMP CMjpegPage::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP CMjpegPage::SetPageSite(IPropertyPageSite* site)
 {
-    site_ = ComPtr<IPropertyPageSite>(site);
+    m_pSite = ComPtr<IPropertyPageSite>(site);
     return S_OK;
 }
 
 STDMETHODIMP CMjpegPage::Activate(HWND parent, LPCRECT rect, BOOL)
 {
-    RETURN_HR_IF(E_UNEXPECTED, dialog_ != nullptr);
-    dialog_ = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(IDD_MJPEG_PAGE), parent, DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
-    RETURN_HR_IF(E_OUTOFMEMORY, !dialog_);
+    RETURN_HR_IF(E_UNEXPECTED, m_hDialog != nullptr);
+    m_hDialog = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(IDD_MJPEG_PAGE), parent, DialogProc,
+                                   reinterpret_cast<LPARAM>(this));
+    RETURN_HR_IF(E_OUTOFMEMORY, !m_hDialog);
     int quality = 0;
-    if (quality_ && SUCCEEDED(quality_->GetQuality(&quality))) {
-        filling_ = true;
-        SetDlgItemInt(dialog_, IDC_QUALITY, static_cast<UINT>(quality), FALSE);
-        filling_ = false;
+    if (m_pQuality && SUCCEEDED(m_pQuality->GetQuality(&quality))) {
+        m_bFilling = true;
+        SetDlgItemInt(m_hDialog, IDC_QUALITY, static_cast<UINT>(quality), FALSE);
+        m_bFilling = false;
     }
-    dirty_ = false;
+    m_bDirty = false;
     if (rect) Move(rect);
     return S_OK;
 }
 
 STDMETHODIMP CMjpegPage::Deactivate()
 {
-    if (dialog_) DestroyWindow(dialog_);
-    dialog_ = nullptr;
+    if (m_hDialog) DestroyWindow(m_hDialog);
+    m_hDialog = nullptr;
     return S_OK;
 }
 
@@ -80,38 +80,38 @@ STDMETHODIMP CMjpegPage::GetPageInfo(PROPPAGEINFO* info)
 
 STDMETHODIMP CMjpegPage::SetObjects(ULONG count, IUnknown** objects)
 {
-    quality_.Release();
+    m_pQuality.Release();
     if (count == 0) return S_OK;
     RETURN_HR_IF(E_POINTER, !objects || !objects[0]);
-    return objects[0]->QueryInterface(standins::IID_IStandInQuality, quality_.PutVoid());
+    return objects[0]->QueryInterface(standins::IID_IStandInQuality, m_pQuality.PutVoid());
 }
 
 STDMETHODIMP CMjpegPage::Show(UINT cmdShow)
 {
-    RETURN_HR_IF(E_UNEXPECTED, !dialog_);
-    ShowWindow(dialog_, static_cast<int>(cmdShow));
+    RETURN_HR_IF(E_UNEXPECTED, !m_hDialog);
+    ShowWindow(m_hDialog, static_cast<int>(cmdShow));
     return S_OK;
 }
 
 STDMETHODIMP CMjpegPage::Move(LPCRECT rect)
 {
     RETURN_HR_IF(E_POINTER, !rect);
-    RETURN_HR_IF(E_UNEXPECTED, !dialog_);
-    MoveWindow(dialog_, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+    RETURN_HR_IF(E_UNEXPECTED, !m_hDialog);
+    MoveWindow(m_hDialog, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     return S_OK;
 }
 
 STDMETHODIMP CMjpegPage::IsPageDirty()
 {
-    return dirty_ ? S_OK : S_FALSE;
+    return m_bDirty ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP CMjpegPage::Apply()
 {
-    if (!dirty_ || !quality_) return S_OK;
+    if (!m_bDirty || !m_pQuality) return S_OK;
     // Out of range: nothing applied, the page stays dirty.
-    RETURN_IF_FAILED(quality_->SetQuality(pending_));
-    dirty_ = false;
+    RETURN_IF_FAILED(m_pQuality->SetQuality(m_Pending));
+    m_bDirty = false;
     return S_OK;
 }
 
@@ -122,19 +122,19 @@ STDMETHODIMP CMjpegPage::Help(LPCOLESTR)
 
 STDMETHODIMP CMjpegPage::TranslateAccelerator(MSG* msg)
 {
-    return dialog_ && msg && IsDialogMessageW(dialog_, msg) ? S_OK : S_FALSE;
+    return m_hDialog && msg && IsDialogMessageW(m_hDialog, msg) ? S_OK : S_FALSE;
 }
 
 void CMjpegPage::TakeEdit()
 {
-    if (filling_) return;
+    if (m_bFilling) return;
     // Kept as typed: a frame may deactivate the page (the window goes) before
     // it applies it.
     BOOL ok = FALSE;
-    const UINT value = GetDlgItemInt(dialog_, IDC_QUALITY, &ok, FALSE);
-    pending_ = ok ? static_cast<int>(value) : 0;
-    dirty_ = true;
-    if (site_) Ignore(site_->OnStatusChange(PROPPAGESTATUS_DIRTY));
+    const UINT value = GetDlgItemInt(m_hDialog, IDC_QUALITY, &ok, FALSE);
+    m_Pending = ok ? static_cast<int>(value) : 0;
+    m_bDirty = true;
+    if (m_pSite) Ignore(m_pSite->OnStatusChange(PROPPAGESTATUS_DIRTY));
 }
 
 INT_PTR CALLBACK CMjpegPage::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

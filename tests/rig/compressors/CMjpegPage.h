@@ -33,10 +33,10 @@ private:
     void TakeEdit();
 
     // All on the thread of the property frame.
-    ComPtr<IPropertyPageSite> site_;
-    ComPtr<standins::IStandInQuality> quality_;
-    HWND dialog_ = nullptr;
-    bool dirty_ = false;
-    int pending_ = 0;       // the typed quality (0: not a number)
-    bool filling_ = false;  // the page itself writes the edit box
+    ComPtr<IPropertyPageSite> m_pSite;
+    ComPtr<standins::IStandInQuality> m_pQuality;
+    HWND m_hDialog = nullptr;
+    bool m_bDirty = false;
+    int m_Pending = 0;        // the typed quality (0: not a number)
+    bool m_bFilling = false;  // the page itself writes the edit box
 };

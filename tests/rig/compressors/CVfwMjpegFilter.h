@@ -34,8 +34,8 @@ private:
     // Opened in the constructor, closed in the destructor. Between
     // StartStreaming and StopStreaming only the streaming thread compresses;
     // the dialogs are shown while the filter is stopped.
-    HIC codec_ = nullptr;
-    BITMAPINFOHEADER inFormat_ = {};
-    BITMAPINFOHEADER outFormat_ = {};
-    LONG frame_ = 0;
+    HIC m_hCodec = nullptr;
+    BITMAPINFOHEADER m_InFormat = {};
+    BITMAPINFOHEADER m_OutFormat = {};
+    LONG m_Frame = 0;
 };
