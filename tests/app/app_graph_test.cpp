@@ -1,7 +1,12 @@
 // The preview graph the program builds, read back filter by filter and pin by
 // pin, against the stand-in boards of the test rig.
 #include "CRecordingSink.h"
-#include "ProgramRun.h"
+#include <gtest/gtest.h>
+#include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "support/ProgramDriver.h"
 #include "graph/CCapDev.h"
 #include "graph/FilterCreation.h"
 #include "settings/CMenu.h"
@@ -137,8 +142,8 @@ TEST(Graph, CreateFilterInGraphHandsOutOnlyAFilterTheGraphTook)
 
 TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
 {
-    ProgramRun run;
-    run.Start();
+    ProgramDriver run;
+    run.StartGraph();
     EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", "Tamsel Lumaro", "VMR7"}));
     EXPECT_EQ(CountFilters(run.Graph(), "Smart Tee"), 0);
     // Everything the program creates is in the graph once, under its name.
@@ -156,9 +161,9 @@ TEST(Graph, PreviewPinFeedsLumaroStraightIntoTheRenderer)
 
 TEST(Graph, CaptureOnlyBoardGetsOneSmartTeeReusedByEveryRebuild)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Model", L"capture"}});
-    run.Start();
+    run.StartGraph();
     EXPECT_EQ(CountFiltersOfClass(run.Graph(), CLSID_SmartTee), 1);
     const std::string tee = Downstream(run.Graph(), "CapDev");
     EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), (Chain{"CapDev", tee, "Tamsel Lumaro", "VMR7"}));
@@ -207,10 +212,10 @@ TEST(Graph, ChainOrderFollowsTheProcessingSettings)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.settings);
         // One program run per row.
-        ProgramRun run;
+        ProgramDriver run;
         run.Ini("Setting.ini", MenuIni(r.settings));
         if (r.hwdeint) run.Ini("HWDeint.ini", r.hwdeint);
-        run.Start();
+        run.StartGraph();
         EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), r.chain);
         EXPECT_EQ(run.ItemText(Cmd::DeintHw).empty(), r.hwdeint == nullptr) << "item 11003";
     }
@@ -218,10 +223,10 @@ TEST(Graph, ChainOrderFollowsTheProcessingSettings)
 
 TEST(Graph, PreviewStabilizerPutsTheDecompressorInForEveryFormat)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Ini("PreviewStabilizer.ini", "[PreviewStabilizer]\r\nEna=1\r\n");
     run.Ini("Setting.ini", MenuIni("Resolution=4002\r\n"));
-    run.Start();
+    run.StartGraph();
     EXPECT_TRUE(run.G().PreviewStabilizer);
     EXPECT_EQ(ChainFrom(run.Graph(), "Tamsel Lumaro"), (Chain{"Tamsel Lumaro", "AviDcmp", "VMR7"}));
 }
@@ -232,9 +237,9 @@ TEST(Graph, PreviewStabilizerPutsTheDecompressorInForEveryFormat)
 // the mode of an earlier build included.
 TEST(Graph, RendererWithoutUyvyGetsTheDecompressorNotAnIdleFilter)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Ini("Setting.ini", MenuIni("Resolution=4002\r\nDeint=11000\r\nSmooth=8\r\n"));
-    run.Start();
+    run.StartGraph();
     CFilterGraph& g = run.G();
     ASSERT_EQ(ChainFrom(run.Graph(), "CapDev"),
               (Chain{"CapDev", "Tamsel Lumaro", "Tamsel Deint", "Tamsel Smooth", "VMR7"}));
@@ -300,9 +305,9 @@ public:
 // links its capture stream to the compressor with this call.
 TEST(Graph, CompressorNeverGetsAnIdleProcessingFilterAsConverter)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Hdyc", L"1"}});
-    run.Start();
+    run.StartGraph();
     CFilterGraph& g = run.G();
     Ignore(g.pControl->Stop());
     ComPtr<IBaseFilter> compressor(static_cast<IBaseFilter*>(new CUyvyOnlyCompressor()));
@@ -322,8 +327,8 @@ TEST(Graph, CompressorNeverGetsAnIdleProcessingFilterAsConverter)
 
 TEST(Graph, ChainWithoutSourceKeepsLumarosInput)
 {
-    ProgramRun run;
-    run.Start();
+    ProgramDriver run;
+    run.StartGraph();
     ASSERT_EQ(Downstream(run.Graph(), "CapDev"), "Tamsel Lumaro");
     Ignore(run.G().pControl->Stop());
     run.G().DisconnectPins(run.G().pVMR->pFilter.Get(), PINDIR_INPUT);
@@ -333,7 +338,7 @@ TEST(Graph, ChainWithoutSourceKeepsLumarosInput)
 
 TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
 {
-    ProgramRun run;
+    ProgramDriver run;
     struct Row {
         int res, rate;
         Format want;
@@ -351,7 +356,7 @@ TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
         {Cmd::ResPsp, Cmd::FrameRate9x, {720, 480, 166833}, true},
         {Cmd::ResPsp, Cmd::FrameRate00, {720, 480, 166666}, true},
     };
-    run.Start();
+    run.StartGraph();
     for (const Row& r : rows) {
         run.Menu().Resolution = r.res;
         run.Menu().FrameRate = r.rate;
@@ -368,10 +373,10 @@ TEST(Graph, RequestedFormatsFollowResolutionAndFrameRate)
 
 TEST(Graph, BoardThatAnswers486LinesGetsTheSecondRequest)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Answer486", L"1"}});
     run.Ini("Setting.ini", MenuIni("Resolution=4004\r\nFrameRate=3000\r\n"));
-    run.Start();
+    run.StartGraph();
     Format f = FormatInForce(run.G(), PIN_CATEGORY_PREVIEW);
     EXPECT_EQ(f.width, 720);
     EXPECT_EQ(f.height, 486);
@@ -396,9 +401,9 @@ TEST(Graph, FormatInForceOfAnotherSubtypeDecidesByItsSize)
         {"480p: 720 x 486 in force", Cmd::Res480p, true, 486},
         {"720p", Cmd::Res720p, false, 720},
     };
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Answer486", L"1"}, {L"HdycInForce", L"1"}});
-    run.Start();
+    run.StartGraph();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         run.G().pCapDev->NeedsDecompressor = !r.wide;  // differs from every expected result
@@ -413,10 +418,10 @@ TEST(Graph, FormatInForceOfAnotherSubtypeDecidesByItsSize)
 
 TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Boards", L"3"}});
     run.Ini("CapDevEna.ini", "[CapDevEna]\r\nCapDev1=0\r\nCapDev2=1\r\n");
-    run.Start();
+    run.StartGraph();
     // Boards 2 and 3 of the system are listed, as 1001 and 1002, the newer on top.
     EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst), (std::vector<int>{(Cmd::CapDevFirst + 1), Cmd::CapDevFirst}));
     EXPECT_NE(run.G().pCapDev->Devices[1].Get(), nullptr);
@@ -429,9 +434,9 @@ TEST(Graph, DevicesAreListedInReverseAndCapDevEnaHidesBoards)
 
 TEST(Graph, OnlyNineOfElevenBoardsAreListed)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"Boards", L"11"}});
-    run.Start();
+    run.StartGraph();
     EXPECT_EQ(run.SubmenuIds(Cmd::CapDevFirst),
               (std::vector<int>{(Cmd::CapDevFirst + 8), (Cmd::CapDevFirst + 7), (Cmd::CapDevFirst + 6),
                                 (Cmd::CapDevFirst + 5), (Cmd::CapDevFirst + 4), (Cmd::CapDevFirst + 3),
@@ -454,9 +459,9 @@ TEST(Graph, CrossbarInputsAndRouting)
                         {Cmd::InputComposite, Cmd::InputComposite, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.saved);
-        ProgramRun run;
+        ProgramDriver run;
         run.Ini("Setting.ini", MenuIni("Input=" + std::to_string(r.saved) + "\r\n"));
-        run.Start();
+        run.StartGraph();
         EXPECT_EQ(run.SubmenuIds(Cmd::InputTuner),
                   (std::vector<int>{Cmd::InputTuner, Cmd::InputSVideo, Cmd::InputComposite}));
         EXPECT_EQ(run.ItemText(Cmd::InputTuner), "Tuner");
@@ -482,10 +487,10 @@ TEST(Graph, CrossbarInputsAndRouting)
 
 TEST(Graph, BoardWithoutCrossbarOrTuner)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Rig({{L"NoCrossbar", L"1"}, {L"NoTuner", L"1"}});
     run.Ini("Setting.ini", MenuIni("Input=2003\r\n"));
-    run.Start();
+    run.StartGraph();
     EXPECT_EQ(run.G().pCapDev->pCrossbar.Get(), nullptr);
     EXPECT_EQ(run.G().pCapDev->pTuner.Get(), nullptr);
     EXPECT_EQ(run.Menu().Input, Cmd::InputNone);
@@ -497,9 +502,9 @@ TEST(Graph, NoBoardAndUnknownDeviceNumberBuildNoChain)
 {
     for (const char* capdev : {"CapDev=1005\r\n", "CapDev=0\r\n", "CapDev=99999\r\n"}) {
         SCOPED_TRACE(capdev);
-        ProgramRun run;
+        ProgramDriver run;
         run.Ini("Setting.ini", MenuIni(capdev));
-        run.Start();
+        run.StartGraph();
         EXPECT_EQ(run.G().CaptureFilter(), nullptr);
         EXPECT_EQ(Downstream(run.Graph(), "Tamsel Lumaro"), "");
     }

@@ -4,13 +4,17 @@
 // board format, or the preview stabiliser), the stage is left out: the chain
 // goes straight to the renderer, the picture shows, a still can still be taken,
 // a developer's trace says what is missing, and the user is not stopped by it.
-#include "ProgramRun.h"
+#include <gtest/gtest.h>
+#include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "support/ProgramDriver.h"
 #include "StillFiles.h"
 #include "graph/CCapDev.h"
 #include "graph/CVMR.h"
 #include "support/DebugOutputReader.h"
 #include "support/GraphReadback.h"
-#include "support/ProcessDriver.h"
 #include "support/Screenshot.h"
 #include "support/WaitFor.h"
 #include <uuids.h>
@@ -99,14 +103,14 @@ TEST(NoDecompressor, TheChainGoesStraightToTheRendererAndThePictureShows)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
-        ProgramRun run;
+        ProgramDriver run;
         TempDir pics;
         run.Ini("Setting.ini", MenuIni(std::string(r.settings) + "Deint=11004\r\nSmooth=0\r\nYCEx=0\r\n" +
                                        "PicFmt=23000\r\nPicPath=" + pics.Path() + "\r\n"));
         if (r.stabilizer) run.Ini("PreviewStabilizer.ini", "[PreviewStabilizer]\r\nEna=1\r\n");
         const int tracedBefore =
             CountMentions(DebugOutput().Lines(GetCurrentProcessId()), MissingDecompressor);
-        run.Start();
+        run.StartGraph();
         CFilterGraph& g = run.G();
 
         ASSERT_EQ(g.PreviewStabilizer, r.stabilizer);
@@ -149,8 +153,8 @@ TEST(NoDecompressor, AnIgnoredFailureLeavesTheCallItsResultAndItsPlace)
         return found;
     };
     const size_t before = DebugOutput().Lines(GetCurrentProcessId()).size();
-    ProgramRun run;
-    run.Start();
+    ProgramDriver run;
+    run.StartGraph();
     ASSERT_NE(run.G().pGraph.Get(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return !traced(before).empty(); }, testsupport::Ceiling))
         << "no trace from the recorder's decompressor";
@@ -167,7 +171,7 @@ TEST(NoDecompressor, TheProgramRunsWithTheStabiliserOnAndEndsNormally)
 {
     TempDir dir;
     WriteText(dir.File("PreviewStabilizer.ini"), "[PreviewStabilizer]\r\nEna=1\r\n");
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     const HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);

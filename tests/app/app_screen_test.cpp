@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "TestPattern.h"
 #include "app/settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <algorithm>
@@ -78,7 +78,7 @@ protected:
     void TearDown() override { EXPECT_EQ(vireska_.Close(), 0); }
 
     TempDir dir_;
-    ProcessDriver vireska_;
+    ProgramDriver vireska_;
 };
 
 }  // namespace
@@ -291,7 +291,7 @@ TEST(DeinterlaceScreen, EveryModeShowsTheMovingBoxWithoutCombing)
         TempDir dir;
         WriteText(dir.File("Setting.ini"), "[Menu]\r\nDeint=" + std::to_string(r.deint) + "\r\n");
         WriteText(dir.File("HWDeint.ini"), "[HWDeint]\r\nEna=1\r\n");
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = vireska.WaitForWindow();
         ASSERT_NE(hwnd, nullptr);

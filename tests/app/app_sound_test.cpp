@@ -3,7 +3,7 @@
 // device's tone (1000 Hz left, 1500 Hz right) must be in it.
 #include <gtest/gtest.h>
 #include "support/Await.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,7 @@ bool PlayInto(const TempDir& dir, Wave* w)
     }
     const std::string wav = WindowsPath(file);
     DeleteFileA(wav.c_str());
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     if (!vireska.Start(BinPath("Vireska.exe"), dir.Path()) || !vireska.WaitForWindow()) {
         ADD_FAILURE() << "the program did not start";
         return false;

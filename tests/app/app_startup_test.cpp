@@ -1,6 +1,6 @@
 // Start-up, single instance and Setting.ini of the real program.
 #include <gtest/gtest.h>
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ std::string CurrentDirOf(const TempDir& dir)
 
 long RunAndClose(const TempDir& dir)
 {
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     EXPECT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     EXPECT_NE(hwnd, nullptr) << "no main window";
@@ -95,13 +95,13 @@ TEST(Startup, SecondCopyActivatesTheFirstAndEndsWithZero)
 {
     TempDir dir;
     HideAllBoards(dir);
-    ProcessDriver first;
+    ProgramDriver first;
     ASSERT_TRUE(first.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = first.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_MINIMIZE);
 
-    ProcessDriver second;
+    ProgramDriver second;
     ASSERT_TRUE(second.Start(BinPath("Vireska.exe"), dir.Path()));
     EXPECT_EQ(second.WaitForExit(), 0);
     EXPECT_EQ(CountWindows("VIRESKA"), 1);
@@ -165,7 +165,7 @@ TEST(Startup, MissingLumaroIsReportedAndTheWindowGoesOnWithoutVideo)
         ~Reregister() { EXPECT_EQ(CallRegistration("Lumaro.dll", "DllRegisterServer"), S_OK); }
     } reregister;
     TempDir dir;
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND box = vireska.WaitForMessageBox();
     ASSERT_NE(box, nullptr) << "no message about the missing filter";

@@ -4,7 +4,7 @@
 // program stays above it only while it is topmost.
 #include <gtest/gtest.h>
 #include "app/settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include <string>
 
@@ -101,7 +101,7 @@ void ExpectOnTop(HWND program, const OtherWindow& other, bool onTop)
 
 // The program's window answers a sent message only from its message loop, so
 // once it does, every start-up step has run.
-HWND StartedWindow(ProcessDriver& vireska)
+HWND StartedWindow(ProgramDriver& vireska)
 {
     HWND hwnd = vireska.WaitForWindow();
     DWORD_PTR result;
@@ -127,7 +127,7 @@ TEST(TopMost, StoredOnHoldsFromTheStartAndTheCommandTurnsItOffAndOn)
     TempDir dir;
     HideAllBoards(dir);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nTopMost=8\r\n");
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = StartedWindow(vireska);
     ASSERT_NE(hwnd, nullptr);
@@ -167,7 +167,7 @@ TEST(TopMost, LeavingFullScreenKeepsTheSetting)
         HideAllBoards(dir);
         WriteText(dir.File("Setting.ini"),
                   std::string("[Menu]\r\nSize=") + row.size + "\r\nTopMost=" + row.topMost + "\r\n");
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = StartedWindow(vireska);
         ASSERT_NE(hwnd, nullptr);

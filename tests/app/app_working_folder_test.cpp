@@ -8,7 +8,7 @@
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -49,7 +49,7 @@ std::string TempFile(const char* name)
 }
 
 // The one message of the start, answered.
-std::wstring AnswerTheOnlyMessage(ProcessDriver& app)
+std::wstring AnswerTheOnlyMessage(ProgramDriver& app)
 {
     HWND box = app.WaitForMessageBox(20000);
     if (!box) return L"<none>";
@@ -65,7 +65,7 @@ std::wstring AnswerTheOnlyMessage(ProcessDriver& app)
 
 // The started program's message, answered, then its window with a live
 // picture; null when no window came.
-HWND AnsweredWithPicture(ProcessDriver& app, std::wstring& text)
+HWND AnsweredWithPicture(ProgramDriver& app, std::wstring& text)
 {
     text = AnswerTheOnlyMessage(app);
     HWND hwnd = app.WaitForWindow();
@@ -90,7 +90,7 @@ TEST(WorkingFolder, ReadOnlyFolderKeepsAPictureAndRecordingsAndSaysSoOnce)
         << "the folder is not read-only";
     DeleteFileA(TempFile("Vireska.tmp").c_str());
 
-    ProcessDriver app;
+    ProgramDriver app;
     ASSERT_TRUE(app.Start(BinPath("Vireska.exe"), work.Path()));
     std::wstring text;
     HWND hwnd = AnsweredWithPicture(app, text);
@@ -136,7 +136,7 @@ TEST(WorkingFolder, FolderNameOutsideTheCodePageRunsOnDefaultsAndSaysSoOnce)
     WCHAR saved[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, saved);
     ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-    ProcessDriver app;
+    ProgramDriver app;
     const bool started = app.Start(BinPath("Vireska.exe"), ".");
     SetCurrentDirectoryW(saved);
     ASSERT_TRUE(started);

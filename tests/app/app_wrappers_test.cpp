@@ -2,7 +2,12 @@
 // deinterlace method and the smoothing flags for each deinterlace, smoothing and
 // resolution setting, read back from the filters; and what the deinterlacer then
 // makes of the board's frames.
-#include "ProgramRun.h"
+#include <gtest/gtest.h>
+#include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "support/ProgramDriver.h"
 #include "StillFiles.h"
 #include "processing/CDeint.h"
 #include "processing/CHWDeint.h"
@@ -101,10 +106,10 @@ TEST(Wrappers, EveryDeinterlaceAndSmoothingSettingReachesTheFilters)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
-        ProgramRun run;
+        ProgramDriver run;
         run.Ini("Setting.ini", MenuIni(r.settings));
         if (r.hwdeint) run.Ini("HWDeint.ini", "[HWDeint]\r\nEna=1\r\n");
-        run.Start();
+        run.StartGraph();
         CFilterGraph& g = run.G();
         ASSERT_TRUE(g.pDeint->pFilter);
         ASSERT_TRUE(g.pSmooth->pFilter);
@@ -187,11 +192,11 @@ TEST(Wrappers, TheDeinterlacerShapesTheFrameAsItsMethodSays)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
-        ProgramRun run;
+        ProgramDriver run;
         TempDir pics;
         run.Ini("Setting.ini", MenuIni("Resolution=4004\r\nSmooth=0\r\nYCEx=0\r\nPicFmt=23000\r\nDeint=" +
                                        std::to_string(r.deint) + "\r\nPicPath=" + pics.Path() + "\r\n"));
-        run.Start();
+        run.StartGraph();
         CFilterGraph& g = run.G();
         Preset<IDeintCtrl>(g.pDeint->pFilter, r.preset);
         g.RebuildGraph();

@@ -1,7 +1,7 @@
 // The real Vireska.exe with the stand-in board: Ctrl+P saves the shown frame
 // into PicPath, named by the local time, and the preview comes back.
 #include "StillFiles.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -30,7 +30,7 @@ TEST(StillProgram, CtrlPSavesTheShownFrameAndThePreviewComesBack)
               "[Menu]\r\nResolution=4002\r\nAspectRatio=7001\r\nPicFmt=23000\r\nSize=8002\r\n"
               "PicPath=" +
                   pics.Path() + "\r\n");
-    ProcessDriver app;
+    ProgramDriver app;
     ASSERT_TRUE(app.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = app.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);

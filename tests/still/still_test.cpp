@@ -2,7 +2,12 @@
 // the file's size and pixels for each resolution, aspect ratio and deinterlace
 // mode, the file name, and what happens when no picture can be taken.
 #include "CKeepingGrabber.h"
-#include "ProgramRun.h"
+#include <gtest/gtest.h>
+#include "graph/CFilterGraph.h"
+#include "graph/CVMR.h"
+#include "settings/CMenu.h"
+#include "common/HResult.h"
+#include "support/ProgramDriver.h"
 #include "StillFiles.h"
 #include "TestPattern.h"
 #include "still/CPic.h"
@@ -28,7 +33,7 @@ OAFilterState State(CFilterGraph& g)
 
 // After every still, taken or not: the preview chain as before and running,
 // the two still filters gone.
-void ExpectPreviewBack(ProgramRun& run, const Chain& chain)
+void ExpectPreviewBack(ProgramDriver& run, const Chain& chain)
 {
     EXPECT_EQ(ChainFrom(run.Graph(), "CapDev"), chain);
     EXPECT_EQ(CountFilters(run.Graph(), "SampGrab"), 0);
@@ -75,9 +80,9 @@ TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
         {4003, 7000, 852, 480, 0, 0, Plain},         {4003, 7001, 640, 480, 640, 480, Plain},
         {4005, 7000, 480, 270, 0, 0, wide},          {4005, 7001, 360, 270, 0, 0, wide},
     };
-    ProgramRun run;
+    ProgramDriver run;
     run.Ini("Setting.ini", Settings("PicFmt=23000\r\nDeint=11004\r\nSmooth=0\r\nYCEx=0\r\n"));
-    run.Start();
+    run.StartGraph();
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.res) + "/" + std::to_string(r.aspect));
         TempDir pics;
@@ -118,12 +123,12 @@ TEST(Still, SizeAndPixelsFollowResolutionAndAspectRatio)
 TEST(Still, OneOffHeightsAndTheFullHdFile)
 {
     // 1080p at 16:9: the file of the edge-case list, 54 + 1920 * 1080 * 3 bytes.
-    ProgramRun run;
+    ProgramDriver run;
     TempDir pics;
     run.Ini("Setting.ini",
             Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" +
                      pics.Path() + "\r\n"));
-    run.Start();
+    run.StartGraph();
     SYSTEMTIME before, after;
     GetLocalTime(&before);
     run.G().TakeStill();
@@ -144,13 +149,13 @@ TEST(Still, OneOffHeightsAndTheFullHdFile)
 
 TEST(Still, LinearDeinterlaceStretchesTheTopHalf)
 {
-    ProgramRun run;
+    ProgramDriver run;
     TempDir pics;
     run.Ini("Setting.ini",
             Settings("Resolution=4001\r\nAspectRatio=7000\r\nPicFmt=23000\r\nDeint=11000\r\nSmooth=0\r\n"
                      "PicPath=" +
                      pics.Path() + "\r\n"));
-    run.Start();
+    run.StartGraph();
     FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
     run.G().TakeStill();
     const auto files = PicFiles(pics.Path());
@@ -190,12 +195,12 @@ TEST(Still, TwoStillsOfABoardThatStartsLateAreTwoFramesInOrder)
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         if (keeping) ASSERT_TRUE(CKeepingGrabber::RegisterInProcess());
         {
-            ProgramRun run;
+            ProgramDriver run;
             run.Rig({{L"RunDelayMs", L"400"}});
             run.Ini("Setting.ini",
                     Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\n"
                              "Smooth=0\r\nYCEx=0\r\n"));
-            run.Start();
+            run.StartGraph();
             uint64_t frames[2] = {};
             for (uint64_t& frame : frames) {
                 TempDir pics;
@@ -219,12 +224,12 @@ TEST(Still, TwoStillsOfABoardThatStartsLateAreTwoFramesInOrder)
 
 TEST(Still, NoSignalEndsWithinTheBoundWithAMessage)
 {
-    ProgramRun run;
+    ProgramDriver run;
     TempDir pics;
     run.Rig({{L"NoFrames", L"1"}});
     run.Ini("Setting.ini",
             Settings("Resolution=4000\r\nPicFmt=23000\r\nDeint=11004\r\nPicPath=" + pics.Path() + "\r\n"));
-    run.Start();
+    run.StartGraph();
     BoxCatcher boxes;
     const DWORD start = GetTickCount();
     run.G().TakeStill();
@@ -241,9 +246,9 @@ TEST(Still, NoSignalEndsWithinTheBoundWithAMessage)
 
 TEST(Still, FilesThatCannotBeWrittenAreReported)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Ini("Setting.ini", Settings("Resolution=4003\r\nDeint=11004\r\n"));
-    run.Start();
+    run.StartGraph();
     const std::string gone = "C:\\vireska-no-such-folder\\pictures";
     const std::string longPath = "C:\\" + std::string(236, 'p');  // 239 + 1 + 21 > 259
     struct Row {
@@ -271,10 +276,10 @@ TEST(Still, FilesThatCannotBeWrittenAreReported)
 
 TEST(Still, MissingGrabberLeavesTheGraphAloneAndSaysSoOnce)
 {
-    ProgramRun run;
+    ProgramDriver run;
     TempDir pics;
     run.Ini("Setting.ini", Settings("PicPath=" + pics.Path() + "\r\n"));
-    run.Start();
+    run.StartGraph();
     const auto connections = Connections(run.Graph());
     // As when creating the Sample Grabber failed.
     run.G().pPic->pGrabber.Release();
@@ -291,10 +296,10 @@ TEST(Still, MissingGrabberLeavesTheGraphAloneAndSaysSoOnce)
 
 TEST(Still, JpegAtEachQualityDecodesUprightWithItsColours)
 {
-    ProgramRun run;
+    ProgramDriver run;
     run.Ini("Setting.ini",
             Settings("Resolution=4000\r\nAspectRatio=7000\r\nPicFmt=23001\r\nDeint=11004\r\nYCEx=0\r\n"));
-    run.Start();
+    run.StartGraph();
     const int savedQ = JpgQ;
     std::vector<size_t> sizes;
     for (int q : {20, 50, 80}) {
@@ -343,13 +348,13 @@ TEST(Still, YcExpandedFrameIsConvertedAsItComes)
     // The Lumaro filter has expanded the frame already (the board's black at
     // luma 16 arrives as 0); the still shows it as the preview does, without a
     // second expansion.
-    ProgramRun run;
+    ProgramDriver run;
     TempDir pics;
     run.Ini("Setting.ini",
             Settings("Resolution=4003\r\nAspectRatio=7001\r\nPicFmt=23000\r\nDeint=11004\r\nYCEx=8\r\n"
                      "PicPath=" +
                      pics.Path() + "\r\n"));
-    run.Start();
+    run.StartGraph();
     FrameCatcher grabbed(run.G().pPic->pGrabber.Get(), run.G().pPic->StillCallback());
     run.G().TakeStill();
     const auto files = PicFiles(pics.Path());
