@@ -19,6 +19,8 @@ constexpr size_t IndxEntry = 16;
 
 AviHeader::Result AviHeader::Read(FileAccess& file)
 {
+    // Nothing of an earlier read stays (a header read again from a rebuilt view).
+    *this = AviHeader();
     const uint64_t size = file.Size();
     uint8_t head[ListHeader];
     if (size < ListHeader || !file.ReadAt(0, head, ListHeader)) return Result::NotAvi;

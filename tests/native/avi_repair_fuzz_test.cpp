@@ -2,7 +2,8 @@
 // Fed mutated, truncated and spliced files (and damaged kept-bytes files) from a
 // seeded generator: no crash, no case longer than a second, and every write
 // stays inside what the file may become (its own bytes and the index a repair
-// appends). The sanitizer build of the test command runs this under ASan and
+// appends). Half the cases come with the recording's description, sometimes
+// with a format block cut short, so a lost header is rebuilt from it. The sanitizer build of the test command runs this under ASan and
 // UBSan; VIRESKA_REPAIR_FUZZ_CASES sets the count (scripts/fuzz-repair.sh runs
 // 100,000), VIRESKA_REPAIR_FUZZ_SEED the first seed.
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ std::vector<uint8_t> Mutate(const std::vector<std::vector<uint8_t>>& seeds, std:
     std::vector<uint8_t> f = seeds[pick(seeds.size())];
     const int steps = 1 + int(pick(4));
     for (int s = 0; s < steps && !f.empty(); ++s) {
-        switch (pick(6)) {
+        switch (pick(7)) {
         case 0:  // cut
             f.resize(size_t(pick(f.size() + 1)));
             break;
@@ -114,6 +115,9 @@ std::vector<uint8_t> Mutate(const std::vector<std::vector<uint8_t>>& seeds, std:
             f.insert(f.end(), other.begin() + long(tail), other.end());
             break;
         }
+        case 5:  // the header lost: zeros from the start
+            std::fill(f.begin(), f.begin() + long(pick(std::min<size_t>(f.size(), 200000) + 1)), 0);
+            break;
         default:  // a run of bytes repeated
             if (f.size() > 16) {
                 const size_t at = size_t(pick(f.size() - 8)),
@@ -153,11 +157,16 @@ TEST(AviRepairFuzz, DamagedFilesNeitherCrashNorHangNorWriteOutsideTheFile)
             if (!keptBytes.empty() && rng() % 2) keptBytes[size_t(rng() % keptBytes.size())] ^= 0x40;
         }
         BoundedFile keep(keptBytes, 64u << 20);
+        CraftOptions described;
+        described.keyEvery = rng() % 2 ? 5 : 0;
+        avirepair::RecordingInfo info = DescribeCrafted(described);
+        if (rng() % 4 == 0) info.streams[rng() % 2].format.resize(size_t(rng() % 100));
+        const avirepair::RecordingInfo* given = rng() % 2 ? &info : nullptr;
         SCOPED_TRACE("case " + std::to_string(seed + c) + ", " + std::to_string(bytes.size()) + " bytes");
         const auto start = std::chrono::steady_clock::now();
-        (void)AviRepair::Inspect(file, keptBytes.empty() ? nullptr : &keep);
-        const AviRepair::Report report = AviRepair::Repair(file, keep);
-        (void)AviRepair::Inspect(file, &keep);
+        (void)AviRepair::Inspect(file, keptBytes.empty() ? nullptr : &keep, given);
+        const AviRepair::Report report = AviRepair::Repair(file, keep, nullptr, given);
+        (void)AviRepair::Inspect(file, &keep, given);
         const long ms = long(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count());
