@@ -2,6 +2,9 @@
 // the unfinished recordings of RecPath, and the message that follows.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "AviFixtures.h"
@@ -324,5 +327,127 @@ TEST(RepairAtStart, AReadOnlyRecordingKeepsItsKeptBytesUntilItCanBeRepaired)
     EXPECT_TRUE(Contains(RepairAtStart(dir), "1 個のファイルを修復しました"));
     EXPECT_EQ(Bytes(recording), reference.data);
     EXPECT_FALSE(FileExists(kept));
+    RemoveFolder(folder);
+}
+
+namespace {
+
+// What a look at the program during its repair found.
+struct Watch {
+    unsigned pings = 0, unanswered = 0, pingsWhileShown = 0;
+    DWORD slowestMs = 0;
+    std::vector<std::string> texts;  // the progress window's text, each change
+    bool mainEnabled = false;        // the main window took input while repairing
+};
+
+std::string ControlText(HWND control)
+{
+    char text[512] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                             500, &length))
+        return "";
+    return text;
+}
+
+// The share shown after the last "　", as "42%"; -1 without one.
+int ShownPercent(const std::string& text)
+{
+    const size_t sign = text.rfind('%');
+    if (sign == std::string::npos) return -1;
+    size_t from = sign;
+    while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
+    return from == sign ? -1 : std::atoi(text.substr(from, sign - from).c_str());
+}
+
+// From the answer to the question until the message that follows it: the main
+// window is asked for a reply without a pause, and the progress window read.
+Watch WatchTheRepair(DWORD pid, HWND main, HWND question, HWND& done)
+{
+    Watch w;
+    for (done = nullptr; !done; done = FindMessageBox(pid, question)) {
+        const DWORD sent = GetTickCount();
+        DWORD_PTR reply = 0;
+        const bool answered =
+            SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 500, &reply) != 0;
+        const DWORD took = GetTickCount() - sent;
+        ++w.pings;
+        w.unanswered += !answered || took >= 500;
+        w.slowestMs = std::max(w.slowestMs, took);
+        // Read before the progress window is looked for: the program lets its
+        // window go before it enables the main one.
+        const bool enabled = IsWindowEnabled(main) != FALSE;
+        if (HWND progress = FindWindowA("VIRESKA_REPAIR", nullptr)) {
+            w.mainEnabled |= enabled;
+            ++w.pingsWhileShown;
+            const std::string text = ControlText(FindWindowExA(progress, nullptr, "Static", nullptr));
+            if (!text.empty() && (w.texts.empty() || w.texts.back() != text)) w.texts.push_back(text);
+        }
+        Sleep(20);
+    }
+    return w;
+}
+
+}  // namespace
+
+// A repair of a long recording (800,000 frames: seconds) runs while
+// the window answers at once and a window shows which file of how many and how
+// far into it; the main window takes no input until the repair has ended.
+TEST(RepairAtStart, TheWindowAnswersAndShowsProgressWhileRepairing)
+{
+    TempDir dir;
+    HideAllBoards(dir);
+    const std::string folder = UseRecordingFolder(dir);
+    CraftOptions longRecording;
+    longRecording.frames = 800000;
+    longRecording.audio = false;
+    const CraftedAvi big(longRecording), small({});
+    const std::vector<uint8_t> bigCut = Cut(big.bytes, big.bytes.size() - 100),
+                               smallCut = Cut(small.bytes, small.chunks[20].pos + 50);
+    Put(folder + "\\Cap20260101000000.avi", smallCut);
+    Put(folder + "\\Cap20260101000001.avi", bigCut);
+    Describe(folder + "\\Cap20260101000000.avi", {});
+    Describe(folder + "\\Cap20260101000001.avi", longRecording);
+
+    ProcessDriver vireska;
+    ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
+    HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
+    ASSERT_NE(question, nullptr);
+    HWND main = vireska.WaitForWindow();
+    ASSERT_NE(main, nullptr);
+    const DWORD asked = GetTickCount();
+    ASSERT_TRUE(AnswerBox(question, IDYES));
+    HWND done = nullptr;
+    const Watch w = WatchTheRepair(vireska.Pid(), main, question, done);
+    const DWORD repairMs = GetTickCount() - asked;
+    std::printf(
+        "repair of %zu chunks (%zu bytes) and a small file: %lu ms; %u replies asked, %u late, slowest "
+        "%lu ms; %zu progress texts\n",
+        big.chunks.size(), bigCut.size(), repairMs, w.pings, w.unanswered, w.slowestMs, w.texts.size());
+
+    EXPECT_GE(w.pingsWhileShown, 5u) << "too short a repair to show anything";
+    EXPECT_EQ(w.unanswered, 0u) << "of " << w.pings;
+    EXPECT_FALSE(w.mainEnabled) << "the main window took input while repairing";
+    // The share of the long file grows, and is seen between its ends.
+    std::vector<int> shares;
+    for (const std::string& text : w.texts)
+        if (Contains(text, "/ 2 個目") && Contains(text, "Cap20260101000001.avi"))
+            shares.push_back(ShownPercent(text));
+    ASSERT_GE(shares.size(), 3u) << (w.texts.empty() ? "no progress shown" : w.texts.back());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](int s) { return s > 0 && s < 100; }));
+
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(Contains(MessageText(done), "2 個のファイルを修復しました")) << MessageText(done);
+    ASSERT_TRUE(AnswerBox(done, IDOK));
+    EXPECT_EQ(FindWindowA("VIRESKA_REPAIR", nullptr), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(vireska.Close(), 0);
+
+    MemoryFile file(Bytes(folder + "\\Cap20260101000001.avi"));
+    EXPECT_EQ(AviRepair::Inspect(file, nullptr), AviRepair::State::Finished);
+    const IndexedFile read = ReadIndexes(file.data);
+    EXPECT_EQ(read.fault, "");
+    EXPECT_EQ(read.superFrames.size(), size_t(big.FramesBefore(bigCut.size())));
     RemoveFolder(folder);
 }
