@@ -2,7 +2,8 @@
 // the main window and the graph are made in this process, as at start-up, with
 // the default stand-in board (tuner input) and audio device.
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "PictureTag.h"
 #include "graph/CAudDev.h"
 #include "graph/CCapDev.h"
@@ -25,9 +26,9 @@ extern int TunedChannel;
 namespace {
 
 // 720p at x1: the 1280 x 720 picture fills a client area of the same size.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app = &InProcessApp::Start(
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
         {{"Setting.ini",
           "[Main]\r\nChannel=5\r\nVolume=-2000\r\n[Menu]\r\nResolution=4002\r\nSize=8002\r\n"}});
     return *app;
@@ -224,7 +225,7 @@ TEST_F(Interaction, PictureShowsTheTunedChannel)
     Channel = 6;
     RefreshTitle(Wnd());
     auto tagSays = [](int channel) {
-        return InProcessApp::WaitFor(
+        return ProgramDriver::WaitFor(
             [&] {
                 picture::PatternTag tag;
                 return ReadTagFromScreen(Screenshot::OfClient(Wnd()), 1280, 720, &tag) &&
@@ -247,7 +248,7 @@ TEST_F(Interaction, MinimiseStopsAndMutesRestoreRunsAndSetsTheVolume)
     SetVolume(Volume);
     const RECT saved = SavedWindowRect;
     ShowWindow(Wnd(), SW_MINIMIZE);
-    InProcessApp::Pump(50);
+    ProgramDriver::Pump(50);
     ASSERT_TRUE(IsIconic(Wnd()));
     EXPECT_EQ(App().GraphState(), State_Stopped);
     EXPECT_EQ(App().GraphVolume(), -10000);
@@ -256,18 +257,18 @@ TEST_F(Interaction, MinimiseStopsAndMutesRestoreRunsAndSetsTheVolume)
     EXPECT_EQ(SavedWindowRect.left, saved.left);
     EXPECT_EQ(SavedWindowRect.top, saved.top);
     ShowWindow(Wnd(), SW_RESTORE);
-    InProcessApp::Pump(50);
+    ProgramDriver::Pump(50);
     EXPECT_EQ(App().GraphState(), State_Running);
     EXPECT_EQ(App().GraphVolume(), -1500);
 
     // A recording goes on muted.
     TheMenu->RecState = Cmd::RecStop;
     ShowWindow(Wnd(), SW_MINIMIZE);
-    InProcessApp::Pump(50);
+    ProgramDriver::Pump(50);
     EXPECT_EQ(App().GraphState(), State_Running);
     EXPECT_EQ(App().GraphVolume(), -10000);
     ShowWindow(Wnd(), SW_RESTORE);
-    InProcessApp::Pump(50);
+    ProgramDriver::Pump(50);
     EXPECT_EQ(App().GraphVolume(), -1500);
     TheMenu->RecState = Cmd::RecStart;
 }

@@ -2,7 +2,7 @@
 // messages to its window, keys typed with Ctrl held, the window rectangle and
 // title read back, Setting.ini read after it ends.
 #include <gtest/gtest.h>
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 #include <string>
@@ -51,7 +51,7 @@ const std::wstring Space = L"\u3000";
 // The window is visible before the program has sized it, built its graph and
 // set the title: wait until it answers messages and its rectangle and title
 // have stayed the same for a while.
-HWND StartAndWait(ProcessDriver& app, const TempDir& dir)
+HWND StartAndWait(ProgramDriver& app, const TempDir& dir)
 {
     // The copy of the previous test must be gone, its single-instance mutex too.
     WaitFor([] { return !ProgramRunning(); }, 10000);
@@ -90,7 +90,7 @@ TEST(Window, DragFollowsTheMouseOnlyWhenDragDisablerAllows)
         WriteText(dir.File("Setting.ini"), "[Main]\r\nWndPosLeft=200\r\nWndPosTop=150\r\n");
         if (r.file)
             WriteText(dir.File("DragDisabler.ini"), std::string("[DragEna]\r\nEna=") + r.file + "\r\n");
-        ProcessDriver app;
+        ProgramDriver app;
         HWND hwnd = StartAndWait(app, dir);
         ASSERT_TRUE(hwnd);
         const RECT before = WindowRect(hwnd);
@@ -126,7 +126,7 @@ TEST(Window, SwitchFileSwapsTheWheelRoles)
         if (r.file)
             WriteText(dir.File("ChannelVolumeOperationSwitch.ini"),
                       std::string("[ChannelVolumeOperationSwitch]\r\nEna=") + r.file + "\r\n");
-        ProcessDriver app;
+        ProgramDriver app;
         HWND hwnd = StartAndWait(app, dir);
         ASSERT_TRUE(hwnd);
         EXPECT_EQ(Title(hwnd), L"Vireska" + Space + L"10ch");
@@ -145,7 +145,7 @@ TEST(Window, DoubleClickGoesFullScreenAndBackToTheSizeBefore)
     TempDir dir;
     HideAllBoards(dir);
     WriteText(dir.File("Setting.ini"), "[Main]\r\nWndPosLeft=120\r\nWndPosTop=80\r\n[Menu]\r\nSize=8004\r\n");
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = StartAndWait(app, dir);
     ASSERT_TRUE(hwnd);
     const SIZE half = ClientSize(hwnd);
@@ -180,7 +180,7 @@ TEST(Window, StartedFullScreenTheFirstDoubleClickGivesX1)
     TempDir dir;
     HideAllBoards(dir);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nSize=8000\r\n");
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = StartAndWait(app, dir);
     ASSERT_TRUE(hwnd);
     EXPECT_EQ(ClientSize(hwnd).cx, GetSystemMetrics(SM_CXSCREEN));
@@ -195,7 +195,7 @@ TEST(Window, ShortcutsRecordingTitleAndEscapeWithItsQuestion)
 {
     TempDir dir;
     WriteText(dir.File("Setting.ini"), "[Main]\r\nChannel=7\r\n");
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = StartAndWait(app, dir);
     ASSERT_TRUE(hwnd);
     const std::wstring idle = L"Vireska" + Space + L"7ch", recording = idle + Space + L"録画中";
