@@ -5,7 +5,8 @@
 // neither the mux nor the compressor may take it.
 #include <gtest/gtest.h>
 #include "Categories.h"
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "RecordingKit.h"
 #include "compressors/CompressorIds.h"
 #include "graph/CFilterGraph.h"
@@ -22,7 +23,6 @@
 #include <vector>
 
 using namespace cmptest;
-using namespace interaction;
 using namespace testsupport;
 
 namespace {
@@ -104,17 +104,17 @@ TEST(AudioPreview, FirstPreviewBesideTheMuxAndABoundCompressorPlaysThroughItsOwn
     const int adpcm = PositionOf(CategoryNames(CLSID_AudioCompressorCategory), standins::ImaAdpcmFilterName);
     ASSERT_GT(adpcm, 0);
     reckit::RecFolder folder;
-    InProcessApp& app =
-        InProcessApp::Start({{"Setting.ini", "[Menu]\r\nAudDev=" + std::to_string(Cmd::AudDevNone) +
-                                                 "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + adpcm) +
-                                                 "\r\nRecPath=" + folder.Path() + "\r\n"}});
+    ProgramDriver& app = ProgramDriver::StartInProcess(
+        {{"Setting.ini", "[Menu]\r\nAudDev=" + std::to_string(Cmd::AudDevNone) +
+                             "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + adpcm) +
+                             "\r\nRecPath=" + folder.Path() + "\r\n"}});
     IGraphBuilder* graph = TheGraph.pGraph.Get();
     ComPtr<IBaseFilter> compressor = ComPtr<IBaseFilter>::Attach(FindFilter(graph, "AudCmp"));
     ASSERT_TRUE(compressor) << "the compressor is bound at start";
 
     // A recording without sound leaves the mux in the graph with a free input.
     SendMessageA(app.Window(), WM_COMMAND, Cmd::RecStart, 0);
-    ASSERT_TRUE(InProcessApp::WaitFor([] { return TheMenu->RecState == Cmd::RecStop; }, 5000));
+    ASSERT_TRUE(ProgramDriver::WaitFor([] { return TheMenu->RecState == Cmd::RecStop; }, 5000));
     SendMessageA(app.Window(), WM_COMMAND, Cmd::RecStop, 0);
     ASSERT_TRUE(TheGraph.pRec->pMux);
     ASSERT_EQ(CountFiltersOfClass(graph, CLSID_DSoundRender), 0) << "no sound was previewed yet";
@@ -132,7 +132,7 @@ TEST(AudioPreview, FirstPreviewBesideTheMuxAndABoundCompressorPlaysThroughItsOwn
     // Heard: the board's 1000 Hz tone on the left, for more than half a second.
     double frequency = 0;
     const int rate = TheMenu->SampRate == Cmd::Samp441 ? 44100 : 48000;
-    EXPECT_TRUE(InProcessApp::WaitFor(
+    EXPECT_TRUE(ProgramDriver::WaitFor(
         [&] {
             frequency = ToneFrequency(LeftChannel(ReadText(capture)), rate);
             return frequency > 0;

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include "Categories.h"
 #include "support/DialogAnswerer.h"
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "compressors/CompressorIds.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CAudCmp.h"
@@ -19,7 +20,6 @@
 #include <memory>
 
 using namespace cmptest;
-using namespace interaction;
 using namespace testsupport;
 
 namespace {
@@ -44,10 +44,10 @@ Rig& R()
         r->unusableAudio = PositionOf(r->audio, standins::UnusableAudioName);
         // Start-up ends here: its answerer must not answer the tests' dialogs.
         DialogAnswerer startWatch(DialogAnswerer::PressCancel);
-        InProcessApp::Start(
+        ProgramDriver::StartInProcess(
             {{"Setting.ini", "[Menu]\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + r->mjpeg) +
                                  "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + r->adpcm) + "\r\n"}});
-        InProcessApp::Pump(500);
+        ProgramDriver::Pump(500);
         r->startDialogs = startWatch.Seen();
         return r;
     }();
@@ -56,7 +56,7 @@ Rig& R()
 
 HWND Wnd()
 {
-    return InProcessApp::Get().Window();
+    return ProgramDriver::InProcess().Window();
 }
 IFilterGraph* Graph()
 {
@@ -194,7 +194,7 @@ TEST(CompressorChoice, ChoosingThePropertyPageCompressorBindsAFreshOneAndOpensIt
     int q = 0;
     quality->GetQuality(&q);
     EXPECT_EQ(q, 90) << "Wine's property frame applied the page: expect 37 now";
-    EXPECT_EQ(InProcessApp::Get().GraphState(), State_Running);
+    EXPECT_EQ(ProgramDriver::InProcess().GraphState(), State_Running);
     EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone + R().mjpeg);
 }
 
@@ -220,7 +220,7 @@ TEST(CompressorChoice, ChoosingTheVideoForWindowsCompressorOpensTheCodecDialog)
     int size = sizeof state;
     ASSERT_HRESULT_SUCCEEDED(dialogs->GetState(state, &size));
     EXPECT_EQ(state[0], 42u);
-    EXPECT_EQ(InProcessApp::Get().GraphState(), State_Running);
+    EXPECT_EQ(ProgramDriver::InProcess().GraphState(), State_Running);
 }
 
 TEST(CompressorChoice, UncompressedAfterACompressorLeavesItInTheGraphUnconnected)
@@ -235,7 +235,7 @@ TEST(CompressorChoice, UncompressedAfterACompressorLeavesItInTheGraphUnconnected
     ASSERT_TRUE(bound);
     DialogAnswerer none(DialogAnswerer::PressCancel);
     Command(Cmd::VideoCmpNone);
-    InProcessApp::Pump(300);
+    ProgramDriver::Pump(300);
     EXPECT_TRUE(none.Seen().empty()) << "no dialog for the uncompressed choice";
     EXPECT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone);
     EXPECT_EQ(Named("VideoCmp").Get(), bound.Get());
@@ -270,7 +270,7 @@ TEST(CompressorChoice, AnEntryThatCannotBeBoundFallsBackToUncompressed)
         DialogAnswerer watch;
         Command(id);
         ASSERT_TRUE(watch.WaitFor(1));
-        InProcessApp::Pump(300);
+        ProgramDriver::Pump(300);
         std::vector<SeenDialog> seen = watch.Seen();
         ASSERT_EQ(seen.size(), 1u) << "one message, no dialog after it";
         EXPECT_EQ(seen[0].caption, L"");

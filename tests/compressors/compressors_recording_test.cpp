@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include "Categories.h"
 #include "support/DialogAnswerer.h"
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "RecordingKit.h"
 #include "compressors/CompressorIds.h"
 #include "graph/CFilterGraph.h"
@@ -21,7 +22,6 @@
 #include <string>
 
 using namespace cmptest;
-using namespace interaction;
 using namespace testsupport;
 using reckit::RecFolder;
 
@@ -51,9 +51,9 @@ RecFolder& Folder()
 }
 
 // 480i with 44.1 kHz sound; the stored compressors are the Motion JPEG one and IMA ADPCM.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app = &InProcessApp::Start(
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
         {{"Setting.ini",
           "[Menu]\r\nSampRate=6001\r\nVideoCmp=" + std::to_string(Cmd::VideoCmpNone + P().mjpeg) +
               "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + P().adpcm) + "\r\nRecPath=" + Folder().Path() +

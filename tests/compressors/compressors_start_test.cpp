@@ -8,7 +8,7 @@
 #include "support/DialogAnswerer.h"
 #include "compressors/CompressorIds.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include <dshow.h>
 #include <string>
@@ -53,7 +53,7 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         TempDir dir;
         WriteText(dir.File("Setting.ini"), "[Menu]\r\nVideoCmp=" + std::to_string(c.video) +
                                                "\r\nAudCmp=" + std::to_string(c.audio) + "\r\n");
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         ASSERT_NE(vireska.WaitForWindow(), nullptr);
         DialogAnswerer watch(DialogAnswerer::PressOk, vireska.Pid());
