@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "TestPattern.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -127,7 +127,7 @@ TEST(InstalledProgram, FromAUserFolderShowsTheLivePictureAndKeepsItsSettingsTher
     TempDir temp;
     const std::string work =
         Environment(L"VIRESKA_WORKDIR").empty() ? temp.Path() : Environment(L"VIRESKA_WORKDIR");
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(exe, work));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);

@@ -9,7 +9,7 @@
 #include "RecordingInfo.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -75,7 +75,7 @@ public:
 
     // Starts the program; a killed recording before this start is repaired
     // (Yes to the question) and checked.
-    HWND Start(ProcessDriver& app, const Killed* previous)
+    HWND Start(ProgramDriver& app, const Killed* previous)
     {
         WaitFor([] { return !ProgramRunning(); }, 10000);
         if (!app.Start(BinPath("Vireska.exe"), dir_.Path())) return nullptr;
@@ -86,7 +86,7 @@ public:
     }
 
     // Records for the given time, then kills the whole process.
-    Killed RecordAndKill(ProcessDriver& app, HWND hwnd, DWORD ms, long long untilBytes = 0)
+    Killed RecordAndKill(ProgramDriver& app, HWND hwnd, DWORD ms, long long untilBytes = 0)
     {
         Killed k;
         k.width = width_;
@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    void RepairAndCheck(ProcessDriver& app, const Killed& k)
+    void RepairAndCheck(ProgramDriver& app, const Killed& k)
     {
         SCOPED_TRACE(k.path + " killed after " + std::to_string(k.seconds) + " s");
         HWND question = nullptr;
@@ -205,7 +205,7 @@ TEST(RepairAfterKill, EveryKilledRecordingIsRepairedAtTheNextStart)
     Killed previous;
     for (int i = 0; i <= kills; ++i) {
         SCOPED_TRACE("start " + std::to_string(i));
-        ProcessDriver app;
+        ProgramDriver app;
         HWND hwnd = rig.Start(app, i ? &previous : nullptr);
         ASSERT_TRUE(hwnd) << "no picture";
         if (i == kills) {
@@ -245,13 +245,13 @@ void ZeroHeader(const std::string& path)
 TEST(RepairAfterKill, AKilledRecordingWhoseHeaderIsZeroIsRebuiltFromItsDescription)
 {
     KillRig rig(640, 480, 0);
-    ProcessDriver first;
+    ProgramDriver first;
     HWND hwnd = rig.Start(first, nullptr);
     ASSERT_TRUE(hwnd) << "no picture";
     const Killed killed = rig.RecordAndKill(first, hwnd, 2500);
     ASSERT_FALSE(killed.path.empty()) << "no recording file";
     ZeroHeader(killed.path);
-    ProcessDriver second;
+    ProgramDriver second;
     ASSERT_TRUE(rig.Start(second, &killed));
     EXPECT_EQ(second.Close(), 0);
     EXPECT_TRUE(rig.Folder().Recordings().empty());
@@ -262,7 +262,7 @@ TEST(RepairAfterKill, AKilledRecordingWhoseHeaderIsZeroIsRebuiltFromItsDescripti
 TEST(RepairAfterKill, ACleanStopLeavesNoDescription)
 {
     KillRig rig(640, 480, 0);
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = rig.Start(app, nullptr);
     ASSERT_TRUE(hwnd) << "no picture";
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
@@ -285,7 +285,7 @@ TEST(RepairAfterKill, ACleanStopLeavesNoDescription)
         << "the recording did not stop";
     EXPECT_FALSE(FileExists(path + ".info"));
     EXPECT_EQ(app.Close(), 0);
-    ProcessDriver again;
+    ProgramDriver again;
     ASSERT_TRUE(again.Start(BinPath("Vireska.exe"), rig.Dir()));
     ASSERT_NE(again.WaitForWindow(), nullptr);
     // Three seconds for a question that must not come.
@@ -299,11 +299,11 @@ TEST(RepairAfterKill, HdRecordingKilledPastTwoGiB)
 {
     if (EnvInt("VIRESKA_KILL_PAST_2GIB", 0) != 1) GTEST_SKIP() << "VIRESKA_KILL_PAST_2GIB=1 runs it";
     KillRig rig(1920, 1080, Cmd::Res1080i);
-    ProcessDriver first;
+    ProgramDriver first;
     HWND hwnd = rig.Start(first, nullptr);
     ASSERT_TRUE(hwnd);
     const Killed killed = rig.RecordAndKill(first, hwnd, 0, 2300ull << 20);
-    ProcessDriver second;
+    ProgramDriver second;
     ASSERT_TRUE(rig.Start(second, &killed));
     EXPECT_EQ(second.Close(), 0);
 }

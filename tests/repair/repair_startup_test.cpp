@@ -10,7 +10,7 @@
 #include "AviFixtures.h"
 #include "AviRepair.h"
 #include "support/DialogAnswerer.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 
 using namespace testsupport;
@@ -124,7 +124,7 @@ bool Contains(const std::string& text, const std::string& part)
 // message that follows (empty when there was none).
 std::string RepairAtStart(const TempDir& dir)
 {
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     if (!vireska.Start(BinPath("Vireska.exe"), dir.Path())) return "<no start>";
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     if (!question || !AnswerBox(question, IDYES)) return "<no question>";
@@ -185,7 +185,7 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
         frames += f.frames;
     }
 
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr) << "no question at start";
@@ -223,7 +223,7 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
     }
 
     // The next start has nothing to ask.
-    ProcessDriver again;
+    ProgramDriver again;
     ASSERT_TRUE(again.Start(BinPath("Vireska.exe"), dir.Path()));
     ASSERT_NE(again.WaitForWindow(), nullptr);
     EXPECT_EQ(WaitForMessageBox(again.Pid(), nullptr, 3000), nullptr);
@@ -241,7 +241,7 @@ TEST(RepairAtStart, NoKeepsTheFilesAsTheyAre)
     Put(folder + "\\Cap20260101000000.avi", cut);
     Describe(folder + "\\Cap20260101000000.avi", {});
 
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr);
@@ -278,7 +278,7 @@ TEST(RepairAtStart, CompletesARepairThatWasCutOff)
     Put(folder + "\\Cap20260101000000.avi.keep", keep.data);
     Describe(folder + "\\Cap20260101000000.avi", Parts());
 
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr);

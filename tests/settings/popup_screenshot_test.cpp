@@ -3,7 +3,7 @@
 // rendered Japanese texts.
 #include <gtest/gtest.h>
 #include "support/Await.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <string>
@@ -59,7 +59,7 @@ bool HasContent(const Screenshot& shot)
 TEST(RunningProgram, RightClickOpensThePopupMenu)
 {
     TempDir dir;
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr) << "no main window";
