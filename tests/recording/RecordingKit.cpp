@@ -1,5 +1,5 @@
 #include "RecordingKit.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,8 @@
 // of the program's real recording graph, and boards that ignore the request or
 // lack IAMBufferNegotiation recording as before.
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "RecordingKit.h"
 #include "graph/CAudDev.h"
 #include "graph/CFilterGraph.h"
@@ -14,7 +15,6 @@
 #include <uuids.h>
 #include <string>
 
-using namespace interaction;
 using namespace testsupport;
 using reckit::RecFolder;
 
@@ -46,10 +46,10 @@ RecFolder& Folder()
 }
 
 // 480i: 640 x 480 UYVY at 30000/1001, sound at 48 kHz.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app =
-        &InProcessApp::Start({{"Setting.ini", "[Menu]\r\nRecPath=" + Folder().Path() + "\r\n"}});
+    static ProgramDriver* app =
+        &ProgramDriver::StartInProcess({{"Setting.ini", "[Menu]\r\nRecPath=" + Folder().Path() + "\r\n"}});
     return *app;
 }
 

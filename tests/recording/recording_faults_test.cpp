@@ -5,7 +5,8 @@
 // The faults are the stand-ins' switches of the rig's key. Every case must end
 // with the user told, the program idle and the preview moving.
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "avirepair/AviRepair.h"
@@ -46,10 +47,10 @@ RecFolder& Folder()
 }
 
 // 480i (640 x 480), shown at x1.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app =
-        &InProcessApp::Start({{"Setting.ini", "[Menu]\r\nSize=8002\r\nRecPath=" + Folder().Path() + "\r\n"}});
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
+        {{"Setting.ini", "[Menu]\r\nSize=8002\r\nRecPath=" + Folder().Path() + "\r\n"}});
     return *app;
 }
 

@@ -5,7 +5,7 @@
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
 #include "support/DialogAnswerer.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -48,7 +48,7 @@ long ScreenFrame(HWND hwnd)
 }
 
 // Starts the program with RecPath set and waits for its picture.
-HWND StartRecorder(ProcessDriver& app, const TempDir& dir, const RecFolder& folder)
+HWND StartRecorder(ProgramDriver& app, const TempDir& dir, const RecFolder& folder)
 {
     // The copy of the previous test must be gone, its single-instance mutex too.
     WaitFor([] { return !ProgramRunning(); }, 10000);
@@ -65,7 +65,7 @@ TEST(RecordingProcess, CtrlKeysRecordAFileNamedByTheStartTime)
 {
     TempDir dir;
     RecFolder folder;
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = StartRecorder(app, dir, folder);
     ASSERT_TRUE(hwnd);
     SYSTEMTIME started;
@@ -105,12 +105,12 @@ TEST(RecordingProcess, ClosingWhileRecordingAsksAndYesLeavesAFinishedFile)
 {
     TempDir dir;
     RecFolder folder;
-    ProcessDriver app;
+    ProgramDriver app;
     HWND hwnd = StartRecorder(app, dir, folder);
     ASSERT_TRUE(hwnd);
     PostMessageA(hwnd, WM_COMMAND, Cmd::RecStart, 0);
     ASSERT_TRUE(WaitFor([&] { return Recording(hwnd); }, testsupport::Ceiling));
-    Sleep(2000);
+    Sleep(2000);  // the recording's length: two seconds in the file
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(app.Pid())) != nullptr; }, testsupport::Ceiling))

@@ -3,7 +3,8 @@
 // ffprobe reads it, the graph read back around it, the counters, the drop
 // stop, no-preview, and recordings the program refuses.
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "support/DialogAnswerer.h"
@@ -56,9 +57,9 @@ RecFolder& Folder()
 }
 
 // 480i (640 x 480 at 30000/1001) with 44.1 kHz sound, so the file's rate is the chosen one.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app = &InProcessApp::Start(
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
         {{"Setting.ini", "[Menu]\r\nSampRate=6001\r\nRecPath=" + Folder().Path() + "\r\n"}});
     return *app;
 }
@@ -138,6 +139,14 @@ protected:
     }
 };
 
+// The name a recording started now is given.
+std::string RecNameNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return reckit::RecName(now);
+}
+
 }  // namespace
 
 TEST_F(Rec, MenuCommandsRecordCapturedFramesWhileThePreviewMoves)
@@ -209,11 +218,7 @@ TEST_F(Rec, GraphHoldsOneMuxAndWriterAndGetsThePlainPreviewBack)
     const std::vector<std::string> before = withoutMux(Connections(graph));
     const size_t filesBefore = Folder().Recordings().size();
     // A recording is named by the second it starts in: each round starts in a second of its own.
-    auto nameNow = [] {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        return reckit::RecName(now);
-    };
+    auto nameNow = RecNameNow;
     std::string last = nameNow();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -286,6 +291,7 @@ TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
     const size_t filesBefore = Folder().Recordings().size();
     // Off: drops only show.
     Start();
+    const std::string firstName = RecNameNow();
     ASSERT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterRecorded) != "録画フレーム数　-"; },
                               testsupport::Ceiling));
     int recorded = -1, dropped = -1;
@@ -306,7 +312,9 @@ TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)
 
     Command(Cmd::DrpStop);
     ASSERT_EQ(TheMenu->DrpStop, 8);
-    Sleep(1100);
+    // The next recording is named by the second it starts in: one after the first's.
+    ASSERT_TRUE(testsupport::Await(
+        "a second after the first recording's", [&] { return RecNameNow() != firstName; }, RecNameNow));
     {
         DialogAnswerer ok(DialogAnswerer::Press(IDOK));
         Start();

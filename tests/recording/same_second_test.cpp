@@ -5,7 +5,8 @@
 // stale tail of a larger file (the File Writer stand-in leaves one, as Windows'
 // does, unless told to overwrite).
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "RecordingKit.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CRec.h"
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <string>
 
-using namespace interaction;
 using namespace testsupport;
 
 namespace {
@@ -29,9 +29,9 @@ reckit::RecFolder& Folder()
     return folder;
 }
 
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app = &InProcessApp::Start(
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
         {{"Setting.ini", "[Menu]\r\nSize=8002\r\nPicFmt=23000\r\nRecPath=" + Folder().Path() +
                              "\r\nPicPath=" + Folder().Path() + "\r\n"}});
     return *app;

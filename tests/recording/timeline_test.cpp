@@ -7,7 +7,7 @@
 #include "PictureTag.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 #include <cmath>
@@ -126,7 +126,7 @@ TEST_P(RecordingTimeline, PictureAndSoundStayTogether)
     const int drops = GetParam();
     TempDir dir;
     RecFolder folder;
-    ProcessDriver app;
+    ProgramDriver app;
     WaitFor([] { return !ProgramRunning(); }, 10000);
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
     ASSERT_TRUE(app.Start(BinPath("Vireska.exe"), dir.Path()));
