@@ -3,7 +3,7 @@
 // wrote is what the next start reads (the settings survive a restart).
 #include <gtest/gtest.h>
 #include <windows.h>
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include "settings/CMenu.h"
 #include <vector>
@@ -82,7 +82,7 @@ std::vector<std::string> FilesIn(const std::string& dir)
 // answered, 4:3 chosen when asked, and the settled client size returned.
 SIZE RunOnce(const std::string& dir, bool expectMessage, bool choose43, size_t length)
 {
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     EXPECT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir)) << length << ": error " << GetLastError();
     HWND box = vireska.WaitForMessageBox(expectMessage ? 15000 : 0);
     EXPECT_EQ(box != nullptr, expectMessage) << length;

@@ -9,7 +9,7 @@
 #include "FuzzCount.h"
 #include "RecordingKit.h"
 #include "ProcessUsage.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 #include "settings/CMenu.h"
 #include <functional>
@@ -68,7 +68,7 @@ void ExpectWithin(const ProcessUsage& from, const ProcessUsage& to, const Bound&
 void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempDir& dir, DWORD pauseMs = 0,
                const std::function<bool(int id)>& settled = nullptr)
 {
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);

@@ -7,7 +7,7 @@
 #include <set>
 #include "FuzzCount.h"
 #include "IniMutator.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 
 using namespace testsupport;
@@ -76,7 +76,7 @@ TEST(ProgramStarts, HandEditedSettingsNeverStopTheProgram)
         TempDir dir;
         std::vector<IniFile> set = mutator.NextSet(dir.Path());
         for (const IniFile& f : set) WriteText(dir.File(f.name), f.bytes);
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = vireska.WaitForWindow();
         bool shown = hwnd && IsWindowVisible(hwnd);
@@ -104,7 +104,7 @@ TEST(ProgramStarts, AStoredTopWithoutAStoredLeftStillShowsTheWindow)
     for (const char* ini : cases) {
         TempDir dir;
         WriteText(dir.File("Setting.ini"), ini);
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = vireska.WaitForWindow("VIRESKA", 10000);
         EXPECT_TRUE(hwnd && IsWindowVisible(hwnd) && !IsIconic(hwnd)) << ini;
@@ -124,7 +124,7 @@ TEST(ProgramStarts, ReplayOfAKeptSet)
     do CopyFileA((std::string(kept) + "\\" + fd.cFileName).c_str(), dir.File(fd.cFileName).c_str(), FALSE);
     while (FindNextFileA(h, &fd));
     FindClose(h);
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);

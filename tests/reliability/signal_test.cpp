@@ -9,7 +9,7 @@
 #include "settings/CMenu.h"
 #include "support/Await.h"
 #include "support/DialogAnswerer.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
 
 using namespace testsupport;
@@ -80,7 +80,7 @@ TEST(NoSignal, StillsReturnWithTheirMessageAndRecordingsLeaveAFileThatReads)
     reckit::RecFolder folder;
     WriteText(dir.File("Setting.ini"),
               "[Menu]\r\nRecPath=" + folder.Path() + "\r\nPicPath=" + pics.Path() + "\r\n");
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
@@ -110,7 +110,7 @@ TEST(BoardGone, AStoredBoardMissingAtTheNextStartLeavesAWorkingProgram)
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nRecPath=" + folder.Path() + "\r\n");
     {
         Rig rig({{L"Boards", L"2"}});
-        ProcessDriver vireska;
+        ProgramDriver vireska;
         ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
         HWND hwnd = vireska.WaitForWindow();
         ASSERT_NE(hwnd, nullptr);
@@ -118,7 +118,7 @@ TEST(BoardGone, AStoredBoardMissingAtTheNextStartLeavesAWorkingProgram)
         EXPECT_EQ(vireska.Close(), 0);
     }
     // The second board is gone now; the stored choice still names it.
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND hwnd = vireska.WaitForWindow();
     ASSERT_NE(hwnd, nullptr);
