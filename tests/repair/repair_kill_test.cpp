@@ -9,6 +9,7 @@
 #include "RecordingInfo.h"
 #include "RecordingKit.h"
 #include "settings/CMenu.h"
+#include "support/DialogAnswerer.h"
 #include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
@@ -132,7 +133,7 @@ private:
         ASSERT_TRUE(
             WaitFor([&] { return (question = FindMessageBox(app.Pid())) != nullptr; }, testsupport::Ceiling))
             << "no question about the killed recording";
-        Sleep(100);
+        ASSERT_TRUE(DialogIdle(question)) << "the question never waited in its loop";
         PostMessageA(question, WM_COMMAND, IDYES, 0);
         HWND done = nullptr;
         ASSERT_TRUE(WaitFor(
@@ -142,7 +143,7 @@ private:
             },
             60000))
             << "no message after the repair";
-        Sleep(100);
+        ASSERT_TRUE(DialogIdle(done)) << "the message never waited in its loop";
         WCHAR text[256] = {};
         GetDlgItemTextW(done, 0xFFFF, text, 256);
         PostMessageA(done, WM_COMMAND, IDOK, 0);

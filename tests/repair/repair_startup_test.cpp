@@ -409,7 +409,7 @@ TEST(RepairAtStart, TheWindowAnswersAndShowsProgressWhileRepairing)
     Describe(folder + "\\Cap20260101000000.avi", {});
     Describe(folder + "\\Cap20260101000001.avi", longRecording);
 
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     ASSERT_TRUE(vireska.Start(BinPath("Vireska.exe"), dir.Path()));
     HWND question = WaitForMessageBox(vireska.Pid(), nullptr, Ceiling);
     ASSERT_NE(question, nullptr);
