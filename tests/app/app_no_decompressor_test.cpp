@@ -13,11 +13,13 @@
 #include "StillFiles.h"
 #include "graph/CCapDev.h"
 #include "graph/CVMR.h"
+#include "support/Await.h"
 #include "support/DebugOutputReader.h"
 #include "support/GraphReadback.h"
 #include "support/Screenshot.h"
 #include "support/WaitFor.h"
 #include <uuids.h>
+#include <algorithm>
 
 using namespace testsupport;
 using Chain = std::vector<std::string>;
@@ -50,21 +52,50 @@ int Lit(Rgb p)
 // The board's seven colour bars (white, yellow, cyan, green, magenta, red,
 // blue, across the top 45 % of the frame) where the window shows them: the
 // source rectangle of a frameW-wide frame stretched over the whole client.
-void ExpectColourBars(const Screenshot& s, RECT source, int frameH, int frameW)
+struct Bar {
+    int index, x, y, lit, expected;
+};
+std::vector<Bar> BarsOnScreen(const Screenshot& s, RECT source, int frameH, int frameW)
 {
     const int bars[7] = {7, 6, 3, 2, 5, 4, 1};
     const int fy = frameH * 30 / 100;
-    ASSERT_GE(fy, source.top);
-    int seen = 0;
+    std::vector<Bar> seen;
     for (int i = 0; i < 7; ++i) {
         const int fx = frameW * (2 * i + 1) / 14;
         if (fx < source.left + 8 || fx >= source.right - 8) continue;
         const int x = (fx - source.left) * s.Width() / (source.right - source.left);
         const int y = (fy - source.top) * s.Height() / (source.bottom - source.top);
-        EXPECT_EQ(Lit(s.At(x, y)), bars[i]) << "bar " << i << " at " << x << ", " << y;
-        ++seen;
+        seen.push_back({i, x, y, Lit(s.At(x, y)), bars[i]});
     }
-    EXPECT_GE(seen, 4);
+    return seen;
+}
+
+void ExpectColourBars(const Screenshot& s, RECT source, int frameH, int frameW)
+{
+    ASSERT_GE(frameH * 30 / 100, source.top);
+    const std::vector<Bar> seen = BarsOnScreen(s, source, frameH, frameW);
+    for (const Bar& b : seen)
+        EXPECT_EQ(b.lit, b.expected) << "bar " << b.index << " at " << b.x << ", " << b.y;
+    EXPECT_GE(seen.size(), 4u);
+}
+
+// A screenshot of the window once every bar it shows lights as it should (the
+// first frame on screen may still be half drawn), else the last one taken.
+Screenshot ShotOfColourBars(HWND hwnd, RECT source, int frameH, int frameW)
+{
+    Screenshot shot = Screenshot::OfClient(hwnd);
+    int wrong = 0;
+    EXPECT_TRUE(Await(
+        "the colour bars on screen",
+        [&] {
+            shot = Screenshot::OfClient(hwnd);
+            const std::vector<Bar> seen = BarsOnScreen(shot, source, frameH, frameW);
+            wrong = static_cast<int>(
+                std::count_if(seen.begin(), seen.end(), [](const Bar& b) { return b.lit != b.expected; }));
+            return !seen.empty() && wrong == 0;
+        },
+        [&] { return std::to_string(wrong) + " bar(s) of other colours"; }));
+    return shot;
 }
 
 std::string MenuIni(const std::string& lines)
@@ -122,8 +153,7 @@ TEST(NoDecompressor, TheChainGoesStraightToTheRendererAndThePictureShows)
         EXPECT_EQ(traced - tracedBefore, 1) << "the trace names the missing decompressor once";
 
         ASSERT_TRUE(WaitForPicture(run.Window())) << "no picture in the window";
-        Sleep(300);
-        const Screenshot shot = Screenshot::OfClient(run.Window());
+        const Screenshot shot = ShotOfColourBars(run.Window(), r.source, r.frameH, r.frameW);
         shot.Save(std::string("no-decompressor-") + (r.wide ? "wide" : "stabiliser"));
         ExpectColourBars(shot, r.source, r.frameH, r.frameW);
 
@@ -177,8 +207,7 @@ TEST(NoDecompressor, TheProgramRunsWithTheStabiliserOnAndEndsNormally)
     ASSERT_NE(hwnd, nullptr);
     ASSERT_TRUE(WaitForPicture(hwnd)) << "no picture in the window";
     EXPECT_EQ(vireska.WaitForMessageBox(1500), nullptr) << "a message stopped the program";
-    Sleep(300);
-    const Screenshot shot = Screenshot::OfClient(hwnd);
+    const Screenshot shot = ShotOfColourBars(hwnd, {0, 0, 640, 480}, 480, 640);
     shot.Save("no-decompressor-program");
     ExpectColourBars(shot, {0, 0, 640, 480}, 480, 640);
     EXPECT_EQ(CountMentions(DebugOutput().Lines(vireska.Pid()), MissingDecompressor), 1);

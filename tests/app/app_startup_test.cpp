@@ -175,6 +175,8 @@ TEST(Startup, MissingLumaroIsReportedAndTheWindowGoesOnWithoutVideo)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     HWND hwnd = vireska.WaitForWindow();
     EXPECT_NE(hwnd, nullptr);
-    Sleep(300);
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, Ceiling, &answer))
+        << "the window does not answer from its message loop";
     EXPECT_EQ(vireska.Close(), 0);
 }

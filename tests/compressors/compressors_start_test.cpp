@@ -58,7 +58,7 @@ TEST(CompressorStart, StoredChoicesThatCannotBeBoundAreReportedAndBecomeUncompre
         ASSERT_NE(vireska.WaitForWindow(), nullptr);
         DialogAnswerer watch(DialogAnswerer::PressOk, vireska.Pid());
         ASSERT_TRUE(watch.WaitFor(2, 20000)) << "two messages expected, saw " << watch.Seen().size();
-        Sleep(500);
+        Sleep(500);  // the span a third message would show in: two and no more
         std::vector<SeenDialog> seen = watch.Seen();
         ASSERT_EQ(seen.size(), 2u);
         // Video is bound first at start, then audio.

@@ -204,7 +204,7 @@ TEST(Window, ShortcutsRecordingTitleAndEscapeWithItsQuestion)
     SendMessageA(hwnd, WM_KEYDOWN, 'R', 0);
     EXPECT_EQ(Title(hwnd), idle);
     CtrlKey(hwnd, 'S');  // Ctrl+S only stops
-    Sleep(300);
+    Sleep(300);          // the span a recording it wrongly started would show in
     EXPECT_EQ(Title(hwnd), idle);
     CtrlKey(hwnd, 'R');
     EXPECT_TRUE(WaitFor([&] { return Title(hwnd) == recording; }, testsupport::Ceiling))
