@@ -147,11 +147,24 @@ ensure_prefix() {
             reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
             reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
             reg_add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gl
+            single_thread_d3d
             "$wineserver" -w
             touch "$prefix/.vireska-ready"
         fi
         flock -u 7
     fi
+}
+
+# Wine's Direct3D runs its commands on a thread of its own per device, and a
+# surface lock waits for that thread to empty the lock's queue. Under load (two
+# cores shared by several tests) Wine 8 left the lock waiting for good while
+# every command thread slept: the video renderer's LockRect spun on the preview's
+# streaming thread, inside the processing filter's Receive, and the graph's Stop
+# on the window thread waited for that Receive. On Windows a surface lock
+# returns; without the command thread (csmt=0) Wine's locks run on the caller's
+# thread and return too.
+single_thread_d3d() {
+    reg_add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0
 }
 
 regsvr() {
@@ -188,6 +201,8 @@ make_slot() {
     # machine that stays on.
     "$wineserver" -p </dev/null >/dev/null 2>&1 || die "the wineserver of slot $k did not start"
     wine reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || die "Wine does not run in slot $k ($DISPLAY)"
+    # Also for a prefix made before the setting was part of a new one.
+    single_thread_d3d
 }
 
 end_slot() {
