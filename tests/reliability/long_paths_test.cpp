@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "support/ProgramDriver.h"
+#include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "settings/CMenu.h"
 #include <vector>
@@ -53,13 +54,13 @@ SIZE ClientSize(HWND hwnd)
     return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// The window shows before the program sizes it from the settings: wait until
-// it answers from its message loop.
+// The window shows before the program sizes it from the settings; its start-up
+// sizes it before it builds the graph, so a picture in the window means the
+// size is set (a command that changes it does so before it answers).
 SIZE SettledClientSize(HWND hwnd)
 {
+    EXPECT_TRUE(WaitForPicture(hwnd)) << "no picture in the window";
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
-    Sleep(300);
     SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
     return ClientSize(hwnd);
 }
