@@ -9,6 +9,7 @@
 #include "RecordingKit.h"
 #include "support/DialogAnswerer.h"
 #include "graph/CFilterGraph.h"
+#include "graph/Pins.h"
 #include "recording/CRec.h"
 #include "recording/CRecRsrv.h"
 #include "settings/CMenu.h"
@@ -18,6 +19,7 @@
 #include "support/GraphReadback.h"
 #include "support/Screenshot.h"
 #include "common/ComPtr.h"
+#include "common/HResult.h"
 #include <uuids.h>
 #include <algorithm>
 #include <cstdlib>
@@ -31,7 +33,9 @@ using testsupport::DialogAnswerer;
 namespace {
 
 // Three boards: the second has no frame counters, the third only a capture
-// pin. Set before the program's devices are made, cleared when the tests end.
+// pin; the first board's filter and the sound's filter answer IAMDroppedFrames
+// with counts of their own, never its capture pin's. Set before the program's
+// devices are made, cleared when the tests end.
 class ThreeBoards : public testing::Environment {
 public:
     void SetUp() override
@@ -40,6 +44,8 @@ public:
         kit::RigConfig::Set(L"Boards", DWORD(3));
         kit::RigConfig::Set(L"NoDroppedFrames2", DWORD(1));
         kit::RigConfig::Set(L"Model3", std::wstring(L"capture"));
+        kit::RigConfig::Set(L"FilterCountsApart1", DWORD(1));
+        kit::RigConfig::Set(L"AudioDroppedFrames", DWORD(1));
         ASSERT_EQ(kit::RigConfig::Reregister(), S_OK);
     }
     void TearDown() override
@@ -283,6 +289,65 @@ TEST_F(Rec, NoPreviewCutsPictureAndSoundUntilTheStop)
     EXPECT_TRUE(InputConnected("VMR7"));
     EXPECT_EQ(AudioTeeTargets(), std::vector<std::string>{"renderer"});
     EXPECT_TRUE(WaitForPicture(Wnd()));
+}
+
+namespace {
+
+struct Counts {
+    LONG recorded = -1, dropped = -1;
+};
+
+// The board's capture pin's own counters, read past the program.
+Counts CapturePinCounts()
+{
+    Counts c;
+    ComPtr<IAMDroppedFrames> counters;
+    if (ComPtr<IPin> pin = Pins::ByCategory(TheGraph.CaptureFilter(), PIN_CATEGORY_CAPTURE))
+        Ignore(pin.QueryTo(counters));
+    if (counters && FAILED(counters->GetNumNotDropped(&c.recorded))) c.recorded = -1;
+    if (counters && FAILED(counters->GetNumDropped(&c.dropped))) c.dropped = -1;
+    return c;
+}
+
+int ShownCount(int item, const std::string& head)
+{
+    const std::string text = ItemText(item);
+    return text.rfind(head, 0) == 0 ? std::atoi(text.c_str() + head.size()) : -1;
+}
+
+}  // namespace
+
+// The board's filter and the sound's filter count on their own; the counters
+// the program reports and shows are the capture pin's, drops included.
+TEST_F(Rec, CountersAreTheCapturePinsOwn)
+{
+    Start();
+    ASSERT_TRUE(App().WaitFor([] { return ItemText(Cmd::CounterRecorded) != "録画フレーム数　-"; },
+                              testsupport::Ceiling));
+    const LONG droppedAtStart = CapturePinCounts().dropped;
+    ASSERT_GE(droppedAtStart, 0);
+    kit::RigConfig::Set(L"InjectDrops", DWORD(2));
+    ASSERT_TRUE(App().WaitFor([&] { return CapturePinCounts().dropped >= droppedAtStart + 2; }, 3000));
+
+    const Counts before = CapturePinCounts();
+    int recorded = -1, dropped = -1;
+    TheGraph.pRec->GetFrameCounts(recorded, dropped);
+    const Counts after = CapturePinCounts();
+    EXPECT_GE(recorded, before.recorded);
+    EXPECT_LE(recorded, after.recorded);
+    EXPECT_GE(dropped, before.dropped);
+    EXPECT_LE(dropped, after.dropped);
+    // What a person sees: the pin's counts, not those of the filters (tens of thousands).
+    EXPECT_TRUE(App().WaitFor(
+        [&] { return ShownCount(Cmd::CounterDropped, "欠落フレーム数　") >= before.dropped; }, 3000))
+        << ItemText(Cmd::CounterDropped);
+    const Counts now = CapturePinCounts();
+    const int shownRecorded = ShownCount(Cmd::CounterRecorded, "録画フレーム数　"),
+              shownDropped = ShownCount(Cmd::CounterDropped, "欠落フレーム数　");
+    EXPECT_GT(shownRecorded, 0);
+    EXPECT_LE(shownRecorded, now.recorded);
+    EXPECT_LE(shownDropped, now.dropped);
+    Command(Cmd::RecStop);
 }
 
 TEST_F(Rec, CountersShowDropsAndTheDropStopEndsAFinishedFile)

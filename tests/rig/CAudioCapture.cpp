@@ -19,7 +19,8 @@ CUnknown* CAudioCapture::Create(int index, IUnknown* outer, HRESULT* hr)
 }
 
 CAudioCapture::CAudioCapture(int index, const AudioConfig& config, HRESULT* phr)
-    : CSource("Stand-in audio capture", nullptr, standins::AudioClsid(index))
+    : CSource("Stand-in audio capture", nullptr, standins::AudioClsid(index)),
+      m_DroppedFrames(config.droppedFrames)
 {
     if (config.streamConfig) {
         if (!new (std::nothrow) CAudioPinWithConfig(this, phr, config)) *phr = E_OUTOFMEMORY;
@@ -31,7 +32,37 @@ CAudioCapture::CAudioCapture(int index, const AudioConfig& config, HRESULT* phr)
 STDMETHODIMP CAudioCapture::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (riid == IID_IAMDroppedFrames && m_DroppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
     return CSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CAudioCapture::GetNumDropped(LONG* count)
+{
+    if (!count) return E_POINTER;
+    *count = AudioCountsAhead;
+    return S_OK;
+}
+
+STDMETHODIMP CAudioCapture::GetNumNotDropped(LONG* count)
+{
+    if (!count) return E_POINTER;
+    *count = AudioCountsAhead;
+    return S_OK;
+}
+
+STDMETHODIMP CAudioCapture::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
+{
+    if (!frames || !copied || size <= 0) return E_INVALIDARG;
+    *copied = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CAudioCapture::GetAverageFrameSize(LONG* size)
+{
+    if (!size) return E_POINTER;
+    *size = 0;
+    return S_OK;
 }
 
 STDMETHODIMP CAudioCapture::GetState(DWORD ms, FILTER_STATE* state)

@@ -6,7 +6,7 @@
 #include "common/ComPtr.h"
 #include "common/HResult.h"
 
-class CAudioCapture : public CSource, public IAMFilterMiscFlags {
+class CAudioCapture : public CSource, public IAMFilterMiscFlags, public IAMDroppedFrames {
 public:
     static CUnknown* Create(int index, IUnknown* outer, HRESULT* hr);
     CAudioCapture(int index, const AudioConfig& config, HRESULT* phr);
@@ -15,4 +15,14 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;  // VFW_S_CANT_CUE when paused
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+
+    // IAMDroppedFrames, offered only when the configuration asks for it: counts
+    // that are never the board's.
+    STDMETHODIMP GetNumDropped(LONG* count) override;
+    STDMETHODIMP GetNumNotDropped(LONG* count) override;
+    STDMETHODIMP GetDroppedInfo(LONG size, LONG* frames, LONG* copied) override;
+    STDMETHODIMP GetAverageFrameSize(LONG* size) override;
+
+private:
+    bool m_DroppedFrames = false;
 };

@@ -179,11 +179,15 @@ STDMETHODIMP CCaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
 
 STDMETHODIMP CCaptureFilter::GetNumDropped(LONG* count)
 {
-    return m_pCapture->GetNumDropped(count);
+    const HRESULT hr = m_pCapture->GetNumDropped(count);
+    if (SUCCEEDED(hr) && m_Config.filterCountsApart) *count += FilterCountsAhead;
+    return hr;
 }
 STDMETHODIMP CCaptureFilter::GetNumNotDropped(LONG* count)
 {
-    return m_pCapture->GetNumNotDropped(count);
+    const HRESULT hr = m_pCapture->GetNumNotDropped(count);
+    if (SUCCEEDED(hr) && m_Config.filterCountsApart) *count += FilterCountsAhead;
+    return hr;
 }
 STDMETHODIMP CCaptureFilter::GetDroppedInfo(LONG size, LONG* frames, LONG* copied)
 {

@@ -82,6 +82,7 @@ CTestRigConfig CTestRigConfig::Load()
         b.hdyc = c.Flag(L"Hdyc", i, false);
         b.noFrames = c.Flag(L"NoFrames", i, false);
         b.droppedFrames = !c.Flag(L"NoDroppedFrames", i, false);
+        b.filterCountsApart = c.Flag(L"FilterCountsApart", i, false);
         b.runDelayMs = std::min<DWORD>(c.Number(L"RunDelayMs", i, 0), 60000);
         b.negotiation = NegotiationOf(c.Text(L"BufferNegotiation", i, L""));
         b.syncMarks = c.Flag(L"SyncMarks", i, false);
@@ -92,13 +93,15 @@ CTestRigConfig CTestRigConfig::Load()
     c.audio_ = ParseAudioList(list);
     std::wstring audioNegotiation;
     ReadString(c.key_, L"AudioBufferNegotiation", &audioNegotiation);
-    DWORD marks = 0, asCard = 0;
+    DWORD marks = 0, asCard = 0, audioCounts = 0;
     ReadDword(c.key_, L"SyncMarks", &marks);
     ReadDword(c.key_, L"AudioAsCard", &asCard);
+    ReadDword(c.key_, L"AudioDroppedFrames", &audioCounts);
     for (AudioConfig& a : c.audio_) {
         a.negotiation = NegotiationOf(audioNegotiation);
         a.syncMarks = marks != 0;
         a.deliverAhead = asCard == 0;
+        a.droppedFrames = audioCounts != 0;
     }
     if (c.key_) RegCloseKey(c.key_);
     c.key_ = nullptr;

@@ -16,7 +16,10 @@ struct BoardConfig {
     bool hdycInForce = false;   // UYVY capabilities, but the format set is kept in HDYC
     bool noFrames = false;      // connects and runs, but delivers no frame (no signal)
     bool droppedFrames = true;  // false: no IAMDroppedFrames on the filter or its pins
-    DWORD runDelayMs = 0;       // the first frame after each Run comes this late (a board locking on)
+    // The filter's own IAMDroppedFrames counts apart from its capture pin's
+    // (FilterCountsAhead more of each), as a board counting all its streams may.
+    bool filterCountsApart = false;
+    DWORD runDelayMs = 0;  // the first frame after each Run comes this late (a board locking on)
     // IAMBufferNegotiation on the capture pin: honoured, ignored (granted as if
     // nothing was suggested, as some drivers do), or not offered.
     enum class Negotiation { Honoured, Ignored, None } negotiation = Negotiation::Honoured;
@@ -33,7 +36,15 @@ struct AudioConfig {
     // Each buffer goes out ahead of the time it covers (the default, for Wine's
     // DirectSound renderer); false: after it, as from a sound card.
     bool deliverAhead = true;
+    // IAMDroppedFrames on the filter, with counts of its own that stay
+    // AudioCountsAhead (delivered and lost alike).
+    bool droppedFrames = false;
 };
+
+// What the counters of a variant that counts apart are ahead of the board's
+// capture pin, so that no count of theirs is ever the pin's.
+constexpr LONG FilterCountsAhead = 70000;
+constexpr LONG AudioCountsAhead = 50000;
 
 class CTestRigConfig {
 public:
