@@ -5,14 +5,14 @@
 
 CSyntheticAudio::CSyntheticAudio(HRESULT* phr, CSource* filter, const AudioShape& shape, int buffers)
     : CSourceStream("synthetic audio", phr, filter, L"Audio"),
-      format_(shape.format),
-      blocks_(shape.blocksPerBuffer),
-      buffers_(buffers)
+      m_Format(shape.format),
+      m_Blocks(shape.blocksPerBuffer),
+      m_Buffers(buffers)
 {
-    if (format_.empty()) {
+    if (m_Format.empty()) {
         WAVEFORMATEX wf = {WAVE_FORMAT_PCM, 2, 48000, 48000 * 4, 4, 16, 0};
         auto* b = reinterpret_cast<const BYTE*>(&wf);
-        format_.assign(b, b + sizeof(wf));
+        m_Format.assign(b, b + sizeof(wf));
     }
 }
 
@@ -26,7 +26,7 @@ HRESULT CSyntheticAudio::GetMediaType(int position, CMediaType* mt)
     mt->SetSubtype(&subtype);
     mt->SetFormatType(&FORMAT_WaveFormatEx);
     mt->SetSampleSize(Format().nBlockAlign);
-    return mt->SetFormat(format_.data(), ULONG(format_.size()));
+    return mt->SetFormat(m_Format.data(), ULONG(m_Format.size()));
 }
 
 HRESULT CSyntheticAudio::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
@@ -38,14 +38,14 @@ HRESULT CSyntheticAudio::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
 
 HRESULT CSyntheticAudio::FillBuffer(IMediaSample* sample)
 {
-    if (next_ >= buffers_) return S_FALSE;
+    if (m_Next >= m_Buffers) return S_FALSE;
     BYTE* p = nullptr;
     RETURN_IF_FAILED(sample->GetPointer(&p));
     const WAVEFORMATEX& wf = Format();
-    const uint64_t first = uint64_t(next_) * blocks_;
+    const uint64_t first = uint64_t(m_Next) * m_Blocks;
     if (wf.wFormatTag == WAVE_FORMAT_PCM && wf.wBitsPerSample == 16) {
         auto* s = reinterpret_cast<int16_t*>(p);
-        for (DWORD b = 0; b < blocks_; ++b)
+        for (DWORD b = 0; b < m_Blocks; ++b)
             for (WORD c = 0; c < wf.nChannels; ++c) *s++ = synthetic::AudioValue(first + b);
     } else {
         for (DWORD i = 0; i < BufferBytes(); ++i) p[i] = BYTE(first + i);
@@ -53,10 +53,10 @@ HRESULT CSyntheticAudio::FillBuffer(IMediaSample* sample)
     RETURN_IF_FAILED(sample->SetActualDataLength(long(BufferBytes())));
     // Times from the block count: for PCM a block is one sample frame.
     REFERENCE_TIME start = REFERENCE_TIME(first * 10000000 / wf.nSamplesPerSec);
-    REFERENCE_TIME stop = REFERENCE_TIME((first + blocks_) * 10000000 / wf.nSamplesPerSec);
+    REFERENCE_TIME stop = REFERENCE_TIME((first + m_Blocks) * 10000000 / wf.nSamplesPerSec);
     RETURN_IF_FAILED(sample->SetTime(&start, &stop));
     RETURN_IF_FAILED(sample->SetSyncPoint(TRUE));
-    ++next_;
-    ++sent;
+    ++m_Next;
+    ++m_Sent;
     return S_OK;
 }

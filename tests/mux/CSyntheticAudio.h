@@ -19,19 +19,19 @@ public:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadStart() override
     {
-        next_ = 0;
-        sent = 0;
+        m_Next = 0;
+        m_Sent = 0;
         return S_OK;
     }  // every run from the start
 
-    const WAVEFORMATEX& Format() const { return *reinterpret_cast<const WAVEFORMATEX*>(format_.data()); }
-    std::atomic<int> sent{0};
+    const WAVEFORMATEX& Format() const { return *reinterpret_cast<const WAVEFORMATEX*>(m_Format.data()); }
+    std::atomic<int> m_Sent{0};
 
 private:
-    DWORD BufferBytes() const { return Format().nBlockAlign * blocks_; }
+    DWORD BufferBytes() const { return Format().nBlockAlign * m_Blocks; }
 
-    std::vector<BYTE> format_;
-    const DWORD blocks_;
-    const int buffers_;
-    int next_ = 0;  // streaming thread only
+    std::vector<BYTE> m_Format;
+    const DWORD m_Blocks;
+    const int m_Buffers;
+    int m_Next = 0;  // streaming thread only
 };

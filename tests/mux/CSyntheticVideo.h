@@ -25,16 +25,16 @@ public:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT OnThreadStart() override
     {
-        next_ = 0;
-        sent = 0;
+        m_Next = 0;
+        m_Sent = 0;
         return S_OK;
     }  // every run from the start
 
     DWORD FrameBytes() const;
-    std::atomic<int> sent{0};
+    std::atomic<int> m_Sent{0};
 
 private:
-    const VideoShape shape_;
-    const int frames_;
-    int next_ = 0;  // streaming thread only
+    const VideoShape m_Shape;
+    const int m_Frames;
+    int m_Next = 0;  // streaming thread only
 };

@@ -269,7 +269,7 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     ASSERT_EQ(S_OK, g.ConnectSource());
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
-    while (video->sent < 20) Sleep(10);
+    while (video->m_Sent < 20) Sleep(10);
     ComPtr<IMediaSeeking> seeking;
     ASSERT_EQ(S_OK, g.Mux().QueryTo(seeking));
     LONGLONG position = 0;
@@ -286,7 +286,7 @@ TEST_F(ComTest, GrowingFileHoldsItsFramesAndPlaceholdersUntilStopFillsThem)
     ExpectFramesInOrder(growing);
     // The position is the time written: the end of the last frame on disk or a later one.
     EXPECT_GE(position, 10 * paced.frameTime);
-    EXPECT_LE(position, (video->sent + 1) * paced.frameTime);
+    EXPECT_LE(position, (video->m_Sent + 1) * paced.frameTime);
     EXPECT_EQ(E_NOTIMPL, seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, 0));
 
     ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
@@ -316,7 +316,7 @@ TEST_F(ComTest, CaptureInterleavingWritesEachStreamAsItArrives)
     ASSERT_EQ(S_OK, g.ConnectSource());
     ASSERT_EQ(S_OK, g.SetCaptureInterleaving());
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
-    while (audio->sent < 200) Sleep(10);
+    while (audio->m_Sent < 200) Sleep(10);
     // The sound written, however long the writer takes: the picture's count is what is looked at.
     for (DWORD start = GetTickCount(); WalkAvi(path).chunks["01wb"] < 200 && GetTickCount() - start < 60000;)
         Sleep(20);
@@ -324,7 +324,7 @@ TEST_F(ComTest, CaptureInterleavingWritesEachStreamAsItArrives)
     AviWalk w = WalkAvi(path);
     EXPECT_EQ(200, w.chunks["01wb"]);
     EXPECT_LT(w.chunks["00dc"], 20);
-    EXPECT_LE(w.chunks["00dc"], video->sent);
+    EXPECT_LE(w.chunks["00dc"], video->m_Sent);
     ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
 }
 
@@ -341,15 +341,15 @@ TEST_F(ComTest, PauseFinishesTheFileAndRunGoesOnInIt)
     ASSERT_EQ(S_OK, g.Build(Wide(path)));
     ASSERT_EQ(S_OK, g.ConnectSource());
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
-    while (video->sent < 10) Sleep(5);
+    while (video->m_Sent < 10) Sleep(5);
     ASSERT_TRUE(SUCCEEDED(g.Control()->Pause()));
     AviWalk paused = WalkAvi(path);
     EXPECT_TRUE(paused.complete);
     EXPECT_EQ(uint32_t(paused.chunks["00dc"]), paused.avihFrames);
 
     ASSERT_TRUE(SUCCEEDED(g.Control()->Run()));
-    int resumedAt = video->sent;
-    while (video->sent < resumedAt + 10) Sleep(5);
+    int resumedAt = video->m_Sent;
+    while (video->m_Sent < resumedAt + 10) Sleep(5);
     ASSERT_TRUE(SUCCEEDED(g.Control()->Stop()));
     EXPECT_EQ(0u, g.ReleaseMuxLast());
     AviWalk done = WalkAvi(path);
