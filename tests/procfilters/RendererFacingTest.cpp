@@ -193,58 +193,58 @@ public:
     STDMETHODIMP EndFlush() override;
 
 private:
-    CHoldingRenderer* renderer_;
+    CHoldingRenderer* m_pRenderer;
 };
 
 class CHoldingRenderer : public CBaseFilter {
 public:
     explicit CHoldingRenderer(HRESULT releasedAnswer)
         : CBaseFilter("Holding renderer", nullptr, CLSID_NULL),
-          answer(releasedAnswer),
-          holding(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          released(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+          m_Answer(releasedAnswer),
+          m_hHolding(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_hReleased(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
         HRESULT hr = S_OK;
-        pin_ = new CHoldingPin(this, &hr);
+        m_pPin = new CHoldingPin(this, &hr);
     }
-    ~CHoldingRenderer() override { delete pin_; }
+    ~CHoldingRenderer() override { delete m_pPin; }
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+    CBasePin* GetPin(int index) override { return index == 0 ? m_pPin : nullptr; }
 
-    const HRESULT answer;
-    UniqueHandle holding, released;
-    std::atomic<bool> flushEnded{false};
-    std::atomic<int> received{0}, afterFlush{0};
+    const HRESULT m_Answer;
+    UniqueHandle m_hHolding, m_hReleased;
+    std::atomic<bool> m_bFlushEnded{false};
+    std::atomic<int> m_Received{0}, m_AfterFlush{0};
 
 private:
-    CHoldingPin* pin_;
+    CHoldingPin* m_pPin;
 };
 
 CHoldingPin::CHoldingPin(CHoldingRenderer* r, HRESULT* phr)
-    : CBaseInputPin("Holding pin", r, phr, L"In"), renderer_(r)
+    : CBaseInputPin("Holding pin", r, phr, L"In"), m_pRenderer(r)
 {}
 
 STDMETHODIMP CHoldingPin::Receive(IMediaSample* sample)
 {
     const HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) return hr;
-    if (renderer_->flushEnded) ++renderer_->afterFlush;
-    if (renderer_->received++ > 0) return S_OK;
-    SetEvent(renderer_->holding.Get());
-    if (WaitForSingleObject(renderer_->released.Get(), 10000) != WAIT_OBJECT_0) return E_FAIL;
-    return renderer_->answer;
+    if (m_pRenderer->m_bFlushEnded) ++m_pRenderer->m_AfterFlush;
+    if (m_pRenderer->m_Received++ > 0) return S_OK;
+    SetEvent(m_pRenderer->m_hHolding.Get());
+    if (WaitForSingleObject(m_pRenderer->m_hReleased.Get(), 10000) != WAIT_OBJECT_0) return E_FAIL;
+    return m_pRenderer->m_Answer;
 }
 
 STDMETHODIMP CHoldingPin::BeginFlush()
 {
     const HRESULT hr = CBaseInputPin::BeginFlush();
-    SetEvent(renderer_->released.Get());
+    SetEvent(m_pRenderer->m_hReleased.Get());
     return hr;
 }
 
 STDMETHODIMP CHoldingPin::EndFlush()
 {
-    renderer_->flushEnded = true;
+    m_pRenderer->m_bFlushEnded = true;
     return CBaseInputPin::EndFlush();
 }
 
@@ -272,20 +272,20 @@ TEST(RendererFacing, NoFieldFromBeforeAFlushArrivesAfterIt)
         if (HasFatalFailure()) return;
         HRESULT pushed = E_FAIL;
         std::thread upstream([&] { pushed = g.source->Push(Untimed(Flat(100))); });
-        ASSERT_EQ(WaitForSingleObject(renderer->holding.Get(), 10000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(renderer->m_hHolding.Get(), 10000), WAIT_OBJECT_0);
         // What the upstream filter does on a seek or a format change.
         ComPtr<IPin> input = g.Pin(PINDIR_INPUT);
         EXPECT_EQ(input->BeginFlush(), S_OK);
         EXPECT_EQ(input->EndFlush(), S_OK);
         upstream.join();
-        EXPECT_EQ(renderer->afterFlush, 0) << "a field from before the flush came after it";
+        EXPECT_EQ(renderer->m_AfterFlush, 0) << "a field from before the flush came after it";
         if (c.answer == S_FALSE) {
             EXPECT_EQ(pushed, S_FALSE);
-            EXPECT_EQ(renderer->received, 1) << "the second field went to a flushing renderer";
+            EXPECT_EQ(renderer->m_Received, 1) << "the second field went to a flushing renderer";
         }
         // The stream goes on after the flush.
         ASSERT_EQ(g.source->Push(Untimed(Flat(110))), S_OK);
-        EXPECT_EQ(renderer->afterFlush, 2);
+        EXPECT_EQ(renderer->m_AfterFlush, 2);
     }
 }
 

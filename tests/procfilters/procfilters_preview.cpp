@@ -64,12 +64,13 @@ class CMovingPin;
 class CMovingSource : public CSource {
 public:
     explicit CMovingSource(bool film);
-    bool film_;
+    bool m_bFilm;
 };
 
 class CMovingPin : public CSourceStream {
 public:
-    CMovingPin(HRESULT* phr, CMovingSource* f) : CSourceStream("Moving pin", phr, f, L"Out"), film_(f->film_)
+    CMovingPin(HRESULT* phr, CMovingSource* f)
+        : CSourceStream("Moving pin", phr, f, L"Out"), m_bFilm(f->m_bFilm)
     {}
     HRESULT GetMediaType(int position, CMediaType* mt) override
     {
@@ -88,32 +89,32 @@ public:
     }
     HRESULT FillBuffer(IMediaSample* s) override
     {
-        if (n_ > 0 && WaitForStop(33)) return S_FALSE;
+        if (m_Frame > 0 && WaitForStop(33)) return S_FALSE;
         BYTE* p = nullptr;
         RETURN_IF_FAILED(s->GetPointer(&p));
         for (int parity = 0; parity < 2; ++parity) {
-            const long field = 2 * n_ + parity;
+            const long field = 2 * m_Frame + parity;
             // Film: 3:2 pulldown of 24 frames per second (frame k takes 2 or 3 fields).
-            const double t = film_ ? FilmFrameOf(field) * 2.5 : static_cast<double>(field);
+            const double t = m_bFilm ? FilmFrameOf(field) * 2.5 : static_cast<double>(field);
             Scene(t, p, parity);
         }
         s->SetActualDataLength(RowBytes * H);
         REFERENCE_TIME now = 0;
-        if (StreamTime(&now) != S_OK) now = n_ * FrameTime;
+        if (StreamTime(&now) != S_OK) now = m_Frame * FrameTime;
         REFERENCE_TIME start = now + 2 * FrameTime, stop = start + FrameTime;
         s->SetTime(&start, &stop);
         s->SetSyncPoint(TRUE);
-        ++n_;
+        ++m_Frame;
         return S_OK;
     }
 
 private:
     static long FilmFrameOf(long field) { return (field / 5) * 2 + (field % 5 >= 2 ? 1 : 0); }
-    bool film_;
-    long n_ = 0;
+    bool m_bFilm;
+    long m_Frame = 0;
 };
 
-CMovingSource::CMovingSource(bool film) : CSource("Moving source", nullptr, CLSID_MovingSource), film_(film)
+CMovingSource::CMovingSource(bool film) : CSource("Moving source", nullptr, CLSID_MovingSource), m_bFilm(film)
 {
     HRESULT hr = S_OK;
     new CMovingPin(&hr, this);
