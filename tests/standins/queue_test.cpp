@@ -27,14 +27,14 @@ struct Arrival {
 };
 
 // A renderer that takes any video and, once, holds the first sample from
-// stallFrom on until the stream time reaches releaseAt (in frame slots, plus
+// m_StallFrom on until the stream time reaches releaseAt (in frame slots, plus
 // half a slot): the stall a slow disk puts on a capture stream.
 class CStallingSink : public CBaseFilter {
 public:
     class Input : public CBaseInputPin {
     public:
         Input(CStallingSink* sink, HRESULT* phr)
-            : CBaseInputPin("Stalling input", sink, phr, L"In"), sink_(sink)
+            : CBaseInputPin("Stalling input", sink, phr, L"In"), m_pSink(sink)
         {}
         HRESULT CheckMediaType(const CMediaType* mt) override
         {
@@ -48,54 +48,55 @@ public:
             sample->GetTime(&a.start, &a.stop);
             LONGLONG mediaStop = 0;
             if (sample->GetMediaTime(&a.frame, &mediaStop) != S_OK) a.frame = -1;
-            Ignore(sink_->StreamTime(&a.arrived));
-            sink_->Record(a);
-            if (!sink_->stalled_ && a.frame >= sink_->stallFrom) {
-                sink_->stalled_ = true;
-                const REFERENCE_TIME release = (a.frame + 1 + sink_->stallFrames) * FrameTime + FrameTime / 2;
+            Ignore(m_pSink->StreamTime(&a.arrived));
+            m_pSink->Record(a);
+            if (!m_pSink->m_bStalled && a.frame >= m_pSink->m_StallFrom) {
+                m_pSink->m_bStalled = true;
+                const REFERENCE_TIME release =
+                    (a.frame + 1 + m_pSink->m_StallFrames) * FrameTime + FrameTime / 2;
                 REFERENCE_TIME now = 0;
-                while (sink_->StreamTime(&now) == S_OK && now < release) Sleep(1);
+                while (m_pSink->StreamTime(&now) == S_OK && now < release) Sleep(1);
             }
             return S_OK;
         }
 
     private:
-        CStallingSink* sink_;
+        CStallingSink* m_pSink;
     };
 
     CStallingSink() : CBaseFilter("Stalling sink", nullptr, GUID_NULL)
     {
         HRESULT hr = S_OK;
-        pin_ = new Input(this, &hr);
+        m_pPin = new Input(this, &hr);
     }
-    ~CStallingSink() override { delete pin_; }
+    ~CStallingSink() override { delete m_pPin; }
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int i) override { return i == 0 ? pin_ : nullptr; }
+    CBasePin* GetPin(int i) override { return i == 0 ? m_pPin : nullptr; }
 
     void Record(const Arrival& a)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        arrivals_.push_back(a);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Arrivals.push_back(a);
     }
     std::vector<Arrival> Arrivals()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return arrivals_;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Arrivals;
     }
     LONGLONG LastFrame()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return arrivals_.empty() ? -1 : arrivals_.back().frame;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Arrivals.empty() ? -1 : m_Arrivals.back().frame;
     }
 
-    LONGLONG stallFrom = 10;
-    LONGLONG stallFrames = 0;
+    LONGLONG m_StallFrom = 10;
+    LONGLONG m_StallFrames = 0;
 
 private:
-    Input* pin_;
-    std::mutex mutex_;
-    std::vector<Arrival> arrivals_;
-    bool stalled_ = false;  // the streaming thread only
+    Input* m_pPin;
+    std::mutex m_Mutex;
+    std::vector<Arrival> m_Arrivals;
+    bool m_bStalled = false;  // the streaming thread only
 };
 
 // One graph of the board's capture pin and a stalling sink.
@@ -180,7 +181,7 @@ TEST_F(CaptureQueue, DropsExactlyTheFramesThatFoundNoFreeBuffer)
         ALLOCATOR_PROPERTIES ask{c.buffers, -1, -1, -1};
         ASSERT_EQ(negotiation->SuggestAllocatorProperties(&ask), S_OK);
         CStallingSink* sink = b.sink;
-        sink->stallFrames = c.stall;
+        sink->m_StallFrames = c.stall;
         b.Connect();
         EXPECT_EQ(b.ConnectionAllocator().cBuffers, c.buffers);
         ALLOCATOR_PROPERTIES granted{};
@@ -191,7 +192,7 @@ TEST_F(CaptureQueue, DropsExactlyTheFramesThatFoundNoFreeBuffer)
         ComPtr<IAMDroppedFrames> counters;
         ASSERT_EQ(b.capture.QueryTo(counters), S_OK);
         ASSERT_TRUE(SUCCEEDED(b.g.control->Run()));
-        const LONGLONG until = sink->stallFrom + c.stall + 10;
+        const LONGLONG until = sink->m_StallFrom + c.stall + 10;
         EXPECT_TRUE(WaitFor([&] { return sink->LastFrame() >= until; }, testsupport::Ceiling))
             << "frames stopped coming";
         LONG dropped = -1, notDropped = -1;
@@ -221,7 +222,7 @@ TEST_F(CaptureQueue, DropsExactlyTheFramesThatFoundNoFreeBuffer)
         EXPECT_EQ(dropped, expected);
         if (expected > 0) {
             ASSERT_FALSE(missing.empty());
-            EXPECT_EQ(missing.front(), sink->stallFrom + c.buffers) << "the first frame with no buffer";
+            EXPECT_EQ(missing.front(), sink->m_StallFrom + c.buffers) << "the first frame with no buffer";
         }
         EXPECT_GE(notDropped, static_cast<LONG>(got.size()));
     }
