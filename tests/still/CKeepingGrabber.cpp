@@ -18,10 +18,11 @@ STDMETHODIMP CKeepingGrabber::NonDelegatingQueryInterface(REFIID riid, void** pp
 
 HRESULT CKeepingGrabber::CheckInputType(const CMediaType* in)
 {
-    AutoLock lock(lock_);
-    if (wanted_.majortype != GUID_NULL && wanted_.majortype != in->majortype) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (wanted_.subtype != GUID_NULL && wanted_.subtype != in->subtype) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (wanted_.formattype != GUID_NULL && wanted_.formattype != in->formattype)
+    AutoLock lock(m_GrabLock);
+    if (m_Wanted.majortype != GUID_NULL && m_Wanted.majortype != in->majortype)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (m_Wanted.subtype != GUID_NULL && m_Wanted.subtype != in->subtype) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (m_Wanted.formattype != GUID_NULL && m_Wanted.formattype != in->formattype)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -64,9 +65,9 @@ HRESULT CKeepingGrabber::Transform(IMediaSample* in, IMediaSample* out)
     RETURN_IF_FAILED(out->SetActualDataLength(length));
     ComPtr<ISampleGrabberCB> callback;
     {
-        AutoLock lock(lock_);
-        if (buffering_) kept_.assign(from, from + length);
-        callback = callback_;
+        AutoLock lock(m_GrabLock);
+        if (m_bBuffering) m_Kept.assign(from, from + length);
+        callback = m_pCallback;
     }
     if (callback) Ignore(callback->SampleCB(0, in));
     return S_OK;
@@ -80,11 +81,11 @@ STDMETHODIMP CKeepingGrabber::SetOneShot(BOOL)
 STDMETHODIMP CKeepingGrabber::SetMediaType(const AM_MEDIA_TYPE* type)
 {
     RETURN_HR_IF(E_POINTER, !type);
-    AutoLock lock(lock_);
-    wanted_ = CMediaType();
-    wanted_.majortype = type->majortype;
-    wanted_.subtype = type->subtype;
-    wanted_.formattype = type->formattype;
+    AutoLock lock(m_GrabLock);
+    m_Wanted = CMediaType();
+    m_Wanted.majortype = type->majortype;
+    m_Wanted.subtype = type->subtype;
+    m_Wanted.formattype = type->formattype;
     return S_OK;
 }
 
@@ -98,22 +99,22 @@ STDMETHODIMP CKeepingGrabber::GetConnectedMediaType(AM_MEDIA_TYPE* type)
 // Keeps what it has: only later samples change the buffer.
 STDMETHODIMP CKeepingGrabber::SetBufferSamples(BOOL buffer)
 {
-    AutoLock lock(lock_);
-    buffering_ = buffer != FALSE;
+    AutoLock lock(m_GrabLock);
+    m_bBuffering = buffer != FALSE;
     return S_OK;
 }
 
 STDMETHODIMP CKeepingGrabber::GetCurrentBuffer(long* size, long* buffer)
 {
     RETURN_HR_IF(E_POINTER, !size);
-    AutoLock lock(lock_);
-    if (kept_.empty()) return VFW_E_WRONG_STATE;
+    AutoLock lock(m_GrabLock);
+    if (m_Kept.empty()) return VFW_E_WRONG_STATE;
     if (!buffer) {
-        *size = long(kept_.size());
+        *size = long(m_Kept.size());
         return S_OK;
     }
-    const long n = std::min(*size, long(kept_.size()));
-    memcpy(buffer, kept_.data(), size_t(n));
+    const long n = std::min(*size, long(m_Kept.size()));
+    memcpy(buffer, m_Kept.data(), size_t(n));
     *size = n;
     return S_OK;
 }
@@ -126,8 +127,8 @@ STDMETHODIMP CKeepingGrabber::GetCurrentSample(IMediaSample**)
 STDMETHODIMP CKeepingGrabber::SetCallback(ISampleGrabberCB* callback, long which)
 {
     RETURN_HR_IF(E_INVALIDARG, which != 0);
-    AutoLock lock(lock_);
-    callback_ = ComPtr<ISampleGrabberCB>(callback);
+    AutoLock lock(m_GrabLock);
+    m_pCallback = ComPtr<ISampleGrabberCB>(callback);
     return S_OK;
 }
 

@@ -37,11 +37,11 @@ public:
     static void UnregisterInProcess();
 
 private:
-    CritSec lock_;
-    CMediaType wanted_;                  // guarded by lock_
-    bool buffering_ = false;             // guarded by lock_
-    std::vector<BYTE> kept_;             // guarded by lock_; never cleared
-    ComPtr<ISampleGrabberCB> callback_;  // guarded by lock_
+    CritSec m_GrabLock;
+    CMediaType m_Wanted;                   // guarded by m_GrabLock
+    bool m_bBuffering = false;             // guarded by m_GrabLock
+    std::vector<BYTE> m_Kept;              // guarded by m_GrabLock; never cleared
+    ComPtr<ISampleGrabberCB> m_pCallback;  // guarded by m_GrabLock
 };
 
 }  // namespace stilltest
