@@ -129,7 +129,7 @@ void MenuTest::SetUpTestSuite()
 void MenuTest::SetUp()
 {
     ASSERT_EQ(GetACP(), 932u) << "the menu texts are read back in code page 932";
-    GetCurrentDirectoryA(MAX_PATH, savedCwd);
+    GetCurrentDirectoryA(MAX_PATH, savedCwd_);
     dir = std::make_unique<testsupport::TempDir>();
     ASSERT_TRUE(SetCurrentDirectoryA(dir->Path().c_str()));
     window = CreateWindowExA(0, WindowClass, "menu test", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, nullptr,
@@ -142,7 +142,7 @@ void MenuTest::TearDown()
     menu.reset();
     if (bar) DestroyMenu(bar);
     if (window) DestroyWindow(window);
-    SetCurrentDirectoryA(savedCwd);
+    SetCurrentDirectoryA(savedCwd_);
     dir.reset();
 }
 

@@ -49,7 +49,7 @@ protected:
     HMENU bar = nullptr;
 
 private:
-    char savedCwd[MAX_PATH] = {};
+    char savedCwd_[MAX_PATH] = {};
 };
 
 }  // namespace menutest
