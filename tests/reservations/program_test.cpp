@@ -15,7 +15,7 @@
 #include "settings/CMenu.h"
 #include "support/DebugOutputReader.h"
 #include "support/DialogAnswerer.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -135,7 +135,7 @@ protected:
                       recordings->Path() + "\r\nPicPath=" + dir->File("no such folder") + "\r\n");
         // Timer 1 starts with the window: its ticks come 20 s apart from then on.
         clock->Set(2031, 5, 6, 7, 0, 0);
-        app = new ProcessDriver;
+        app = new ProgramDriver;
         if (!app->Start(BinPath("Vireska.exe"), dir->Path())) return;
         hwnd = app->WaitForWindow();
         WaitForPicture(hwnd);
@@ -210,7 +210,7 @@ protected:
     static DebugOutputReader* debugOutput;
     static TempDir* dir;
     static reckit::RecFolder* recordings;
-    static ProcessDriver* app;
+    static ProgramDriver* app;
     static HWND hwnd;
 };
 
@@ -218,7 +218,7 @@ MovableClock* ProgramTest::clock = nullptr;
 DebugOutputReader* ProgramTest::debugOutput = nullptr;
 TempDir* ProgramTest::dir = nullptr;
 reckit::RecFolder* ProgramTest::recordings = nullptr;
-ProcessDriver* ProgramTest::app = nullptr;
+ProgramDriver* ProgramTest::app = nullptr;
 HWND ProgramTest::hwnd = nullptr;
 
 // Milliseconds of the local clock (the moved one) since the minute began.

@@ -4,7 +4,8 @@
 // the board and starts a recording; its end, a stop by hand or a missed end
 // minute stops it; a recording started by the user holds the reservations.
 #include <gtest/gtest.h>
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "RsrvDriver.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CKeepAwake.h"
@@ -18,7 +19,7 @@
 #include "support/WaitFor.h"
 #include <cstdio>
 
-using namespace interaction;
+using namespace testsupport;
 using namespace rsrvtest;
 
 namespace {
@@ -26,9 +27,9 @@ namespace {
 constexpr int First = Cmd::RsrvFirst;
 
 // The board starts on channel 3; every reservation here tunes another one.
-InProcessApp& App()
+ProgramDriver& App()
 {
-    static InProcessApp* app = &InProcessApp::Start(
+    static ProgramDriver* app = &ProgramDriver::StartInProcess(
         {{"Setting.ini", "[Main]\r\nChannel=3\r\n[Menu]\r\nResolution=4004\r\nSize=8002\r\n"}});
     return *app;
 }
@@ -341,7 +342,7 @@ TEST_F(RsrvWindowTest, AStartDueWhileTheDialogIsOpenWaitsForItToCloseAndTheSubme
     ASSERT_TRUE(held.done);
     EXPECT_TRUE(held.deferred);
     EXPECT_FALSE(held.recordedInDialog) << "no recording starts inside the dialog's loop";
-    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, 5000))
+    ASSERT_TRUE(ProgramDriver::WaitFor([] { return Recording(); }, 5000))
         << "it starts once the dialog is closed";
     EXPECT_EQ(App().TunerChannel(), 17);
 
@@ -523,7 +524,7 @@ TEST_F(RsrvWindowTest, AStartHeldPastItsMinuteStartsLate)
     ASSERT_TRUE(held.done);
     EXPECT_TRUE(held.deferred);
     EXPECT_FALSE(held.recordedInDialog);
-    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, 5000)) << "a late start";
+    ASSERT_TRUE(ProgramDriver::WaitFor([] { return Recording(); }, 5000)) << "a late start";
     EXPECT_EQ(App().TunerChannel(), 17);
     TickAt(9, 20);
     EXPECT_FALSE(Recording());
@@ -542,7 +543,7 @@ TEST_F(RsrvWindowTest, AReservationHeldPastItsEndIsDroppedAndReported)
         [&] {
             held = OpenDialogAcross(9, 21, May1(10, 30, 10, 45, 30));
             // The waiting check runs once the dialog's command has ended.
-            InProcessApp::WaitFor([&] { return !told.empty(); }, 5000);
+            ProgramDriver::WaitFor([&] { return !told.empty(); }, 5000);
         },
         {[&](HWND, HWND box) {
             if (!box) return false;
@@ -579,7 +580,7 @@ TEST_F(RsrvWindowTest, TheMinuteTimerFiringInsideAMessageBoxWaitsForItToClose)
              }});
     EXPECT_TRUE(deferred);
     EXPECT_FALSE(recordedInBox);
-    ASSERT_TRUE(InProcessApp::WaitFor([] { return Recording(); }, testsupport::Ceiling))
+    ASSERT_TRUE(ProgramDriver::WaitFor([] { return Recording(); }, testsupport::Ceiling))
         << "it starts once the box is closed";
     EXPECT_EQ(App().TunerChannel(), 17);
     EXPECT_TRUE(Exists(First + 1)) << "No kept the other reservation";
