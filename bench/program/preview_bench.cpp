@@ -2,7 +2,7 @@
 // start to the first frame on screen, for 480i (the default) and 1080i. The CPU
 // use while previewing is measured from outside by preview_cpu.sh (Wine does
 // not report another process's times).
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <cstdio>
@@ -15,7 +15,7 @@ void Measure(const char* label, const char* setting)
 {
     TempDir dir;
     WriteText(dir.File("Setting.ini"), setting);
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t0);

@@ -10,7 +10,8 @@
 // deleted afterwards. RECORD_FOLDER (a Windows path) records into that
 // folder instead of a temporary one (a volume that stalls).
 #include "Categories.h"
-#include "InProcessApp.h"
+#include <dshow.h>
+#include "support/ProgramDriver.h"
 #include "LipSyncCheck.h"
 #include "compressors/CompressorIds.h"
 #include "RecordingKit.h"
@@ -29,7 +30,7 @@
 #include <sstream>
 #include <string>
 
-using interaction::InProcessApp;
+using testsupport::ProgramDriver;
 
 namespace {
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
         compressors = "VideoCmp=" + std::to_string(Cmd::VideoCmpNone + video) +
                       "\r\nAudCmp=" + std::to_string(Cmd::AudCmpNone + audio) + "\r\n";
     }
-    InProcessApp& app = InProcessApp::Start(
+    ProgramDriver& app = ProgramDriver::StartInProcess(
         {{"Setting.ini", "[Menu]\r\nResolution=" + std::to_string(resolution) + "\r\nSize=8004\r\n" +
                              compressors + "RecPath=" + recPath + "\r\n"}});
     HWND hwnd = app.Window();

@@ -7,7 +7,7 @@
 // compare); the stand-ins are the prefix's.
 #include "PictureTag.h"
 #include "settings/CMenu.h"
-#include "support/ProcessDriver.h"
+#include "support/ProgramDriver.h"
 #include "support/Screenshot.h"
 #include "support/TestFiles.h"
 #include <algorithm>
@@ -43,7 +43,7 @@ int main()
     const std::string exe = other && *other ? other : BinPath("Vireska.exe");
     TempDir dir, pics;
     WriteText(dir.File("Setting.ini"), "[Menu]\r\nPicFmt=23000\r\nPicPath=" + pics.Path() + "\r\n");
-    ProcessDriver vireska;
+    ProgramDriver vireska;
     if (!vireska.Start(exe, dir.Path())) {
         std::printf("%s could not be started\n", exe.c_str());
         return 1;
