@@ -14,7 +14,7 @@ CMediaType TestType(LONG width, LONG height)
 // Transform
 
 CTestTransform::CTestTransform(int outputsPerInput)
-    : CTransformFilter("Test transform", nullptr, CLSID_TestTransform), outputsPerInput_(outputsPerInput)
+    : CTransformFilter("Test transform", nullptr, CLSID_TestTransform), m_OutputsPerInput(outputsPerInput)
 {}
 
 HRESULT CTestTransform::CheckInputType(const CMediaType* in)
@@ -49,9 +49,9 @@ HRESULT CTestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
 
 HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out)
 {
-    const int n = ++received;
-    droppedLast_ = outputsPerInput_ == 0 && n % 2 == 0;
-    if (droppedLast_) return S_FALSE;
+    const int n = ++m_Received;
+    m_bDroppedLast = m_OutputsPerInput == 0 && n % 2 == 0;
+    if (m_bDroppedLast) return S_FALSE;
     BYTE *src = nullptr, *dst = nullptr;
     in->GetPointer(&src);
     out->GetPointer(&dst);
@@ -65,10 +65,10 @@ HRESULT CTestTransform::Transform(IMediaSample* in, IMediaSample* out)
 
 HRESULT CTestTransform::Receive(IMediaSample* in)
 {
-    if (outputsPerInput_ != 2) {
-        droppedLast_ = false;
+    if (m_OutputsPerInput != 2) {
+        m_bDroppedLast = false;
         const HRESULT hr = CTransformFilter::Receive(in);
-        if (hr == S_OK) ++(droppedLast_ ? dropped : delivered);
+        if (hr == S_OK) ++(m_bDroppedLast ? m_Dropped : m_Delivered);
         return hr;
     }
     REFERENCE_TIME start = 0, stop = 0;
@@ -85,7 +85,7 @@ HRESULT CTestTransform::Receive(IMediaSample* in)
         }
         if (half == 1) out->SetDiscontinuity(FALSE);
         if (hr == S_OK) hr = Deliver(out);
-        if (hr == S_OK) ++delivered;
+        if (hr == S_OK) ++m_Delivered;
         out->Release();
         if (hr != S_OK) return hr;
     }

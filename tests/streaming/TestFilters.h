@@ -38,23 +38,23 @@ public:
     HRESULT Receive(IMediaSample* in) override;
     HRESULT StartStreaming() override
     {
-        ++starts;
+        ++m_Starts;
         return S_OK;
     }
     HRESULT StopStreaming() override
     {
-        ++stops;
+        ++m_Stops;
         return S_OK;
     }
 
-    std::atomic<int> starts{0}, stops{0};
-    std::atomic<int> received{0};  // Transform calls
+    std::atomic<int> m_Starts{0}, m_Stops{0};
+    std::atomic<int> m_Received{0};  // Transform calls
     // Outputs the downstream pin took (Deliver gave S_OK), and inputs dropped
     // through Transform's S_FALSE. A Stop between Transform and Deliver leaves
     // received one ahead of them.
-    std::atomic<int> delivered{0}, dropped{0};
+    std::atomic<int> m_Delivered{0}, m_Dropped{0};
 
 private:
-    const int outputsPerInput_;
-    bool droppedLast_ = false;  // by the last Transform (on the streaming thread)
+    const int m_OutputsPerInput;
+    bool m_bDroppedLast = false;  // by the last Transform (on the streaming thread)
 };

@@ -91,12 +91,12 @@ TEST(Graph, OneOutputPerInputKeepsTimesFlagsAndOrder)
         [&] { return std::to_string(c.sink->Count()) + " samples"; }));
     ASSERT_EQ(S_OK, c.Stop());
     EXPECT_EQ(0, peers::CFrameStream::LiveThreads());
-    EXPECT_EQ(1, c.transform->starts.load());
-    EXPECT_EQ(1, c.transform->stops.load());
+    EXPECT_EQ(1, c.transform->m_Starts.load());
+    EXPECT_EQ(1, c.transform->m_Stops.load());
 
     const auto samples = c.sink->Samples();
     ASSERT_GE(samples.size(), 100u);
-    EXPECT_EQ(static_cast<size_t>(c.transform->received.load()), samples.size());
+    EXPECT_EQ(static_cast<size_t>(c.transform->m_Received.load()), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         const peers::ReceivedSample& s = samples[i];
         EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * FrameTime, s.start) << "sample " << i;
@@ -123,8 +123,8 @@ TEST(Graph, SeveralOrNoOutputsPerInput)
             [&] { return std::to_string(c.sink->Count()) + " samples"; }));
         ASSERT_EQ(S_OK, c.Stop());
         const auto samples = c.sink->Samples();
-        const int transforms = c.transform->received.load();
-        const int delivered = c.transform->delivered.load(), dropped = c.transform->dropped.load();
+        const int transforms = c.transform->m_Received.load();
+        const int delivered = c.transform->m_Delivered.load(), dropped = c.transform->m_Dropped.load();
         // Stop decommits the allocators before it waits for a Receive in flight
         // (so that one blocked on a buffer wakes up): the last Transform may not
         // have been delivered. Every output that left reached the sink.
@@ -210,7 +210,7 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind)
     });
     EXPECT_GT(c.sink->Count(), 0);
     EXPECT_EQ(threadsBefore, ThreadCount());
-    EXPECT_EQ(101, c.transform->stops.load());
+    EXPECT_EQ(101, c.transform->m_Stops.load());
     ExpectAllBuffersFree(c.source->Stream()->Allocator(), "source allocator");
     ExpectAllBuffersFree(c.transform->OutputPin()->Allocator(), "transform allocator");
     c.Close();
@@ -227,11 +227,11 @@ TEST(Graph, FlushUnblocksDeliveryWaitingInRenderer)
     RunWithin(60000, "flush and stop while delivering", [&] {
         for (int round = 0; round < 5; ++round) {
             EXPECT_TRUE(SUCCEEDED(c.Run()));
-            const int before = c.transform->received.load();
+            const int before = c.transform->m_Received.load();
             EXPECT_TRUE(testsupport::Await(
                 "samples to flow again after the restart",
-                [&] { return c.transform->received.load() > before + 2; },
-                [&] { return std::to_string(c.transform->received.load() - before) + " new samples"; }))
+                [&] { return c.transform->m_Received.load() > before + 2; },
+                [&] { return std::to_string(c.transform->m_Received.load() - before) + " new samples"; }))
                 << "round " << round;
             // Paused, the renderer keeps the sample it has and blocks the next Receive
             // until it runs again or is flushed.
@@ -296,15 +296,15 @@ TEST(Graph, FilterInfoAndJoiningGraph)
 {
     // A filter that brings a companion filter into every graph it joins.
     struct CWithCompanion : peers::CRecordingSink {
-        IBaseFilter* companion = nullptr;
+        IBaseFilter* m_pCompanion = nullptr;
         STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
         {
             HRESULT hr = CBaseFilter::JoinFilterGraph(graph, name);
-            if (SUCCEEDED(hr) && graph && !companion) {
+            if (SUCCEEDED(hr) && graph && !m_pCompanion) {
                 auto* extra = new peers::CRecordingSink();
-                companion = extra;
-                companion->AddRef();
-                hr = graph->AddFilter(companion, L"Companion");
+                m_pCompanion = extra;
+                m_pCompanion->AddRef();
+                hr = graph->AddFilter(m_pCompanion, L"Companion");
             }
             return hr;
         }
@@ -335,6 +335,6 @@ TEST(Graph, FilterInfoAndJoiningGraph)
     ASSERT_EQ(S_OK, filter->QueryFilterInfo(&info));
     EXPECT_EQ(nullptr, info.pGraph);
     EXPECT_EQ(0u, ReleaseLast(graph));
-    EXPECT_EQ(0u, ReleaseLast(filter->companion));
+    EXPECT_EQ(0u, ReleaseLast(filter->m_pCompanion));
     EXPECT_EQ(0u, ReleaseLast(filter));
 }

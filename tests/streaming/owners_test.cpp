@@ -78,16 +78,19 @@ public:
         WaitForStop(1);
         return sample->SetActualDataLength(0);
     }
-    HRESULT OnThreadStart() override { return failStart ? E_FAIL : S_OK; }
+    HRESULT OnThreadStart() override { return m_bFailStart ? E_FAIL : S_OK; }
 
-    bool failStart = false;
+    bool m_bFailStart = false;
 };
 
 class FrameSource : public CSource {
 public:
-    FrameSource() : CSource("Owners source", nullptr, CLSID_OwnersSource) { frames = new Frames(&hr, this); }
-    Frames* frames;
-    HRESULT hr = S_OK;
+    FrameSource() : CSource("Owners source", nullptr, CLSID_OwnersSource)
+    {
+        m_pFrames = new Frames(&m_hr, this);
+    }
+    Frames* m_pFrames;
+    HRESULT m_hr = S_OK;
 };
 
 // Made the way the class factory makes a filter: one reference, and the last
@@ -326,18 +329,18 @@ TEST(Owners, SourceThreadHandleIsClosedAtEveryStop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Made<FrameSource> source(new FrameSource);
-        ASSERT_EQ(S_OK, source->hr);
-        source->frames->failStart = c.failStart;
+        ASSERT_EQ(S_OK, source->m_hr);
+        source->m_pFrames->m_bFailStart = c.failStart;
         CountingPin downstream(PINDIR_INPUT);  // offers no allocator: the pin makes one
         CMediaType mt = SmallUyvy();
-        ASSERT_EQ(S_OK, source->frames->Connect(&downstream, &mt));
+        ASSERT_EQ(S_OK, source->m_pFrames->Connect(&downstream, &mt));
 
         auto cycle = [&] {
             ASSERT_EQ(S_OK, source->Pause());
-            EXPECT_TRUE(source->frames->ThreadExists());
+            EXPECT_TRUE(source->m_pFrames->ThreadExists());
             Sleep(2);
             ASSERT_EQ(S_OK, source->Stop());
-            EXPECT_FALSE(source->frames->ThreadExists());
+            EXPECT_FALSE(source->m_pFrames->ThreadExists());
         };
         cycle();  // first use may set up lasting handles (COM on a new thread)
         const long before = HandleCount();
@@ -350,7 +353,7 @@ TEST(Owners, SourceThreadHandleIsClosedAtEveryStop)
         EXPECT_LT(after - before, cycles / 3)
             << before << " handles before, " << after << " after " << cycles << " starts and stops";
 
-        EXPECT_EQ(S_OK, source->frames->Disconnect());
+        EXPECT_EQ(S_OK, source->m_pFrames->Disconnect());
         EXPECT_EQ(0, downstream.Held());
     }
 }
