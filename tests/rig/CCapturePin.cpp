@@ -342,7 +342,20 @@ HRESULT CCapturePin::RenderFrame(IMediaSample* sample, LONGLONG frame, REFERENCE
     sample->SetDiscontinuity(m_bDiscontinuity ? TRUE : FALSE);
     sample->SetActualDataLength(needed);
     m_bDiscontinuity = false;
+    PublishCaptureTime(scene.frame, start);
     return S_OK;
+}
+
+void CCapturePin::PublishCaptureTime(uint64_t frame, REFERENCE_TIME start)
+{
+    REFERENCE_TIME now = 0;
+    LARGE_INTEGER counter, frequency;
+    if (!m_pFrameTimes || Now(&now) != S_OK) return;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    const LONGLONG back = static_cast<LONGLONG>((now - start) * (frequency.QuadPart / 1e7));
+    board::FrameTimes::Publish(m_pFrameTimes, !m_bCountsDrops, static_cast<uint32_t>(frame & 0xFFFFFF),
+                               counter.QuadPart - back);
 }
 
 STDMETHODIMP CCapturePin::SetFormat(AM_MEDIA_TYPE* pmt)

@@ -8,6 +8,7 @@
 // IAMBufferNegotiation takes a suggestion before connection, within the
 // board's ring of at most MaxCaptureBuffers.
 #pragma once
+#include "BoardFrameTimes.h"
 #include "BoardState.h"
 #include "BufferNegotiation.h"
 #include "CCaptureQueue.h"
@@ -72,6 +73,8 @@ private:
     // Draws frame n of the stream into sample and stamps it [n·d, (n+1)·d).
     HRESULT RenderFrame(IMediaSample* sample, LONGLONG frame, REFERENCE_TIME duration);
     void ResetCounts();
+    // Tells the frame times table when the slot of this frame began.
+    void PublishCaptureTime(uint64_t frame, REFERENCE_TIME start);
     // Capture thread: one frame per slot as each slot ends.
     void CaptureLoop();
     void CaptureSlot(LONGLONG frame, REFERENCE_TIME duration);
@@ -86,6 +89,8 @@ private:
 
     // Streaming thread only.
     picture::TestPattern m_Pattern;
+    // When each frame was captured, for the preview latency benchmark.
+    board::FrameTimes::Table* m_pFrameTimes = board::FrameTimes::Open();
     LONGLONG m_NextFrame = 0;  // slot index of the next frame
     LONGLONG m_FrameBase = 0;  // the picture's counter at slot 0 of this run
     bool m_bDiscontinuity = true;
