@@ -1,4 +1,5 @@
 #include "support/ProgramDriver.h"
+#include "support/Await.h"
 #include "support/DialogAnswerer.h"
 #include "graph/CCapDev.h"
 #include "graph/CFilterGraph.h"
@@ -286,15 +287,7 @@ long ProgramDriver::TunerChannel() const
 
 void ProgramDriver::Pump(DWORD ms)
 {
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
+    PumpMessages(ms);
 }
 
 HWND FindMessageBox(DWORD pid, HWND other)
@@ -339,7 +332,16 @@ bool ProgramRunning()
 void CtrlKey(HWND hwnd, WORD key)
 {
     SetForegroundWindow(hwnd);
-    Sleep(100);
+    // The window's thread takes the activation from a message of its own; keys
+    // typed before it has are not the window's.
+    const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+    testsupport::WaitFor(
+        [&] {
+            GUITHREADINFO info = {sizeof info};
+            return GetGUIThreadInfo(thread, &info) &&
+                   (info.hwndActive == hwnd || info.hwndFocus == hwnd || IsChild(hwnd, info.hwndFocus));
+        },
+        Ceiling);
     INPUT in[4] = {};
     for (INPUT& i : in) i.type = INPUT_KEYBOARD;
     in[0].ki.wVk = VK_CONTROL;
