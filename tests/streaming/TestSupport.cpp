@@ -63,3 +63,10 @@ void ExpectAllBuffersFree(IMemAllocator* allocator, const char* label)
     for (IMediaSample* s : samples) s->Release();
     EXPECT_EQ(S_OK, allocator->Decommit()) << label;
 }
+
+HRESULT Control(IGraphBuilder* graph, HRESULT (STDMETHODCALLTYPE IMediaControl::*call)())
+{
+    ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.PutVoid());
+    return (control.Get()->*call)();
+}

@@ -1,5 +1,5 @@
 // Helpers shared by the tests: COM for the test thread, watchdog, thread count,
-// a check that an allocator got all its buffers back.
+// a check that an allocator got all its buffers back, a graph's state calls.
 #pragma once
 #include "Streaming.h"
 #include <gtest/gtest.h>
@@ -15,6 +15,9 @@ int ThreadCount();
 // Every buffer of the allocator can be taken at once without waiting: none is
 // still held by anyone. Leaves the allocator decommitted.
 void ExpectAllBuffersFree(IMemAllocator* allocator, const char* label);
+
+// One of the graph's IMediaControl calls (Run, Pause, Stop), and its answer.
+HRESULT Control(IGraphBuilder* graph, HRESULT (STDMETHODCALLTYPE IMediaControl::*call)());
 
 // The count the last Release returned; callers expect 0.
 template <class T>

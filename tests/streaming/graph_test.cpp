@@ -51,15 +51,9 @@ struct Chain {
         return graph->ConnectDirect(transform->OutputPin(), SinkIn(), nullptr);
     }
 
-    HRESULT Control(HRESULT (STDMETHODCALLTYPE IMediaControl::*call)())
-    {
-        ComPtr<IMediaControl> control;
-        graph->QueryInterface(IID_IMediaControl, control.PutVoid());
-        return (control.Get()->*call)();
-    }
-    HRESULT Run() { return Control(&IMediaControl::Run); }
-    HRESULT Pause() { return Control(&IMediaControl::Pause); }
-    HRESULT Stop() { return Control(&IMediaControl::Stop); }
+    HRESULT Run() { return Control(graph, &IMediaControl::Run); }
+    HRESULT Pause() { return Control(graph, &IMediaControl::Pause); }
+    HRESULT Stop() { return Control(graph, &IMediaControl::Stop); }
 
     // Releases the graph first, then the filters: every last Release is 0.
     void Close()

@@ -77,15 +77,9 @@ struct LoadChain {
         return graph->ConnectDirect(out.Get(), sink->Pin(), nullptr);
     }
 
-    HRESULT Control(HRESULT (STDMETHODCALLTYPE IMediaControl::*call)())
-    {
-        ComPtr<IMediaControl> control;
-        graph->QueryInterface(IID_IMediaControl, control.PutVoid());
-        return (control.Get()->*call)();
-    }
-    HRESULT Run() { return Control(&IMediaControl::Run); }
-    HRESULT Pause() { return Control(&IMediaControl::Pause); }
-    HRESULT Stop() { return Control(&IMediaControl::Stop); }
+    HRESULT Run() { return Control(graph, &IMediaControl::Run); }
+    HRESULT Pause() { return Control(graph, &IMediaControl::Pause); }
+    HRESULT Stop() { return Control(graph, &IMediaControl::Stop); }
 
     // The allocator the filter delivers from: the one it notified to the sink.
     ComPtr<IMemAllocator> DeliveryAllocator()
