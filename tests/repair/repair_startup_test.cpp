@@ -157,6 +157,9 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
     const int framesA = single.FramesBefore(cutInFrame.size()),
               framesB = parts.FramesBefore(tornPartHeader.size());
     const std::string text = "no recording\r\n";
+    // A finished file of another multiplexer, with bytes behind its last part.
+    std::vector<uint8_t> trailer = CraftedAvi(finishedOptions).bytes;
+    trailer.insert(trailer.end(), 4096, uint8_t(0));
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -171,6 +174,7 @@ TEST(RepairAtStart, AsksOnceThenRepairsOnlyTheUnfinishedRecordings)
         {"Cap20260101000004.avi", zeroHeader, true, true, framesA, false},
         {"Cap20260101000005.avi", placeholder, true, true, framesA, false},
         {"Cap20260101000008.avi", cutInFrame, false, false, 0, false},
+        {"Cap20260101000009.avi", trailer, false, false, 0, false},
         {"Rec20260101000004.avi", cutInFrame, true, false, 0, true},
         {"Cap2026010100000.avi", cutInFrame, true, false, 0, true},
         {"Cap20260101000006.AVI", cutInFrame, true, false, 0, true},
