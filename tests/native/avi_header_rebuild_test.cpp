@@ -229,30 +229,40 @@ TEST(AviRepair, KeepsWhatLiesBeforeAndBehindAHoleOfZeros)
     EXPECT_EQ(read.superFrames, FramesOf(single, single.chunks[20].pos, [](size_t) { return true; }));
 }
 
-// ffprobe reads a rebuilt file with the streams the description gave.
+// ffprobe reads a rebuilt file, zero or with a placeholder header before,
+// with the streams the description gave.
 TEST(AviRepair, FfprobeReadsTheStreamsOfARebuiltHeader)
 {
     const CraftedAvi crafted({});
     const uint64_t cut = crafted.chunks[crafted.chunks.size() - 4].pos + 30;
-    MemoryFile file(Cut(crafted, cut)), keep;
-    Zero(file.data, 0, crafted.chunks[0].pos);
-    const RecordingInfo info = DescribeCrafted({});
-    ASSERT_EQ(AviRepair::Repair(file, keep, nullptr, &info).outcome, AviRepair::Outcome::Repaired);
-    char dir[] = "/tmp/avirebuild.XXXXXX";
-    const std::string folder = mkdtemp(dir), path = folder + "/Cap20260102030405.avi";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data.data()), file.data.size());
-    const std::string probe = Output(
-        "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_type,codec_tag_string,codec_name,width,height,r_frame_rate,"
-        "sample_rate,channels,nb_read_frames -of compact=p=0 " +
-        path);
-    std::filesystem::remove_all(folder);
-    EXPECT_NE(probe.find("codec_type=video|codec_tag_string=UYVY|width=16|height=4"), std::string::npos)
-        << probe;
-    EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(crafted.FramesBefore(cut))), std::string::npos)
-        << probe;
-    EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("sample_rate=8000|channels=1"), std::string::npos) << probe;
+    for (const bool placeholder : {false, true}) {
+        SCOPED_TRACE(placeholder ? "placeholder" : "zeros");
+        MemoryFile file(Cut(crafted, cut)), keep;
+        Zero(file.data, 0, crafted.chunks[0].pos);
+        if (placeholder) {
+            std::memcpy(&file.data[0], "RIFF\0\0\0\0AVI JUNK", 16);
+            avirepair::Put32(&file.data[16], uint32_t(MoviPos(crafted) - 20));
+            std::memcpy(&file.data[MoviPos(crafted)], "LIST\0\0\0\0movi", 12);
+        }
+        const RecordingInfo info = DescribeCrafted({});
+        ASSERT_EQ(AviRepair::Repair(file, keep, nullptr, &info).outcome, AviRepair::Outcome::Repaired);
+        char dir[] = "/tmp/avirebuild.XXXXXX";
+        const std::string folder = mkdtemp(dir), path = folder + "/Cap20260102030405.avi";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data.data()), file.data.size());
+        const std::string probe = Output(
+            "ffprobe -v error -count_frames -show_entries "
+            "stream=codec_type,codec_tag_string,codec_name,width,height,r_frame_"
+            "rate,sample_rate,channels,nb_read_frames -of compact=p=0 " +
+            path);
+        std::filesystem::remove_all(folder);
+        EXPECT_NE(probe.find("codec_type=video|codec_tag_string=UYVY|width=16|height=4"), std::string::npos)
+            << probe;
+        EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
+        EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(crafted.FramesBefore(cut))),
+                  std::string::npos)
+            << probe;
+        EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;
+        EXPECT_NE(probe.find("sample_rate=8000|channels=1"), std::string::npos) << probe;
+    }
 }
