@@ -142,7 +142,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (app) app->Close();
+        CloseProgram();
         delete app;
         delete recordings;
         delete dir;
@@ -153,6 +153,19 @@ protected:
     {
         ASSERT_TRUE(clock->Usable()) << "run through program.sh, which moves the clock";
         ASSERT_NE(hwnd, nullptr);
+    }
+
+    // Closes the program, answering yes when it asks because a reservation is
+    // still waiting (a case may leave one).
+    static void CloseProgram()
+    {
+        if (!app) return;
+        if (IsWindow(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        HWND box = nullptr;
+        WaitFor([&] { return app->WaitForExit(0) != -1 || (box = FindMessageBox(app->Pid())) != nullptr; },
+                Ceiling);
+        if (box) testsupport::AnswerBox(box, IDYES);
+        app->WaitForExit(Ceiling);
     }
 
     // Enters e through the program's dialog.
@@ -351,17 +364,6 @@ TEST_F(ProgramTest, AReservationStartsAndEndsWithinASecondOfItsMinutes)
     EXPECT_EQ(recordings->Recordings().size(), before + 1) << "started once";
 }
 
-// Wine's waitable timers cannot wake a machine (the set succeeds with
-// ERROR_TIMER_RESUME_IGNORED): the program says so once in its trace and still
-// records (the tests above).
-TEST_F(ProgramTest, ASystemThatCannotWakeLeavesOneTrace)
-{
-    int mentions = 0;
-    for (const std::string& line : debugOutput->Lines(app->Pid()))
-        mentions += line.find("cannot wake from sleep") != std::string::npos;
-    EXPECT_EQ(mentions, 1);
-}
-
 // A start that comes due while a modal loop of the program is open waits for
 // it to close: a compressor's property frame (the filter cannot run while it is
 // shown), and the message box of a still that failed, held past the start minute.
@@ -409,6 +411,27 @@ TEST_F(ProgramTest, AStartDueInsideAModalLoopWaitsForItToClose)
         ExpectRecording(name, c.channel, started, stopped);
         PostMessageA(hwnd, WM_COMMAND, Cmd::VideoCmpNone, 0);
     }
+}
+
+// Wine's waitable timers cannot wake a machine (the set succeeds with
+// ERROR_TIMER_RESUME_IGNORED): the program says so once in its trace, however
+// often it arms the timer, and still records (the tests above). Two
+// reservations of its own, the second the earlier, arm it twice, so the case
+// also holds alone; they are left waiting, so it comes after the cases that
+// need the list to themselves.
+TEST_F(ProgramTest, ASystemThatCannotWakeLeavesOneTrace)
+{
+    Reserve(May6(23, 20, 23, 30, 2));
+    Reserve(May6(23, 0, 23, 10, 2));  // earlier: the timer is set again
+    const auto mentions = [] {
+        int count = 0;
+        for (const std::string& line : debugOutput->Lines(app->Pid()))
+            count += line.find("cannot wake from sleep") != std::string::npos;
+        return count;
+    };
+    EXPECT_TRUE(WaitFor([&] { return mentions() > 0; }, Ceiling))
+        << "no trace that the system cannot wake within " << Ceiling / 1000 << " s";
+    EXPECT_EQ(mentions(), 1);
 }
 
 // Last: Yes to the close question ends the program with a reservation waiting.
