@@ -12,6 +12,7 @@
 #include "support/DialogAnswerer.h"
 #include "support/ProgramDriver.h"
 #include "support/TestFiles.h"
+#include "settings/CMenu.h"
 
 using namespace testsupport;
 using namespace avitest;
@@ -342,6 +343,7 @@ struct Watch {
     DWORD slowestMs = 0;
     std::vector<std::string> texts;  // the progress window's text, each change
     bool mainEnabled = false;        // the main window took input while repairing
+    bool posted = false;             // the command posted at the first look at the progress
 };
 
 std::string ControlText(HWND control)
@@ -383,6 +385,8 @@ Watch WatchTheRepair(DWORD pid, HWND main, HWND question, HWND& done)
         const bool enabled = IsWindowEnabled(main) != FALSE;
         if (HWND progress = FindWindowA("VIRESKA_REPAIR", nullptr)) {
             w.mainEnabled |= enabled;
+            // A command posted meanwhile is carried out once the repair ended.
+            if (!w.posted) w.posted = PostMessageA(main, WM_COMMAND, Cmd::TopMost, 0) != FALSE;
             ++w.pingsWhileShown;
             const std::string text = ControlText(FindWindowExA(progress, nullptr, "Static", nullptr));
             if (!text.empty() && (w.texts.empty() || w.texts.back() != text)) w.texts.push_back(text);
@@ -432,6 +436,7 @@ TEST(RepairAtStart, TheWindowAnswersAndShowsProgressWhileRepairing)
     EXPECT_GE(w.pingsWhileShown, 5u) << "too short a repair to show anything";
     EXPECT_EQ(w.unanswered, 0u) << "of " << w.pings;
     EXPECT_FALSE(w.mainEnabled) << "the main window took input while repairing";
+    EXPECT_TRUE(w.posted);
     // The share of the long file grows, and is seen between its ends.
     std::vector<int> shares;
     for (const std::string& text : w.texts)
@@ -447,6 +452,8 @@ TEST(RepairAtStart, TheWindowAnswersAndShowsProgressWhileRepairing)
     EXPECT_EQ(FindWindowA("VIRESKA_REPAIR", nullptr), nullptr);
     EXPECT_TRUE(IsWindowEnabled(main));
     EXPECT_EQ(vireska.Close(), 0);
+    EXPECT_TRUE(Contains(ReadText(dir.File("Setting.ini")), "TopMost=8"))
+        << "the command posted while repairing was lost";
 
     MemoryFile file(Bytes(folder + "\\Cap20260101000001.avi"));
     EXPECT_EQ(AviRepair::Inspect(file, nullptr), AviRepair::State::Finished);
