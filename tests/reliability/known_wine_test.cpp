@@ -1,9 +1,11 @@
-// Wine 8's VMR-7 keeps a thread, two handles and several megabytes for every
-// reconnection of its input, in a graph of nothing but the stand-in board and
-// the renderer. The program reconnects the renderer at every graph rebuild, so
-// its long-run figures under Wine carry this cost; on Windows they do not.
-// This test turns red when Wine stops leaking, and the long-run bounds can
-// then drop their allowance for it.
+// Wine 8's VMR-7 keeps several megabytes for every reconnection of its input,
+// in a graph of nothing but the stand-in board and the renderer. The program
+// reconnects the renderer at every graph rebuild, so its long-run figures under
+// Wine carry this cost; on Windows they do not. With the command thread of
+// Wine's Direct3D on it also kept a thread and two handles per reconnection;
+// the test prefix turns that thread off (scripts/rig.sh), and this test pins
+// that nothing but the memory is kept. It turns red when Wine changes either
+// way, and the long-run bounds then follow it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dshow.h>
@@ -29,7 +31,7 @@ void Reconnect(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, board, nullptr, renderer), S_OK);
 }
 
-TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
+TEST(KnownWineDifference, Vmr7KeepsItsMemoryButNoThreadOrHandlePerReconnection)
 {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     {
@@ -65,9 +67,8 @@ TEST(KnownWineDifference, Vmr7KeepsAThreadAndTwoHandlesPerReconnection)
         ProcessUsage after = ProcessUsage::Of(GetCurrentProcessId(), "reliability_known_wine_test.exe");
         std::printf("figure: %d VMR-7 reconnections: %s -> %s\n", reconnections, before.Text().c_str(),
                     after.Text().c_str());
-        EXPECT_EQ(after.threads - before.threads, reconnections) << "Wine's VMR-7 no longer keeps a thread";
-        EXPECT_EQ(after.handles - before.handles, 2 * reconnections)
-            << "Wine's VMR-7 no longer keeps two handles";
+        EXPECT_EQ(after.threads - before.threads, 0) << "Wine's VMR-7 keeps a thread again (csmt on?)";
+        EXPECT_EQ(after.handles - before.handles, 0) << "Wine's VMR-7 keeps handles again (csmt on?)";
         EXPECT_GT(after.privateMb - before.privateMb, 2.0 * reconnections)
             << "Wine's VMR-7 no longer keeps its memory";
     }

@@ -43,11 +43,8 @@ struct Bound {
 Bound Allowed(int n, bool wholeRun)
 {
     Bound b = wholeRun ? Bound{24, 16.0, 2, 8} : Bound{4, 4.0, 0, 2};
-    if (UnderWine()) {  // at most one VMR-7 reconnection per command; 12 MB is its cost at 1080 lines
-        b.threads += n;
-        b.handles += 2L * n;
-        b.privateMb += 12.0 * n;
-    }
+    // At most one VMR-7 reconnection per command; 12 MB is its cost at 1080 lines.
+    if (UnderWine()) b.privateMb += 12.0 * n;
     return b;
 }
 
@@ -87,7 +84,7 @@ void RunSeries(const char* what, const std::vector<int>& ids, int n, const TempD
     }
     ProcessUsage end = ProcessUsage::Of(vireska.Pid());
     std::printf("figure: %d %s%s\nfigure:   start %s\nfigure:   half  %s\nfigure:   end   %s\n", n, what,
-                UnderWine() ? " (under Wine: its VMR-7 keeps 1 thread, 2 handles per reconnection)" : "",
+                UnderWine() ? " (under Wine: its VMR-7 keeps its memory per reconnection)" : "",
                 start.Text().c_str(), half.Text().c_str(), end.Text().c_str());
     ASSERT_GE(start.handles, 0) << "the handles of the program could not be read";
     ASSERT_GE(start.privateMb, 0) << "the memory of the program could not be read";
