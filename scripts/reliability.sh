@@ -34,7 +34,7 @@ run "Long paths: working directories of 200 to 258 characters with CP932 charact
 run "No signal; a stored board gone at the next start" reliability_signal_test.exe \
     "stills return within their bound, recordings give a valid file, the window stays responsive"
 run "Known Wine difference behind the long-run bounds" reliability_known_wine_test.exe \
-    "Wine's VMR-7 keeps a thread and two handles per reconnection"
+    "Wine's VMR-7 keeps its memory per reconnection, no thread and no handle (Direct3D's command thread off)"
 run "Short and odd samples: every length and smaller buffer, guard pages" faults_samples_test.exe \
     "0 access violations, 0 bytes written outside, lengths as the rule gives" VIRESKA_FUZZ_FULL=10000
 run "Run/stop under load: 1000 cycles per filter at 1920 x 1080" streaming_test.exe \
