@@ -118,7 +118,7 @@ ensure_display() {
     display_alive "$DISPLAY" || die "Xvfb started but $DISPLAY does not answer"
 }
 
-reg_add() { wine reg add "$@" /f >/dev/null 2>&1 || die "could not write the registry key $1"; }
+reg_add() { local out; out="$(wine reg add "$@" /f 2>&1)" || { echo "$out" >&2; die "could not write the registry key $1"; }; }
 
 ensure_prefix() {
     wine_env

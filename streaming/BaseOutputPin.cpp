@@ -97,7 +97,19 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME*
     RETURN_HR_IF(E_POINTER, !sample);
     *sample = nullptr;
     RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
-    return m_pAllocator->GetBuffer(sample, start, stop, flags);
+    if (flags & AM_GBF_NOWAIT) return m_pAllocator->GetBuffer(sample, start, stop, flags);
+    // A GetBuffer that waits inside the allocator relies on Decommit to wake it.
+    // Wine's allocator can lose that wake-up (a Decommit that finds every buffer
+    // back while another thread's release has not yet signalled frees the
+    // allocator under the waiter), and the streaming thread, with a Stop waiting
+    // for its Receive, then waits for good. So ask without waiting and wait here,
+    // in steps of a millisecond: a Decommit ends the loop (VFW_E_NOT_COMMITTED)
+    // on every allocator.
+    for (;;) {
+        HRESULT hr = m_pAllocator->GetBuffer(sample, start, stop, flags | AM_GBF_NOWAIT);
+        if (hr != VFW_E_TIMEOUT) return hr;
+        Sleep(1);
+    }
 }
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample)
