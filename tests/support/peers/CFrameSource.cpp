@@ -7,23 +7,23 @@ const CLSID CFrameSource::ClassId = {
 
 // CSource owns and deletes the pins it is given.
 CFrameSource::CFrameSource(const CMediaType& type, REFCLSID clsid)
-    : CSource("Frame source", nullptr, clsid), type_(type)
+    : CSource("Frame source", nullptr, clsid), m_Type(type)
 {
     HRESULT hr = S_OK;
-    stream_ = new CFrameStream(&hr, this, L"Capture", type);
+    m_pStream = new CFrameStream(&hr, this, L"Capture", type);
 }
 
 CFrameSource::CFrameSource(const CMediaType& type, std::vector<PushedFrame> frames)
-    : CSource("Frame source", nullptr, ClassId), type_(type)
+    : CSource("Frame source", nullptr, ClassId), m_Type(type)
 {
     HRESULT hr = S_OK;
-    stream_ = new CFrameStream(&hr, this, L"Capture", type, std::move(frames));
+    m_pStream = new CFrameStream(&hr, this, L"Capture", type, std::move(frames));
 }
 
 CFrameStream* CFrameSource::AddStream(LPCWSTR name)
 {
     HRESULT hr = S_OK;
-    return new CFrameStream(&hr, this, name, type_);
+    return new CFrameStream(&hr, this, name, m_Type);
 }
 
 }  // namespace peers

@@ -14,13 +14,13 @@ public:
     explicit CFrameSource(const CMediaType& type, REFCLSID clsid = ClassId);
     // Offers type and sends frames, then end of stream.
     CFrameSource(const CMediaType& type, std::vector<PushedFrame> frames);
-    CFrameStream* Stream() const { return stream_; }
+    CFrameStream* Stream() const { return m_pStream; }
     // A pin of the same type that makes its own frames.
     CFrameStream* AddStream(LPCWSTR name);
 
 private:
-    const CMediaType type_;
-    CFrameStream* stream_;
+    const CMediaType m_Type;
+    CFrameStream* m_pStream;
 };
 
 }  // namespace peers

@@ -7,7 +7,7 @@
 
 namespace peers {
 
-std::atomic<int> CFrameStream::liveThreads_{0};
+std::atomic<int> CFrameStream::m_LiveThreads{0};
 
 CFrameStream::CFrameStream(HRESULT* phr, CSource* filter, LPCWSTR name, const CMediaType& type)
     : CFrameStream(phr, filter, name, type, {}, true)
@@ -21,27 +21,27 @@ CFrameStream::CFrameStream(HRESULT* phr, CSource* filter, LPCWSTR name, const CM
 CFrameStream::CFrameStream(HRESULT* phr, CSource* filter, LPCWSTR name, const CMediaType& type,
                            std::vector<PushedFrame> frames, bool makesFrames)
     : CSourceStream("Frame stream", phr, filter, name),
-      type_(type),
-      frames_(std::move(frames)),
-      makesFrames_(makesFrames)
+      m_Type(type),
+      m_Frames(std::move(frames)),
+      m_bMakesFrames(makesFrames)
 {}
 
 HRESULT CFrameStream::CheckMediaType(const CMediaType* mt)
 {
-    return *mt == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return *mt == m_Type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CFrameStream::GetMediaType(int position, CMediaType* mt)
 {
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    return mt->Set(type_);
+    return mt->Set(m_Type);
 }
 
 HRESULT CFrameStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
 {
-    size_t largest = type_.GetSampleSize();
-    for (const PushedFrame& f : frames_) largest = std::max(largest, f.bytes.size());
+    size_t largest = m_Type.GetSampleSize();
+    for (const PushedFrame& f : m_Frames) largest = std::max(largest, f.bytes.size());
     props->cBuffers = std::max<long>(props->cBuffers, 3);
     props->cbBuffer = std::max<long>(props->cbBuffer, static_cast<long>(largest));
     props->cbAlign = std::max<long>(props->cbAlign, 1);
@@ -52,26 +52,26 @@ HRESULT CFrameStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
 
 HRESULT CFrameStream::OnThreadStart()
 {
-    next_ = 0;
-    ++liveThreads_;
+    m_Next = 0;
+    ++m_LiveThreads;
     return S_OK;
 }
 
 HRESULT CFrameStream::OnThreadStop()
 {
-    --liveThreads_;
+    --m_LiveThreads;
     return S_OK;
 }
 
 HRESULT CFrameStream::FillBuffer(IMediaSample* sample)
 {
-    const bool made = makesFrames_;
-    if (made ? frameLimit_ > 0 && next_ >= static_cast<size_t>(frameLimit_) : next_ >= frames_.size())
+    const bool made = m_bMakesFrames;
+    if (made ? m_FrameLimit > 0 && m_Next >= static_cast<size_t>(m_FrameLimit) : m_Next >= m_Frames.size())
         return S_FALSE;
     // The layer drops a sample filled while a stop was asked for.
-    if (pacingMs_ && WaitForStop(pacingMs_)) return S_OK;
-    const HRESULT hr = made ? FillMade(sample) : FillGiven(sample, frames_[next_]);
-    ++next_;
+    if (m_PacingMs && WaitForStop(m_PacingMs)) return S_OK;
+    const HRESULT hr = made ? FillMade(sample) : FillGiven(sample, m_Frames[m_Next]);
+    ++m_Next;
     return hr;
 }
 
@@ -93,17 +93,17 @@ HRESULT CFrameStream::FillMade(IMediaSample* sample)
 {
     BYTE* p = nullptr;
     RETURN_IF_FAILED(sample->GetPointer(&p));
-    const long size = std::min<long>(sample->GetSize(), static_cast<long>(type_.GetSampleSize()));
+    const long size = std::min<long>(sample->GetSize(), static_cast<long>(m_Type.GetSampleSize()));
     if (size <= 0) return E_FAIL;
     std::memset(p, 0x80, size);
-    p[0] = static_cast<BYTE>(next_);
+    p[0] = static_cast<BYTE>(m_Next);
     RETURN_IF_FAILED(sample->SetActualDataLength(size));
-    const VIDEOINFOHEADER* vih = type_.VideoInfo();
+    const VIDEOINFOHEADER* vih = m_Type.VideoInfo();
     const REFERENCE_TIME frameTime = vih ? vih->AvgTimePerFrame : 0;
-    REFERENCE_TIME start = static_cast<REFERENCE_TIME>(next_) * frameTime, stop = start + frameTime;
+    REFERENCE_TIME start = static_cast<REFERENCE_TIME>(m_Next) * frameTime, stop = start + frameTime;
     Ignore(sample->SetTime(&start, &stop));
     Ignore(sample->SetSyncPoint(TRUE));
-    Ignore(sample->SetDiscontinuity(next_ == 0));
+    Ignore(sample->SetDiscontinuity(m_Next == 0));
     return S_OK;
 }
 

@@ -26,12 +26,12 @@ public:
     HRESULT OnThreadStop() override;
 
     // Set while stopped. Made frames before end of stream; 0: endless.
-    void SetFrameLimit(int frames) { frameLimit_ = frames; }
+    void SetFrameLimit(int frames) { m_FrameLimit = frames; }
     // Set while stopped. The wait before each frame (1 ms unless set).
-    void SetPacing(DWORD ms) { pacingMs_ = ms; }
+    void SetPacing(DWORD ms) { m_PacingMs = ms; }
 
     // Streaming threads of frame streams alive now (OnThreadStart .. OnThreadStop).
-    static int LiveThreads() { return liveThreads_; }
+    static int LiveThreads() { return m_LiveThreads; }
 
 private:
     CFrameStream(HRESULT* phr, CSource* filter, LPCWSTR name, const CMediaType& type,
@@ -39,13 +39,13 @@ private:
     HRESULT FillGiven(IMediaSample* sample, const PushedFrame& frame);
     HRESULT FillMade(IMediaSample* sample);
 
-    const CMediaType type_;
-    const std::vector<PushedFrame> frames_;
-    const bool makesFrames_;
-    int frameLimit_ = 0;
-    DWORD pacingMs_ = 1;
-    size_t next_ = 0;  // streaming thread only; starts again at each run
-    static std::atomic<int> liveThreads_;
+    const CMediaType m_Type;
+    const std::vector<PushedFrame> m_Frames;
+    const bool m_bMakesFrames;
+    int m_FrameLimit = 0;
+    DWORD m_PacingMs = 1;
+    size_t m_Next = 0;  // streaming thread only; starts again at each run
+    static std::atomic<int> m_LiveThreads;
 };
 
 }  // namespace peers

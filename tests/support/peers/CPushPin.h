@@ -18,21 +18,21 @@ public:
     // IQualityControl: Notify is counted and its late time kept.
     STDMETHODIMP Notify(IBaseFilter* sender, Quality q) override;
     STDMETHODIMP SetSink(IQualityControl*) override { return S_OK; }
-    int Notifications() const { return notifications_; }
-    REFERENCE_TIME LastLate() const { return lastLate_; }
-    IBaseFilter* LastSender() const { return lastSender_; }  // compared only, never called
+    int Notifications() const { return m_Notifications; }
+    REFERENCE_TIME LastLate() const { return m_LastLate; }
+    IBaseFilter* LastSender() const { return m_pLastSender; }  // compared only, never called
     HRESULT CheckMediaType(const CMediaType* mt) override;
     HRESULT GetMediaType(int position, CMediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
 
-    const CMediaType& Type() const { return type_; }
+    const CMediaType& Type() const { return m_Type; }
 
 private:
-    const CMediaType type_;
-    const long bufferSize_;
-    std::atomic<int> notifications_{0};
-    std::atomic<REFERENCE_TIME> lastLate_{-1};
-    std::atomic<IBaseFilter*> lastSender_{nullptr};
+    const CMediaType m_Type;
+    const long m_BufferSize;
+    std::atomic<int> m_Notifications{0};
+    std::atomic<REFERENCE_TIME> m_LastLate{-1};
+    std::atomic<IBaseFilter*> m_pLastSender{nullptr};
 };
 
 }  // namespace peers

@@ -14,18 +14,18 @@ CPushSource::CPushSource(const CMediaType& type, long bufferSize)
     : CBaseFilter("Push source", nullptr, CLSID_PushSource)
 {
     HRESULT hr = S_OK;
-    pin_ = new CPushPin(this, type, bufferSize, &hr);
+    m_pPin = new CPushPin(this, type, bufferSize, &hr);
 }
 
 CPushSource::~CPushSource()
 {
-    delete pin_;
+    delete m_pPin;
 }
 
 HRESULT CPushSource::Push(const PushedFrame& frame)
 {
     ComPtr<IMediaSample> sample;
-    RETURN_IF_FAILED(pin_->GetDeliveryBuffer(sample.Put()));
+    RETURN_IF_FAILED(m_pPin->GetDeliveryBuffer(sample.Put()));
     RETURN_HR_IF(E_INVALIDARG, static_cast<long>(frame.bytes.size()) > sample->GetSize());
     BYTE* p = nullptr;
     RETURN_IF_FAILED(sample->GetPointer(&p));
@@ -35,12 +35,12 @@ HRESULT CPushSource::Push(const PushedFrame& frame)
     Ignore(frame.timed ? sample->SetTime(&start, &stop) : sample->SetTime(nullptr, nullptr));
     Ignore(sample->SetSyncPoint(frame.sync));
     Ignore(sample->SetDiscontinuity(frame.discontinuity));
-    return pin_->Deliver(sample.Get());
+    return m_pPin->Deliver(sample.Get());
 }
 
 HRESULT CPushSource::Deliver(IMediaSample* sample)
 {
-    return pin_->Deliver(sample);
+    return m_pPin->Deliver(sample);
 }
 
 }  // namespace peers

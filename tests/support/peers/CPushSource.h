@@ -13,8 +13,8 @@ public:
     CPushSource(const CMediaType& type, long bufferSize);
     ~CPushSource() override;
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-    CPushPin* Pin() const { return pin_; }
+    CBasePin* GetPin(int index) override { return index == 0 ? m_pPin : nullptr; }
+    CPushPin* Pin() const { return m_pPin; }
 
     // frame in a buffer of the connection's allocator; E_INVALIDARG when it does
     // not fit (a test asking for that is wrong, so nothing is cut silently).
@@ -23,7 +23,7 @@ public:
     HRESULT Deliver(IMediaSample* sample);
 
 private:
-    CPushPin* pin_;
+    CPushPin* m_pPin;
 };
 
 }  // namespace peers

@@ -9,12 +9,12 @@
 namespace peers {
 
 CRecordingPin::CRecordingPin(CRecordingSink* sink, HRESULT* phr)
-    : CBaseInputPin("Recording pin", sink, phr, L"In"), sink_(sink)
+    : CBaseInputPin("Recording pin", sink, phr, L"In"), m_pSink(sink)
 {}
 
 HRESULT CRecordingPin::CheckMediaType(const CMediaType* mt)
 {
-    const SinkSetup& setup = sink_->Setup();
+    const SinkSetup& setup = m_pSink->Setup();
     if (setup.anyType) return S_OK;
     const VIDEOINFOHEADER* vih = mt->VideoInfo();
     if (mt->majortype != MEDIATYPE_Video || mt->subtype != setup.subtype || !vih)
@@ -25,7 +25,7 @@ HRESULT CRecordingPin::CheckMediaType(const CMediaType* mt)
 
 HRESULT CRecordingPin::GetMediaType(int position, CMediaType* mt)
 {
-    const SinkSetup& setup = sink_->Setup();
+    const SinkSetup& setup = m_pSink->Setup();
     if (position < 0) return E_INVALIDARG;
     if (position > 0 || setup.width <= 0) return VFW_S_NO_MORE_ITEMS;
     return mt->SetVideoInfo(MEDIASUBTYPE_UYVY, setup.width, setup.height, 16, video::FourccUyvy, 0);
@@ -33,7 +33,7 @@ HRESULT CRecordingPin::GetMediaType(int position, CMediaType* mt)
 
 STDMETHODIMP CRecordingPin::GetAllocator(IMemAllocator** allocator)
 {
-    const SinkSetup& setup = sink_->Setup();
+    const SinkSetup& setup = m_pSink->Setup();
     if (!setup.allocator) return CBaseInputPin::GetAllocator(allocator);
     RETURN_HR_IF(E_POINTER, !allocator);
     return setup.allocator.CopyTo(allocator);
@@ -58,15 +58,15 @@ STDMETHODIMP CRecordingPin::Receive(IMediaSample* sample)
     // Never past the buffer, whatever length a faulty filter set.
     const long readable = p ? std::min(r.length, r.size) : 0;
     if (readable > 0) r.first = p[0];
-    if (readable > 0 && sink_->Setup().keepBytes) r.bytes.assign(p, p + readable);
-    sink_->Record(std::move(r));
+    if (readable > 0 && m_pSink->Setup().keepBytes) r.bytes.assign(p, p + readable);
+    m_pSink->Record(std::move(r));
     return S_OK;
 }
 
 STDMETHODIMP CRecordingPin::EndOfStream()
 {
     const HRESULT hr = CBaseInputPin::EndOfStream();
-    if (hr == S_OK) sink_->Ended();
+    if (hr == S_OK) m_pSink->Ended();
     return hr;
 }
 

@@ -17,7 +17,7 @@ public:
     STDMETHODIMP EndOfStream() override;
 
 private:
-    CRecordingSink* sink_;
+    CRecordingSink* m_pSink;
 };
 
 }  // namespace peers

@@ -9,53 +9,53 @@ const CLSID CLSID_RecordingSink = {
 
 CRecordingSink::CRecordingSink(SinkSetup setup)
     : CBaseFilter("Recording sink", nullptr, CLSID_RecordingSink),
-      setup_(std::move(setup)),
-      ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      m_Setup(std::move(setup)),
+      m_hEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     HRESULT hr = S_OK;
-    pin_ = new CRecordingPin(this, &hr);
+    m_pPin = new CRecordingPin(this, &hr);
 }
 
 CRecordingSink::~CRecordingSink()
 {
-    delete pin_;
+    delete m_pPin;
 }
 
 void CRecordingSink::Record(ReceivedSample sample)
 {
-    AutoLock lock(lock_);
-    samples_.push_back(std::move(sample));
+    AutoLock lock(m_SampleLock);
+    m_Samples.push_back(std::move(sample));
 }
 
 void CRecordingSink::Ended()
 {
-    ++endOfStreams_;
-    SetEvent(ended_.Get());
+    ++m_EndOfStreams;
+    SetEvent(m_hEnded.Get());
 }
 
 std::vector<ReceivedSample> CRecordingSink::Samples()
 {
-    AutoLock lock(lock_);
-    return samples_;
+    AutoLock lock(m_SampleLock);
+    return m_Samples;
 }
 
 int CRecordingSink::Count()
 {
-    AutoLock lock(lock_);
-    return static_cast<int>(samples_.size());
+    AutoLock lock(m_SampleLock);
+    return static_cast<int>(m_Samples.size());
 }
 
 void CRecordingSink::Clear()
 {
-    AutoLock lock(lock_);
-    samples_.clear();
+    AutoLock lock(m_SampleLock);
+    m_Samples.clear();
 }
 
 std::vector<ReceivedSample> CRecordingSink::Take()
 {
-    AutoLock lock(lock_);
+    AutoLock lock(m_SampleLock);
     std::vector<ReceivedSample> taken;
-    taken.swap(samples_);
+    taken.swap(m_Samples);
     return taken;
 }
 

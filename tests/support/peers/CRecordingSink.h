@@ -30,9 +30,9 @@ public:
     explicit CRecordingSink(SinkSetup setup = {});
     ~CRecordingSink() override;
     int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-    CRecordingPin* Pin() const { return pin_; }
-    const SinkSetup& Setup() const { return setup_; }
+    CBasePin* GetPin(int index) override { return index == 0 ? m_pPin : nullptr; }
+    CRecordingPin* Pin() const { return m_pPin; }
+    const SinkSetup& Setup() const { return m_Setup; }
 
     std::vector<ReceivedSample> Samples();
     int Count();
@@ -40,21 +40,21 @@ public:
     // What arrived since the last call.
     std::vector<ReceivedSample> Take();
 
-    int EndOfStreams() const { return endOfStreams_; }
-    bool WaitForEnd(DWORD ms) { return WaitForSingleObject(ended_.Get(), ms) == WAIT_OBJECT_0; }
-    CMediaType ConnectedType() const { return pin_->CurrentMediaType(); }
+    int EndOfStreams() const { return m_EndOfStreams; }
+    bool WaitForEnd(DWORD ms) { return WaitForSingleObject(m_hEnded.Get(), ms) == WAIT_OBJECT_0; }
+    CMediaType ConnectedType() const { return m_pPin->CurrentMediaType(); }
 
 private:
     friend class CRecordingPin;
     void Record(ReceivedSample sample);
     void Ended();
 
-    const SinkSetup setup_;
-    CRecordingPin* pin_;
-    CritSec lock_;
-    std::vector<ReceivedSample> samples_;  // guarded by lock_
-    std::atomic<int> endOfStreams_{0};
-    UniqueHandle ended_;
+    const SinkSetup m_Setup;
+    CRecordingPin* m_pPin;
+    CritSec m_SampleLock;
+    std::vector<ReceivedSample> m_Samples;  // guarded by m_SampleLock
+    std::atomic<int> m_EndOfStreams{0};
+    UniqueHandle m_hEnded;
 };
 
 }  // namespace peers
