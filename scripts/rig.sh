@@ -199,7 +199,9 @@ make_slot() {
     # One wineserver for the whole run: tests do not pay for its start, and
     # what one test leaves in the registry is there for the next as on a
     # machine that stays on.
-    "$wineserver" -p </dev/null >/dev/null 2>&1 || die "the wineserver of slot $k did not start"
+    # Its words go to a file: the server it leaves running keeps its output open.
+    "$wineserver" -p </dev/null >"$d/wineserver.log" 2>&1 ||
+        { cat "$d/wineserver.log" >&2; die "the wineserver of slot $k did not start"; }
     wine reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || die "Wine does not run in slot $k ($DISPLAY)"
     # Also for a prefix made before the setting was part of a new one.
     single_thread_d3d
