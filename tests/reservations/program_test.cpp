@@ -198,6 +198,18 @@ protected:
         return names.back();
     }
 
+    // The size of the one recording made since the folder held `before` files.
+    static ULONGLONG NewRecordingBytes(size_t before)
+    {
+        const std::vector<std::string> names = recordings->Recordings();
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (names.size() != before + 1 ||
+            !GetFileAttributesExA((recordings->Path() + "\\" + names.back()).c_str(), GetFileExInfoStandard,
+                                  &data))
+            return 0;
+        return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+
     // The file is read, carries the channel and lasts about as long as the
     // program recorded between the two ticks.
     static void ExpectRecording(const std::string& name, int channel, DWORD started, DWORD stopped)
@@ -401,6 +413,11 @@ TEST_F(ProgramTest, AStartDueInsideAModalLoopWaitsForItToClose)
         ASSERT_TRUE(WaitFor([] { return Recording(hwnd); }, Ceiling)) << "it starts once the loop has closed";
         started = GetTickCount();
         EXPECT_EQ(Title(hwnd), L"Vireska\u3000" + std::to_wstring(c.channel) + L"ch\u3000録画中");
+        // The end minute only once a frame is in the file: a tick the loop held
+        // may still come right after the start and would end it at once.
+        ASSERT_TRUE(
+            WaitFor([&] { return NewRecordingBytes(before) > 2 * SourceWidth * SourceHeight * 2; }, Ceiling))
+            << "no frame in the file";
         clock->Set(2031, 5, 6, 10, end, 0);
         ASSERT_TRUE(NextTickMakes(false, &stopped));
         const std::string name = OnlyNewRecording(before);
