@@ -31,7 +31,9 @@ clean() {
     git clone -q "$here" "$dir/tree"
     local pin=()
     [[ -n $cores ]] && pin=(taskset -c "$cores")
-    echo "== the test command from a clean clone, ${cores:+cores $cores}${cores:-all $(nproc) cores}"
+    local where="all $(nproc) cores"
+    [[ -n $cores ]] && where="cores $cores"
+    echo "== the test command from a clean clone, $where"
     load
     start=$(date +%s)
     (cd "$dir/tree" && "${pin[@]}" bash scripts/test.sh) >"$logs/clean${cores:+-$cores}.log" 2>&1 || status=$?
