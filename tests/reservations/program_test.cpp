@@ -201,11 +201,10 @@ protected:
     // The size of the one recording made since the folder held `before` files.
     static ULONGLONG NewRecordingBytes(size_t before)
     {
-        const std::vector<std::string> names = recordings->Recordings();
+        const std::string name = OnlyNewRecording(before);
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (names.size() != before + 1 ||
-            !GetFileAttributesExA((recordings->Path() + "\\" + names.back()).c_str(), GetFileExInfoStandard,
-                                  &data))
+        if (name.empty() ||
+            !GetFileAttributesExA((recordings->Path() + "\\" + name).c_str(), GetFileExInfoStandard, &data))
             return 0;
         return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
