@@ -75,7 +75,27 @@ case $cmd in
 esac
 wine_bin=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-wine() { env LC_ALL=ja_JP.UTF-8 "$wine_bin" "$@"; }
+wine() { without_shared_memory env LC_ALL=ja_JP.UTF-8 "$wine_bin" "$@"; }
+
+# Wine 8's X11 driver gives every new window surface (a dialog, a menu, a
+# message box) a shared memory image: it takes the GDI display's lock, attaches
+# the segment and syncs. libX11 1.8 makes any other thread that meets an X error
+# on that display wait for the lock inside its own reply, and the preview's GL
+# present reads that display on the streaming thread all the time: a dialog shown
+# over a running preview left both threads waiting for each other (about one
+# start in 25 of the compressor tests on two cores).
+# Without SysV shared memory the driver takes its plain image path, which never
+# holds the lock: the rig's Wine processes run in an IPC namespace of their own
+# that allows no segment. Windows has nothing of this.
+no_segments='echo 0 > /proc/sys/kernel/shmmni'
+without_shared_memory() {
+    if unshare --ipc sh -c "$no_segments" 2>/dev/null; then
+        unshare --ipc sh -c "$no_segments"' && exec "$@"' sh "$@"
+    else
+        echo "rig: no IPC namespace without shared memory (needs root); a dialog over the preview may hang in Wine" >&2
+        "$@"
+    fi
+}
 
 [[ -x $wine_bin ]] || die "Wine is not installed ($wine_bin missing); run scripts/setup.sh"
 
@@ -104,7 +124,10 @@ ensure_display() {
     fi
     local fifo="$rigdir/xvfb.fd.$$"
     rm -f "$fifo"; mkfifo "$fifo"
-    setsid Xvfb -displayfd 8 -screen 0 "${VIRESKA_SCREEN:-1920x1080x24}" -nolisten tcp \
+    # Without MIT-SHM: the rig's Wine processes have no shared memory (see
+    # without_shared_memory), and without the extension Mesa's software GL also
+    # skips the sync it makes after every present on a shared image.
+    setsid Xvfb -displayfd 8 -screen 0 "${VIRESKA_SCREEN:-1920x1080x24}" -nolisten tcp -extension MIT-SHM \
         8>"$fifo" >"$rigdir/xvfb.log" 2>&1 < /dev/null &
     local num
     if ! read -r -t 20 num < "$fifo"; then

@@ -202,9 +202,16 @@ TEST(Graph, HundredStateCyclesWhileStreamingLeaveNothingBehind)
             EXPECT_EQ(0, peers::CFrameStream::LiveThreads()) << "cycle " << i;
         }
     });
-    EXPECT_GT(c.sink->Count(), 0);
+    // The cycles are too short to promise a sample on a loaded machine: one
+    // more run shows that samples still get through the cycled graph.
+    ASSERT_EQ(S_OK, c.Run());
+    EXPECT_TRUE(testsupport::Await(
+        "a sample at the sink after the cycles", [&] { return c.sink->Count() > 0; },
+        [&] { return std::to_string(c.sink->Count()) + " samples"; }));
+    ASSERT_EQ(S_OK, c.Stop());
+    EXPECT_EQ(0, peers::CFrameStream::LiveThreads());
     EXPECT_EQ(threadsBefore, ThreadCount());
-    EXPECT_EQ(101, c.transform->m_Stops.load());
+    EXPECT_EQ(102, c.transform->m_Stops.load());
     ExpectAllBuffersFree(c.source->Stream()->Allocator(), "source allocator");
     ExpectAllBuffersFree(c.transform->OutputPin()->Allocator(), "transform allocator");
     c.Close();
