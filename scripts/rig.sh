@@ -196,7 +196,9 @@ regsvr() {
         [[ -f $dll ]] || die "no such DLL: $dll"
         local win
         win="$(wine winepath -w "$dll" 2>/dev/null)" || die "winepath failed for $dll"
-        wine regsvr32 /s $flag "$win" >/dev/null 2>&1 || die "regsvr32 $flag failed for $dll"
+        local out status=0
+        out="$(wine regsvr32 /s $flag "$win" 2>&1)" || status=$?
+        ((status == 0)) || { echo "$out" >&2; die "regsvr32 $flag failed for $dll (exit $status)"; }
     done
 }
 
