@@ -22,6 +22,9 @@ function(vireska_rig_test name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VIRESKA_TAKE_SLOT=1")
 endfunction()
 
+# A test still running at nine tenths of its time limit gets the backtraces of
+# its slot's programs printed (VIRESKA_HANG_REPORT, scripts/rig.sh run).
+
 # A GoogleTest program run under Wine. Options: TIMEOUT seconds; SERIAL is
 # accepted from the time the program tests shared one display and means
 # nothing more now (each test has a slot to itself).
@@ -36,8 +39,9 @@ function(vireska_wine_gtest target)
   set(run_dir ${CMAKE_BINARY_DIR}/testrun/${target})
   file(MAKE_DIRECTORY ${run_dir})
   add_test(NAME ${target} COMMAND ${VIRESKA_RIG} run $<TARGET_FILE:${target}> WORKING_DIRECTORY ${run_dir})
+  math(EXPR report "${ARG_TIMEOUT} * 9 / 10")
   set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT}")
+                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT};VIRESKA_HANG_REPORT=${report}")
   vireska_rig_test(${target})
 endfunction()
 
@@ -49,7 +53,8 @@ function(vireska_script_test name script)
     set(ARG_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${VIRESKA_RIG} exec bash ${script})
+  math(EXPR report "${ARG_TIMEOUT} * 9 / 10")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT};VIRESKA_RIG=${VIRESKA_RIG}")
+                       ENVIRONMENT "VIRESKA_BIN=${CMAKE_BINARY_DIR}/bin;VIRESKA_ROOT=${VIRESKA_ROOT};VIRESKA_RIG=${VIRESKA_RIG};VIRESKA_HANG_REPORT=${report}")
   vireska_rig_test(${name})
 endfunction()

@@ -190,6 +190,33 @@ single_thread_d3d() {
     reg_add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0
 }
 
+# A program still running after VIRESKA_HANG_REPORT seconds (the tests get their
+# time limit less a tenth) is about to be ended by CTest, which leaves no trace of
+# where it waited: the rig prints the backtraces of the slot's programs first.
+# Only diagnosis: the program runs on as before.
+watch_for_hang() {
+    local t
+    for ((t = 0; t < VIRESKA_HANG_REPORT; t++)); do
+        sleep 1 >/dev/null 2>&1 </dev/null
+        kill -0 "$1" 2>/dev/null || return 0
+    done
+    report_hang "$2"
+}
+
+report_hang() {
+    local name pid
+    name="$(basename "$1")"
+    echo "rig: $name still runs after $VIRESKA_HANG_REPORT s; where the threads of the slot's programs are:" >&2
+    pid="$(wine winedbg --command "info proc" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^[ =]*\([0-9a-f]\{8\}\) .*'$name'.*/\1/p" | head -n 1)"
+    [[ -n $pid ]] || { echo "rig: no process $name in the slot" >&2; return 0; }
+    # Wine's own programs (C:\windows\...) are left out.
+    wine winedbg --command "bt all" "0x$pid" 2>/dev/null | tr -d '\r' |
+        awk '/^Backtracing for thread/ {keep = (index($0, "\\windows\\") == 0)} keep' |
+        grep -E '^Backtracing|^=>|^ +[0-9]+ 0x' | grep -Ev 'BaseThreadInitThunk|__wine_pop_frame|RtlUserThreadStart' |
+        cut -c1-220 >&2
+}
+
 regsvr() {
     local flag=$1; shift
     for dll in "$@"; do
@@ -265,6 +292,16 @@ case $cmd in
         [[ $# -ge 1 ]] || die "usage: rig.sh run PROGRAM [ARGS]"
         ensure_display; ensure_prefix
         set +e
+        if ((${VIRESKA_HANG_REPORT:-0} > 0)); then
+            wine "$@" &
+            program=$!
+            watch_for_hang "$program" "$1" &
+            watcher=$!
+            wait "$program"
+            status=$?
+            kill "$watcher" 2>/dev/null
+            exit $status
+        fi
         wine "$@"
         exit $?
         ;;
