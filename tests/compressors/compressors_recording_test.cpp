@@ -11,6 +11,7 @@
 #include "compressors/CompressorIds.h"
 #include "graph/CFilterGraph.h"
 #include "recording/CRec.h"
+#include "recording/CVideoCmp.h"
 #include "settings/CMenu.h"
 #include "shell/MainSettings.h"
 #include "support/Await.h"
@@ -18,7 +19,9 @@
 #include "support/Screenshot.h"
 #include "common/ComPtr.h"
 #include <uuids.h>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 using namespace cmptest;
@@ -28,7 +31,7 @@ using reckit::RecFolder;
 namespace {
 
 struct Positions {
-    int mjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0;
+    int mjpeg = 0, unusableVideo = 0, adpcm = 0, unusableAudio = 0, repacked = 0;
 };
 
 Positions& P()
@@ -39,7 +42,8 @@ Positions& P()
         auto audio = CategoryNames(CLSID_AudioCompressorCategory);
         return Positions{
             PositionOf(video, standins::MjpegFilterName), PositionOf(video, standins::UnusableVideoName),
-            PositionOf(audio, standins::ImaAdpcmFilterName), PositionOf(audio, standins::UnusableAudioName)};
+            PositionOf(audio, standins::ImaAdpcmFilterName), PositionOf(audio, standins::UnusableAudioName),
+            PositionOf(video, standins::RepackedMjpegName)};
     }();
     return p;
 }
@@ -259,4 +263,163 @@ TEST(CompressorRecording, AfterAnEntryThatCannotBeBoundTheNextRecordingIsUncompr
     });
     ASSERT_TRUE(m.avi.read);
     EXPECT_EQ(CodecNames(m.file), "rawvideo pcm_s16le");
+}
+
+namespace {
+
+// The stand-in converter entered in the filter mapper for one test, above the
+// merit of the system's decompressors so the graph manager tries it first.
+class RegisteredRepacker {
+public:
+    RegisteredRepacker()
+    {
+        if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                    mapper_.PutVoid())))
+            return;
+        static const REGPINTYPES in = {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY};
+        static const REGPINTYPES out = {&MEDIATYPE_Video, &standins::SubtypeRepacked};
+        REGFILTERPINS2 pins[2] = {};
+        pins[0].cInstances = 1;
+        pins[0].nMediaTypes = 1;
+        pins[0].lpMediaType = &in;
+        pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+        pins[1].cInstances = 1;
+        pins[1].nMediaTypes = 1;
+        pins[1].lpMediaType = &out;
+        REGFILTER2 filter = {};
+        filter.dwVersion = 2;
+        filter.dwMerit = MERIT_PREFERRED;
+        filter.cPins2 = 2;
+        filter.rgPins2 = pins;
+        registered_ =
+            SUCCEEDED(mapper_->RegisterFilter(standins::RepackerClsid, standins::RepackerName, nullptr,
+                                              &CLSID_LegacyAmFilterCategory, nullptr, &filter));
+    }
+    ~RegisteredRepacker()
+    {
+        if (registered_)
+            EXPECT_EQ(
+                mapper_->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, standins::RepackerClsid),
+                S_OK);
+    }
+    bool Registered() const { return registered_; }
+
+private:
+    ComPtr<IFilterMapper2> mapper_;
+    bool registered_ = false;
+};
+
+std::vector<ComPtr<IUnknown>> Identities(IGraphBuilder* graph)
+{
+    std::vector<ComPtr<IUnknown>> found;
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Put()))) return found;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
+        ComPtr<IUnknown> identity;
+        if (SUCCEEDED(filter.QueryTo(identity))) found.push_back(identity);
+    }
+    return found;
+}
+
+bool Among(IBaseFilter* filter, const std::vector<ComPtr<IUnknown>>& those)
+{
+    ComPtr<IUnknown> identity;
+    if (!filter || FAILED(ComPtr<IBaseFilter>(filter).QueryTo(identity))) return false;
+    for (const ComPtr<IUnknown>& t : those)
+        if (t.Get() == identity.Get()) return true;
+    return false;
+}
+
+std::vector<std::string> SortedNames(IGraphBuilder* graph)
+{
+    std::vector<std::string> names = FilterNames(graph);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names in a that b does not hold (as many times), joined.
+std::string Beyond(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::vector<std::string> extra;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(extra));
+    std::string text;
+    for (const std::string& n : extra) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+}  // namespace
+
+// A compressor whose only input format no filter of the graph makes: the graph
+// manager brings a converter from the machine's filters for the recording, and
+// the stop takes it out again, so the graph holds what it held before. The
+// program's idle AVI decompressors leave the graph first, or the graph manager
+// would try them before the machine's filters.
+TEST(CompressorRecording, WhatTheStartAddedInFrontOfTheCompressorLeavesWithTheRecording)
+{
+    ASSERT_GT(P().repacked, 0);
+    ASSERT_TRUE(WaitForPicture(Wnd()));
+    RegisteredRepacker repacker;
+    ASSERT_TRUE(repacker.Registered());
+    {
+        DialogAnswerer pages(DialogAnswerer::PressOk);
+        Command(Cmd::VideoCmpNone + P().repacked);
+        ASSERT_TRUE(pages.WaitFor(1, Ceiling));
+    }
+    ASSERT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone + P().repacked);
+    Command(Cmd::AudCmpNone);
+    IGraphBuilder* graph = TheGraph.pGraph.Get();
+    const struct {
+        ComPtr<IBaseFilter> filter;
+        const wchar_t* name;
+    } decompressors[] = {{TheGraph.pVideoCmp->pDcmp, L"VideoCmp's AviDcmp"}, {TheGraph.pAviDcmp, L"AviDcmp"}};
+    for (const auto& d : decompressors) {
+        ASSERT_FALSE(testsupport::AnyPinConnected(d.filter.Get())) << FilterName(d.filter.Get());
+        ASSERT_EQ(graph->RemoveFilter(d.filter.Get()), S_OK);
+    }
+    const std::vector<ComPtr<IUnknown>> before = Identities(graph);
+    std::vector<std::string> expected = SortedNames(graph);
+    const size_t files = Folder().Recordings().size();
+
+    DialogAnswerer messages(DialogAnswerer::PressOk);
+    Command(Cmd::RecStart);
+    EXPECT_EQ(TheMenu->RecState, Cmd::RecStop);
+    ComPtr<IBaseFilter> compressor = ComPtr<IBaseFilter>::Attach(FindFilter(graph, "VideoCmp"));
+    ComPtr<IBaseFilter> converter = PeerFilter(compressor.Get(), PINDIR_INPUT);
+    ASSERT_TRUE(converter) << "the compressor's input is not connected";
+    EXPECT_FALSE(Among(converter.Get(), before)) << "the converter was in the graph before the start";
+    EXPECT_NE(converter.Get(), TheGraph.pSmartTee.Get()) << "no converter in front of the compressor";
+    // The recording's output, made at the first start, stays by design.
+    ComPtr<IBaseFilter> mux = TheGraph.pRec->pMux;
+    ComPtr<IBaseFilter> writer = PeerFilter(mux.Get(), PINDIR_OUTPUT);
+    for (IBaseFilter* output : {mux.Get(), writer.Get()})
+        if (output && !Among(output, before)) expected.push_back(FilterName(output));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PeerOf(graph, "VideoCmp", L"Output"), MuxName());
+    int recorded = -1, dropped = -1;
+    EXPECT_TRUE(App().WaitFor(
+        [&] {
+            TheGraph.pRec->GetFrameCounts(recorded, dropped);
+            return recorded >= 20;
+        },
+        Ceiling))
+        << "frames recorded: " << recorded;
+    Command(Cmd::RecStop);
+    EXPECT_FALSE(messages.Answered()) << messages.Message();
+
+    const std::vector<std::string> after = SortedNames(graph);
+    EXPECT_EQ(after, expected) << "left in the graph after the stop: " << Beyond(after, expected)
+                               << "; gone: " << Beyond(expected, after);
+    EXPECT_FALSE(Among(converter.Get(), Identities(graph)));
+    const std::vector<std::string> names = Folder().Recordings();
+    ASSERT_EQ(names.size(), files + 1);
+    const std::string file = Folder().Path() + "\\" + names.back();
+    const reckit::AviInfo avi = reckit::ProbeAvi(file);
+    ASSERT_TRUE(avi.read) << file;
+    EXPECT_EQ(CodecNames(file), "mjpeg pcm_s16le");
+    EXPECT_GT(avi.frames, 10);
+    picture::PatternTag head;
+    EXPECT_TRUE(reckit::FileFrameTag(file, 0, 640, 480, &head)) << "the first frame's tag strip";
+
+    for (const auto& d : decompressors) EXPECT_EQ(graph->AddFilter(d.filter.Get(), d.name), S_OK);
 }

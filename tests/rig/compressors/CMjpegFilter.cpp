@@ -17,6 +17,10 @@ CMjpegFilter::CMjpegFilter(IUnknown* outer, HRESULT* hr)
     Ignore(hr);
 }
 
+CMjpegFilter::CMjpegFilter(const char* name, IUnknown* outer, REFCLSID clsid)
+    : CMjpegTransform(name, outer, clsid)
+{}
+
 STDMETHODIMP CMjpegFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_ISpecifyPropertyPages)

@@ -10,6 +10,8 @@ class CMjpegFilter : public CMjpegTransform, public ISpecifyPropertyPages, publi
 public:
     static CUnknown* Create(IUnknown* outer, HRESULT* hr);
     CMjpegFilter(IUnknown* outer, HRESULT* hr);
+    // A variant under a name and class of its own.
+    CMjpegFilter(const char* name, IUnknown* outer, REFCLSID clsid);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;

@@ -20,6 +20,14 @@ inline const CLSID VfwMjpegFilterClsid = {
 // "Stand-in IMA ADPCM": 16-bit PCM to IMA ADPCM.
 inline const CLSID ImaAdpcmFilterClsid = {
     0x2D09B8D7, 0x9F88, 0x4CEE, {0xB9, 0x8C, 0xE2, 0xEB, 0x5E, 0x5B, 0xAF, 0xF5}};
+// "Stand-in Motion JPEG (repacked input)": the Motion JPEG compressor taking
+// only the repacked subtype below, which no filter of the graph makes.
+inline const CLSID RepackedMjpegClsid = {
+    0x51899CD9, 0xB733, 0x40F8, {0xAF, 0x9F, 0xF7, 0x14, 0xBD, 0xF8, 0x5A, 0xCF}};
+// "Stand-in UYVY repacker": UYVY in, the same bytes out as the repacked
+// subtype. A COM class only: a test enters it in the filter mapper.
+inline const CLSID RepackerClsid = {
+    0xF7A82DEE, 0x6803, 0x4A44, {0x84, 0x5E, 0xE7, 0x71, 0x96, 0xFE, 0x5F, 0xB6}};
 // Listed in the categories but never registered as COM classes: their monikers
 // cannot be bound.
 inline const CLSID UnusableVideoClsid = {
@@ -40,12 +48,18 @@ struct IStandInQuality : public IUnknown {
 inline constexpr const wchar_t* MjpegFilterName = L"Stand-in Motion JPEG Compressor";
 inline constexpr const wchar_t* VfwMjpegFilterName = L"Stand-in Motion JPEG (VfW dialogs)";
 inline constexpr const wchar_t* ImaAdpcmFilterName = L"Stand-in IMA ADPCM";
+inline constexpr const wchar_t* RepackedMjpegName = L"Stand-in Motion JPEG (repacked input)";
+inline constexpr const wchar_t* RepackerName = L"Stand-in UYVY repacker";
 inline constexpr const wchar_t* UnusableVideoName = L"Stand-in unusable video compressor";
 inline constexpr const wchar_t* UnusableAudioName = L"Stand-in unusable audio compressor";
 
 constexpr DWORD FourccMjpg = video::Fourcc('M', 'J', 'P', 'G');
 inline const GUID SubtypeMjpg = {
     FourccMjpg, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+// UYVY's layout under a code of its own.
+constexpr DWORD FourccRepacked = video::Fourcc('R', 'P', 'K', 'Y');
+inline const GUID SubtypeRepacked = {
+    FourccRepacked, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 inline const GUID SubtypeImaAdpcm = {
     WAVE_FORMAT_IMA_ADPCM, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 

@@ -19,7 +19,8 @@ target_link_libraries(MjpegCodec PRIVATE standin_mjpeg user32)
 add_library(Compressors SHARED
   ${CMP_DIR}/CompressorsEntry.cpp ${CMP_DIR}/Compressors.def ${CMP_DIR}/Compressors.rc
   ${CMP_DIR}/CMjpegTransform.cpp ${CMP_DIR}/CMjpegFilter.cpp ${CMP_DIR}/CMjpegPage.cpp
-  ${CMP_DIR}/CVfwMjpegFilter.cpp ${CMP_DIR}/CImaAdpcmFilter.cpp)
+  ${CMP_DIR}/CVfwMjpegFilter.cpp ${CMP_DIR}/CImaAdpcmFilter.cpp
+  ${CMP_DIR}/CRepackedMjpegFilter.cpp ${CMP_DIR}/CRepackFilter.cpp)
 set_target_properties(Compressors PROPERTIES PREFIX "")
 target_include_directories(Compressors PRIVATE ${CMP_DIR})
 target_link_libraries(Compressors PRIVATE streaming standin_mjpeg vfw32 user32)

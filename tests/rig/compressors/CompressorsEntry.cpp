@@ -4,6 +4,8 @@
 #include "CImaAdpcmFilter.h"
 #include "CMjpegFilter.h"
 #include "CMjpegPage.h"
+#include "CRepackFilter.h"
+#include "CRepackedMjpegFilter.h"
 #include "CVfwMjpegFilter.h"
 #include "CompressorIds.h"
 #include "DllExports.h"
@@ -16,11 +18,16 @@ using namespace standins;
 
 const REGPINTYPES VideoIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
                                {&MEDIATYPE_Video, &video::SubtypeHdyc}};
+const REGPINTYPES RepackedIn[] = {{&MEDIATYPE_Video, &SubtypeRepacked}};
 const REGPINTYPES VideoOut[] = {{&MEDIATYPE_Video, &SubtypeMjpg}};
 const REGPINTYPES AudioIn[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const REGPINTYPES AudioOut[] = {{&MEDIATYPE_Audio, &SubtypeImaAdpcm}};
 const PinSetup VideoPins[] = {
     PinSetup::Input(L"Input", VideoIn),
+    PinSetup::Output(L"Output", VideoOut),
+};
+const PinSetup RepackedPins[] = {
+    PinSetup::Input(L"Input", RepackedIn),
     PinSetup::Output(L"Output", VideoOut),
 };
 const PinSetup AudioPins[] = {
@@ -34,6 +41,9 @@ const FilterSetup MjpegSetup =
         .InCategory(&CLSID_VideoCompressorCategory);
 const FilterSetup VfwMjpegSetup =
     FilterSetup::Of(&VfwMjpegFilterClsid, VfwMjpegFilterName, MERIT_DO_NOT_USE, VideoPins)
+        .InCategory(&CLSID_VideoCompressorCategory);
+const FilterSetup RepackedMjpegSetup =
+    FilterSetup::Of(&RepackedMjpegClsid, RepackedMjpegName, MERIT_DO_NOT_USE, RepackedPins)
         .InCategory(&CLSID_VideoCompressorCategory);
 const FilterSetup ImaAdpcmSetup =
     FilterSetup::Of(&ImaAdpcmFilterClsid, ImaAdpcmFilterName, MERIT_DO_NOT_USE, AudioPins)
@@ -49,6 +59,10 @@ const CFactoryTemplate Templates[] = {
     {MjpegFilterName, &MjpegFilterClsid, CMjpegFilter::Create, &MjpegSetup},
     {L"Stand-in Motion JPEG page", &MjpegPageClsid, CMjpegPage::Create, nullptr},
     {VfwMjpegFilterName, &VfwMjpegFilterClsid, CVfwMjpegFilter::Create, &VfwMjpegSetup},
+    {RepackedMjpegName, &RepackedMjpegClsid, CRepackedMjpegFilter::Create, &RepackedMjpegSetup},
+    // A COM class only: the test that needs the converter enters it in the
+    // filter mapper for its own run, so no other graph meets it.
+    {RepackerName, &RepackerClsid, CRepackFilter::Create, nullptr},
     {ImaAdpcmFilterName, &ImaAdpcmFilterClsid, CImaAdpcmFilter::Create, &ImaAdpcmSetup},
 };
 constexpr int TemplateCount = sizeof(Templates) / sizeof(Templates[0]);
