@@ -363,6 +363,7 @@ void CRec::RecordStop()
     }
     // The multiplexer stays connected to the writer; both stay in the graph.
     g.DisconnectPins(pMux.Get(), PINDIR_INPUT);
+    ReleaseBuildersTee();
     g.DisconnectProcessing();
     RemoveAddedFilters();
     CaptureBuffering::Restore(g.pBuilder.Get(), g.CaptureFilter(), &MEDIATYPE_Video);
@@ -375,6 +376,21 @@ void CRec::RecordStop()
                               &MEDIATYPE_Audio);
     g.BuildAudioPreview();
     TRACE_IF_FAILED(g.pControl->Run());
+}
+
+// A board without a preview pin records from the builder's tee, which stays.
+// What the recording connected to its capture output (a converter that was in
+// the graph before, which the graph manager took) lets go of it, or the next
+// recording would find that output taken.
+void CRec::ReleaseBuildersTee()
+{
+    CFilterGraph& g = TheGraph;
+    ComPtr<IBaseFilter> tee = g.BuildersSmartTee();
+    ComPtr<IPin> capture = tee ? Pins::ByName(tee.Get(), L"Capture") : ComPtr<IPin>();
+    ComPtr<IPin> peer;
+    if (!capture || FAILED(capture->ConnectedTo(peer.Put())) || !peer) return;
+    TRACE_IF_FAILED(g.pGraph->Disconnect(peer.Get()));
+    TRACE_IF_FAILED(g.pGraph->Disconnect(capture.Get()));
 }
 
 // What the recording's connections added (converters that intelligent connect

@@ -52,6 +52,7 @@ private:
     bool MuxRunning() const;
     void CreateOutputByHand(IGraphBuilder* graph, const WCHAR* path);
     ComPtr<IBaseFilter> RecordingTee();
+    void ReleaseBuildersTee();
     void RemoveAddedFilters();
     bool RefuseUnwritablePath(HWND hwnd);
     void StopWithMessage(HWND hwnd, const char* text);

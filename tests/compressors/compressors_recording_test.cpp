@@ -17,6 +17,7 @@
 #include "support/Await.h"
 #include "support/GraphReadback.h"
 #include "support/Screenshot.h"
+#include "standins/StandInsTestKit.h"
 #include "common/ComPtr.h"
 #include <uuids.h>
 #include <algorithm>
@@ -47,6 +48,25 @@ Positions& P()
     }();
     return p;
 }
+
+// A second board with only a capture pin, for the case that records through
+// the capture graph builder's own tee.
+class TwoBoards : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        kit::RigConfig::Clear();
+        kit::RigConfig::Set(L"Boards", DWORD(2));
+        kit::RigConfig::Set(L"Model2", std::wstring(L"capture"));
+        ASSERT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+    void TearDown() override
+    {
+        kit::RigConfig::Clear();
+        EXPECT_EQ(kit::RigConfig::Reregister(), S_OK);
+    }
+};
+const auto* const twoBoards = testing::AddGlobalTestEnvironment(new TwoBoards);
 
 RecFolder& Folder()
 {
@@ -422,4 +442,63 @@ TEST(CompressorRecording, WhatTheStartAddedInFrontOfTheCompressorLeavesWithTheRe
     EXPECT_TRUE(reckit::FileFrameTag(file, 0, 640, 480, &head)) << "the first frame's tag strip";
 
     for (const auto& d : decompressors) EXPECT_EQ(graph->AddFilter(d.filter.Get(), d.name), S_OK);
+}
+
+// A board with only a capture pin records from the capture graph builder's
+// tee, which stays after the stop. A converter that was in the graph before
+// the start (here the stand-in converter, added free) is what the graph manager
+// takes; it stays, but lets go of the tee, so the next recording through the
+// compressor starts as the first did.
+TEST(CompressorRecording, ACaptureOnlyBoardRecordsAgainThroughAConverterThatWasInTheGraph)
+{
+    ASSERT_GT(P().repacked, 0);
+    ASSERT_TRUE(WaitForPicture(Wnd()));
+    const int board = TheMenu->CapDev;
+    Command(Cmd::CapDevNone + 2);
+    ASSERT_EQ(TheMenu->CapDev, Cmd::CapDevNone + 2);
+    RegisteredRepacker repacker;
+    ASSERT_TRUE(repacker.Registered());
+    if (TheMenu->VideoCmp != Cmd::VideoCmpNone + P().repacked) {
+        DialogAnswerer pages(DialogAnswerer::PressOk);
+        Command(Cmd::VideoCmpNone + P().repacked);
+        ASSERT_TRUE(pages.WaitFor(1, Ceiling));
+    }
+    Command(Cmd::AudCmpNone);
+    IGraphBuilder* graph = TheGraph.pGraph.Get();
+    const struct {
+        ComPtr<IBaseFilter> filter;
+        const wchar_t* name;
+    } decompressors[] = {{TheGraph.pVideoCmp->pDcmp, L"VideoCmp's AviDcmp"}, {TheGraph.pAviDcmp, L"AviDcmp"}};
+    for (const auto& d : decompressors) ASSERT_EQ(graph->RemoveFilter(d.filter.Get()), S_OK);
+    ComPtr<IBaseFilter> converter;
+    ASSERT_EQ(CoCreateInstance(standins::RepackerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               converter.PutVoid()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(converter.Get(), L"Converter"), S_OK);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("recording " + std::to_string(round));
+        const size_t files = Folder().Recordings().size();
+        DialogAnswerer messages(DialogAnswerer::PressOk);
+        Command(Cmd::RecStart);
+        EXPECT_EQ(PeerOf(graph, "Converter", L"Output"), "VideoCmp");
+        int recorded = -1, dropped = -1;
+        EXPECT_TRUE(App().WaitFor(
+            [&] {
+                TheGraph.pRec->GetFrameCounts(recorded, dropped);
+                return recorded >= 20;
+            },
+            Ceiling));
+        Command(Cmd::RecStop);
+        EXPECT_FALSE(messages.Answered()) << messages.Message();
+        EXPECT_FALSE(testsupport::AnyPinConnected(converter.Get())) << "the converter still holds the tee";
+        const std::vector<std::string> names = Folder().Recordings();
+        ASSERT_EQ(names.size(), files + 1);
+        const reckit::AviInfo avi = reckit::ProbeAvi(Folder().Path() + "\\" + names.back());
+        EXPECT_EQ(avi.videoCodec, "MJPG");
+        EXPECT_GT(avi.frames, 10);
+    }
+    EXPECT_EQ(graph->RemoveFilter(converter.Get()), S_OK);
+    for (const auto& d : decompressors) EXPECT_EQ(graph->AddFilter(d.filter.Get(), d.name), S_OK);
+    Command(board);
 }
