@@ -20,5 +20,11 @@ fourcc="${2:-UYVY}"
 [[ ${#fourcc} -eq 4 ]] || { echo "register-codec: a fourcc has four characters: $fourcc" >&2; exit 2; }
 win="$("$rig" run winepath -w "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr -d '\r')"
 [[ -n $win ]] || { echo "register-codec: winepath failed for $1" >&2; exit 1; }
-"$rig" run reg add "$key" /v "vidc.$fourcc" /t REG_SZ /d "$win" /f >/dev/null ||
-    { echo "register-codec: could not write $key" >&2; exit 1; }
+# A write that fails is tried once more: once in a series of suite runs the
+# first write after the slots were made failed and the next one worked.
+for try in 1 2; do
+    out="$("$rig" run reg add "$key" /v "vidc.$fourcc" /t REG_SZ /d "$win" /f 2>&1)" && exit 0
+    echo "register-codec: could not write $key (try $try): $out" >&2
+    sleep 1
+done
+exit 1
