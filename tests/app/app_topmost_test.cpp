@@ -84,12 +84,13 @@ bool IsAbove(HWND upper, HWND lower)
 // Wine without a window manager: the X stacking of two processes' windows
 // follows the last one raised, not the topmost band.) The program may still be
 // taking its own activation a moment after a size change and raise itself once
-// more, so the other window is brought forward again until the order settles;
+// more, so the other window is brought forward again until the order settles
+// (within the suite's ceiling: with every core busy, 3 s were once too few);
 // nothing brings it above a window that is really topmost.
 void ExpectOnTop(HWND program, const OtherWindow& other, bool onTop)
 {
     const HWND expectedHit = onTop ? program : other.Handle();
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(50)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < Ceiling; Sleep(50)) {
         other.BringForward();
         if (IsAbove(program, other.Handle()) == onTop && other.WindowClickedInTheMiddle() == expectedHit)
             break;

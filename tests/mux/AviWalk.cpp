@@ -54,7 +54,8 @@ AviWalk WalkAvi(const std::string& path)
                     uint32_t msize = U32(d, m + 4);
                     if (m + 8 + msize > d.size()) break;  // a chunk still being written
                     w.chunks[mid]++;
-                    if (mid == "00dc") w.firstBytes.push_back(U32(d, m + 8));
+                    // An empty chunk is a dropped frame's: it has no first bytes.
+                    if (mid == "00dc" && msize >= 4) w.firstBytes.push_back(U32(d, m + 8));
                     m += 8 + msize + (msize & 1);
                 }
                 o = mend;

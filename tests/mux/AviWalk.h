@@ -14,7 +14,7 @@ struct AviWalk {
     };
     std::vector<Part> parts;
     std::map<std::string, int> chunks;  // by chunk id: "00dc", "01wb", "ix00", "idx1", ...
-    std::vector<uint32_t> firstBytes;   // of every "00dc" chunk, as a 32-bit number
+    std::vector<uint32_t> firstBytes;   // of every "00dc" chunk with data, as a 32-bit number
     uint32_t avihFrames = 0, dmlhFrames = 0;
     uint64_t fileSize = 0;
     bool complete = false;  // the parts cover the file exactly
