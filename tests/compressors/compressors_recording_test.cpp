@@ -317,16 +317,56 @@ public:
     }
     ~RegisteredRepacker()
     {
-        if (registered_)
+        if (registered_) {
             EXPECT_EQ(
                 mapper_->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, standins::RepackerClsid),
                 S_OK);
+        }
     }
     bool Registered() const { return registered_; }
 
 private:
     ComPtr<IFilterMapper2> mapper_;
     bool registered_ = false;
+};
+
+// The program's two idle AVI decompressors out of the graph while it lives (the
+// graph manager would try them before the machine's filters), back under their
+// names after.
+class IdleDecompressorsOut {
+public:
+    explicit IdleDecompressorsOut(IGraphBuilder* graph) : graph_(graph)
+    {
+        for (const Entry& d : Entries()) {
+            EXPECT_FALSE(testsupport::AnyPinConnected(d.filter.Get())) << FilterName(d.filter.Get());
+            if (testsupport::AnyPinConnected(d.filter.Get())) return;
+            EXPECT_EQ(graph_->RemoveFilter(d.filter.Get()), S_OK);
+            removed_.push_back(d);
+        }
+        out_ = true;
+    }
+    ~IdleDecompressorsOut() { Restore(); }
+    void Restore()
+    {
+        for (const Entry& d : removed_) {
+            EXPECT_EQ(graph_->AddFilter(d.filter.Get(), d.name), S_OK);
+        }
+        removed_.clear();
+    }
+    bool Out() const { return out_; }
+
+private:
+    struct Entry {
+        ComPtr<IBaseFilter> filter;
+        const wchar_t* name;
+    };
+    static std::vector<Entry> Entries()
+    {
+        return {{TheGraph.pVideoCmp->pDcmp, L"VideoCmp's AviDcmp"}, {TheGraph.pAviDcmp, L"AviDcmp"}};
+    }
+    IGraphBuilder* graph_;
+    std::vector<Entry> removed_;
+    bool out_ = false;
 };
 
 std::vector<ComPtr<IUnknown>> Identities(IGraphBuilder* graph)
@@ -389,14 +429,8 @@ TEST(CompressorRecording, WhatTheStartAddedInFrontOfTheCompressorLeavesWithTheRe
     ASSERT_EQ(TheMenu->VideoCmp, Cmd::VideoCmpNone + P().repacked);
     Command(Cmd::AudCmpNone);
     IGraphBuilder* graph = TheGraph.pGraph.Get();
-    const struct {
-        ComPtr<IBaseFilter> filter;
-        const wchar_t* name;
-    } decompressors[] = {{TheGraph.pVideoCmp->pDcmp, L"VideoCmp's AviDcmp"}, {TheGraph.pAviDcmp, L"AviDcmp"}};
-    for (const auto& d : decompressors) {
-        ASSERT_FALSE(testsupport::AnyPinConnected(d.filter.Get())) << FilterName(d.filter.Get());
-        ASSERT_EQ(graph->RemoveFilter(d.filter.Get()), S_OK);
-    }
+    IdleDecompressorsOut decompressors(graph);
+    ASSERT_TRUE(decompressors.Out());
     const std::vector<ComPtr<IUnknown>> before = Identities(graph);
     std::vector<std::string> expected = SortedNames(graph);
     const size_t files = Folder().Recordings().size();
@@ -440,8 +474,6 @@ TEST(CompressorRecording, WhatTheStartAddedInFrontOfTheCompressorLeavesWithTheRe
     EXPECT_GT(avi.frames, 10);
     picture::PatternTag head;
     EXPECT_TRUE(reckit::FileFrameTag(file, 0, 640, 480, &head)) << "the first frame's tag strip";
-
-    for (const auto& d : decompressors) EXPECT_EQ(graph->AddFilter(d.filter.Get(), d.name), S_OK);
 }
 
 // A board with only a capture pin records from the capture graph builder's
@@ -465,11 +497,8 @@ TEST(CompressorRecording, ACaptureOnlyBoardRecordsAgainThroughAConverterThatWasI
     }
     Command(Cmd::AudCmpNone);
     IGraphBuilder* graph = TheGraph.pGraph.Get();
-    const struct {
-        ComPtr<IBaseFilter> filter;
-        const wchar_t* name;
-    } decompressors[] = {{TheGraph.pVideoCmp->pDcmp, L"VideoCmp's AviDcmp"}, {TheGraph.pAviDcmp, L"AviDcmp"}};
-    for (const auto& d : decompressors) ASSERT_EQ(graph->RemoveFilter(d.filter.Get()), S_OK);
+    IdleDecompressorsOut decompressors(graph);
+    ASSERT_TRUE(decompressors.Out());
     ComPtr<IBaseFilter> converter;
     ASSERT_EQ(CoCreateInstance(standins::RepackerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                converter.PutVoid()),
@@ -499,6 +528,6 @@ TEST(CompressorRecording, ACaptureOnlyBoardRecordsAgainThroughAConverterThatWasI
         EXPECT_GT(avi.frames, 10);
     }
     EXPECT_EQ(graph->RemoveFilter(converter.Get()), S_OK);
-    for (const auto& d : decompressors) EXPECT_EQ(graph->AddFilter(d.filter.Get(), d.name), S_OK);
+    decompressors.Restore();
     Command(board);
 }
